@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Host parameter bound to a shared scale, so host, controller and engine agree on every value.
+#pragma once
+
+#include "../dsp/scale.hpp"
+
+#include "public.sdk/source/vst/vstparameters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+namespace Steinberg {
+namespace Vst {
+
+template<typename Scale> class ScaledParameter : public Parameter {
+public:
+  ScaledParameter(const TChar *title, ParamID tag, const TChar *units,
+                  ParamValue defaultValueNormalized, int32 stepCount, int32 flags, UnitID unitID,
+                  const TChar *shortTitle, const Scale &scale)
+    : Parameter(title, tag, units, defaultValueNormalized, stepCount, flags, unitID, shortTitle)
+    , scale(scale)
+  {
+    precision = 16;
+  }
+
+  void toString(ParamValue normalized, String128 string) const override
+  {
+    char text[512];
+    std::snprintf(text, sizeof(text), "%.*lf", int(precision), toPlain(normalized));
+    size_t i = 0;
+    for (; text[i] != 0 && i < 127; ++i) string[i] = TChar(static_cast<unsigned char>(text[i]));
+    string[i] = 0;
+  }
+
+  // A text that reads as no number, or as nan/inf, is refused and the output left as it was.
+  bool fromString(const TChar *string, ParamValue &normalized) const override
+  {
+    if (string == nullptr) return false;
+    std::string narrow;
+    for (size_t i = 0; string[i] != 0 && i < 1024; ++i) {
+      const auto c = string[i];
+      narrow.push_back(c < 128 ? char(c) : '\x7f');
+    }
+    double plain = 0;
+    if (std::sscanf(narrow.c_str(), "%lf", &plain) != 1) return false;
+    if (!std::isfinite(plain)) return false;
+    normalized = toNormalized(plain);
+    return true;
+  }
+
+  ParamValue toPlain(ParamValue normalized) const override
+  {
+    if constexpr (std::is_same_v<Scale, SomeDSP::UIntScale<double>>) {
+      return double(scale.map(normalized));
+    } else {
+      return scale.map(normalized);
+    }
+  }
+
+  ParamValue toNormalized(ParamValue plain) const override
+  {
+    if constexpr (std::is_same_v<Scale, SomeDSP::UIntScale<double>>) {
+      return scale.invmap(double(scale.fromReal(plain)));
+    } else {
+      return scale.invmap(plain);
+    }
+  }
+
+  OBJ_METHODS(ScaledParameter, Parameter)
+
+protected:
+  const Scale &scale;
+};
+
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Vantrel's one entry point.
+#   ./run.sh        build the plug-in, install the bundle, render the demo
+#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake make g++ pkg-config
+  juce-modules-source nlohmann-json3-dev
+  libgtest-dev libbenchmark-dev
+  libsndfile1-dev libsmf-dev
+  libcairo2-dev libpango1.0-dev fonts-croscore
+  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  xvfb x11-apps imagemagick
+  ardour
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() { # dir, extra cmake args...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake --build "$dir" -j "$JOBS"
+}
+
+run_suite() { # dir
+  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900)
+}
+
+case "${1:-build}" in
+  build)
+    install_packages
+    configure_and_build build
+    if [ -x tools/demo.sh ]; then tools/demo.sh build; fi
+    ;;
+  test)
+    install_packages
+    configure_and_build build
+    run_suite build
+    configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
+    configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
+    TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
+    ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/value/value.hpp"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Steinberg;
+using SomeDSP::DecibelScale;
+using SomeDSP::LinearScale;
+using SomeDSP::UIntScale;
+
+namespace {
+constexpr double qnan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+const UIntScale<double> max2(2);
+const UIntScale<double> max1(1);
+const UIntScale<double> max900(900);
+const LinearScale<double> linear(-120, 200);
+const DecibelScale<double> decibel(-60, 60, true);
+} // namespace
+
+TEST(UIntValue, SetOperationsLimitToRange)
+{
+  struct Case {
+    const char *what;
+    void (*set)(UIntValue &);
+    uint32_t expected;
+  };
+  const Case cases[] = {
+    {"normalized 1", [](UIntValue &v) { v.setFromNormalized(1.0); }, 2},
+    {"normalized 0.5", [](UIntValue &v) { v.setFromNormalized(0.5); }, 1},
+    {"normalized -0.3", [](UIntValue &v) { v.setFromNormalized(-0.3); }, 0},
+    {"normalized 1.7", [](UIntValue &v) { v.setFromNormalized(1.7); }, 2},
+    {"normalized NaN", [](UIntValue &v) { v.setFromNormalized(qnan); }, 0},
+    {"int 5", [](UIntValue &v) { v.setFromInt(5); }, 2},
+    {"float 1.9", [](UIntValue &v) { v.setFromFloat(1.9); }, 1},
+    {"float negative", [](UIntValue &v) { v.setFromFloat(-7.0); }, 0},
+    {"float NaN", [](UIntValue &v) { v.setFromFloat(qnan); }, 0},
+    {"float huge", [](UIntValue &v) { v.setFromFloat(1e300); }, 2},
+    {"float inf", [](UIntValue &v) { v.setFromFloat(inf); }, 2},
+  };
+  for (const auto &c : cases) {
+    UIntValue v(1, max2, "x", 1);
+    c.set(v);
+    EXPECT_EQ(v.getInt(), c.expected) << c.what;
+  }
+  UIntValue b(0, max1, "b", 1);
+  b.setFromNormalized(0.5);
+  EXPECT_EQ(b.getInt(), 1u);
+  b.setFromNormalized(0.49);
+  EXPECT_EQ(b.getInt(), 0u);
+}
+
+TEST(DoubleValue, SetOperationsLimitToScaleBounds)
+{
+  DoubleValue<LinearScale<double>> v(0.5, linear, "x", 1);
+  EXPECT_DOUBLE_EQ(v.getDouble(), 40.0);
+  v.setFromFloat(qnan);
+  EXPECT_EQ(v.getDouble(), 200.0); // NaN is not <= the upper bound
+  v.setFromFloat(-1e9);
+  EXPECT_EQ(v.getDouble(), -120.0);
+  EXPECT_EQ(v.getInt(), 0u); // negative raw never reaches an undefined conversion
+  v.setFromNormalized(qnan);
+  EXPECT_EQ(v.getDouble(), -120.0);
+  v.setFromInt(7);
+  EXPECT_EQ(v.getInt(), 7u);
+  EXPECT_FLOAT_EQ(v.getFloat(), 7.0f);
+
+  DoubleValue<DecibelScale<double>> d(0.5, decibel, "g", 1);
+  d.setFromFloat(-3);
+  EXPECT_EQ(d.getDouble(), 0.0);
+  d.setFromFloat(1e9);
+  EXPECT_NEAR(d.getDouble(), 1000.0, 1e-9);
+  EXPECT_EQ(d.getNormalized(), 1.0);
+}
+
+TEST(Value, ShortStreamAssignsNothing)
+{
+  MemoryStream stream;
+  const char bytes[5] = {1, 2, 3, 4, 5};
+  int32 written = 0;
+  stream.write(const_cast<char *>(bytes), 5, &written);
+
+  DoubleValue<LinearScale<double>> v(0.25, linear, "x", 1);
+  UIntValue u(1, max2, "u", 1);
+  stream.seek(0, IBStream::kIBSeekSet, nullptr);
+  IBStreamer s(&stream, kLittleEndian);
+  EXPECT_EQ(v.setState(s), kResultFalse);
+  EXPECT_DOUBLE_EQ(v.getNormalized(), 0.25);
+
+  stream.seek(2, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(u.setState(s), kResultFalse);
+  EXPECT_EQ(u.getInt(), 1u);
+}
+
+TEST(ScaledParameter, HostTextsAndTypedTexts)
+{
+  Vst::ParameterContainer container;
+  const LinearScale<double> unit(0, 1);
+  const DecibelScale<double> rate(-40, 40, false);
+  DoubleValue<DecibelScale<double>> gain(0.5, decibel, "gain", 1);
+  UIntValue a4(340, max900, "pitchA4Hz", 1);
+  const UIntScale<double> slide(2);
+  UIntValue slideType(0, slide, "slideType", 1);
+  DoubleValue<LinearScale<double>> ratio(0, unit, "ratio", 1);
+  DoubleValue<DecibelScale<double>> interp(1, rate, "interp", 1);
+  gain.setId(1);
+  a4.setId(8);
+  slideType.setId(14);
+  ratio.setId(17);
+  interp.setId(38);
+  for (ValueInterface *v : std::initializer_list<ValueInterface *>{&gain, &a4, &slideType,
+                                                                    &ratio, &interp})
+    ASSERT_EQ(v->addParameter(container), kResultOk);
+
+  auto text = [&](uint32_t tag) {
+    Vst::String128 s;
+    auto p = container.getParameter(tag);
+    p->toString(p->getInfo().defaultNormalizedValue, s);
+    std::string out;
+    for (int i = 0; s[i]; ++i) out.push_back(char(s[i]));
+    return out;
+  };
+  EXPECT_EQ(text(1), "1.0000000000000000");
+  EXPECT_EQ(text(8), "340.0000000000000000");
+  EXPECT_EQ(container.getParameter(8)->getPrecision(), 16);
+
+  struct Typed {
+    uint32_t tag;
+    const char *text;
+    bool accepted;
+    double normalized;
+  };
+  const Typed typed[] = {
+    {17, "0.5", true, 0.5},     {38, "2000", true, 1.0},   {14, "7.9", true, 1.0},
+    {14, "1.9", true, 0.5},     {14, "-3", true, 0.0},     {14, "nan", false, -1},
+    {17, "inf", false, -1},     {17, "-INF", false, -1},   {17, "abc", false, -1},
+    {17, "", false, -1},        {14, "1e300", true, 1.0},  {17, " 0.25dB", true, 0.25},
+  };
+  for (const auto &t : typed) {
+    Vst::String128 s{};
+    for (int i = 0; t.text[i]; ++i) s[i] = Vst::TChar(t.text[i]);
+    double out = -1;
+    EXPECT_EQ(container.getParameter(t.tag)->fromString(s, out), t.accepted) << t.text;
+    EXPECT_DOUBLE_EQ(out, t.normalized) << t.text;
+  }
+  auto p = container.getParameter(14);
+  EXPECT_EQ(p->toPlain(1.0), 2.0);
+  EXPECT_EQ(p->toNormalized(qnan), 0.0);
+  EXPECT_EQ(p->toNormalized(-1e30), 0.0);
+  EXPECT_STREQ(p->isA(), "ScaledParameter");
+  EXPECT_TRUE(p->isTypeOf("Parameter"));
+  EXPECT_TRUE(p->isTypeOf("FObject"));
+}

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "source/parameter.hpp"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Synth;
+
+namespace {
+std::vector<uint8_t> writeBlob(GlobalParameter &store)
+{
+  MemoryStream stream;
+  IBStreamer s(&stream, kLittleEndian);
+  for (auto &v : store.value) EXPECT_EQ(v->getState(s), kResultOk);
+  std::vector<uint8_t> bytes(size_t(stream.getSize()));
+  std::memcpy(bytes.data(), stream.getData(), bytes.size());
+  return bytes;
+}
+
+uint32_t u32At(const std::vector<uint8_t> &b, size_t at)
+{
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16
+    | uint32_t(b[at + 3]) << 24;
+}
+
+double f64At(const std::vector<uint8_t> &b, size_t at)
+{
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | b[at + size_t(i)];
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+} // namespace
+
+TEST(GlobalParameter, ListOrderIdsAndFlags)
+{
+  GlobalParameter store;
+  ASSERT_EQ(store.value.size(), 449u);
+  for (size_t i = 0; i < store.value.size(); ++i) ASSERT_EQ(store.value[i]->getId(), i);
+
+  struct Named {
+    uint32_t id;
+    const char *name;
+  };
+  const Named named[] = {
+    {0, "bypass"}, {1, "gain"}, {11, "resetAtNoteOn"}, {41, "fdnRandomizeRatio"},
+    {42, "lowpassCutoffSemi0"}, {105, "lowpassCutoffSemi63"}, {113, "fdnLowpassQ7"},
+    {170, "fdnHighpassCutoffSemi0"}, {297, "fdnHighpassQ63"}, {298, "fdnLowpassCutoffSemi"},
+    {307, "fdnHighpassKeyFollow"}, {308, "modEnvelopeWavetable0"},
+    {435, "modEnvelopeWavetable127"}, {436, "modEnvelopeInterpolation"},
+    {448, "tremoloModulationSmoothingHz"},
+  };
+  Vst::ParameterContainer container;
+  for (auto &v : store.value) ASSERT_EQ(v->addParameter(container), kResultOk);
+  ASSERT_EQ(container.getParameterCount(), 449);
+  for (const auto &n : named) {
+    const auto &info = container.getParameter(n.id)->getInfo();
+    std::string title;
+    for (int i = 0; info.title[i]; ++i) title.push_back(char(info.title[i]));
+    EXPECT_EQ(title, n.name) << n.id;
+  }
+  for (int32 i = 0; i < 449; ++i) {
+    const auto &info = container.getParameterByIndex(i)->getInfo();
+    EXPECT_EQ(info.flags, i == 0 ? 65537 : 1) << i;
+    EXPECT_EQ(info.stepCount, 0);
+    EXPECT_EQ(info.units[0], 0);
+    EXPECT_EQ(info.unitId, Vst::kRootUnitId);
+  }
+}
+
+TEST(GlobalParameter, FreshStoreDefaults)
+{
+  GlobalParameter store;
+  using namespace ParameterID;
+  struct Raw {
+    uint32_t id;
+    double raw;
+    double tolerance;
+  };
+  const Raw raws[] = {
+    {gain, 1.0, 1e-12},           {gateAttackSecond, 0.01, 1e-15},
+    {commonSmoothingTimeSecond, 0.02, 1e-15}, {fdnFeedback, 1.0, 0},
+    {oscDensityHz, 7000, 1e-8},   {fdnHighpassCutoffSemi, -12, 1e-12},
+    {tremoloDelayTime, 0.001, 1e-15}, {modEnvelopeTime, 1.0, 1e-12},
+    {fdnLowpassQ, 0.7071067811865476, 0}, {oscLowpassQ, 0.7071067811865476, 1e-12},
+    {fdnInterpLowpassSecond, 0.005, 1e-15}, {tremoloModulationSmoothingHz, 10, 1e-12},
+  };
+  for (const auto &r : raws) EXPECT_NEAR(store.value[r.id]->getDouble(), r.raw, r.tolerance) << r.id;
+  EXPECT_EQ(store.value[fdnFeedback]->getDouble(), 1.0);
+
+  const uint32_t ints[][2] = {{octave, 12}, {semitone, 120}, {milli, 1000},
+                              {equalTemperament, 11}, {pitchA4Hz, 340}, {fdnEnable, 1},
+                              {modEnvelopeInterpolation, 2}, {resetAtNoteOn, 0}};
+  for (const auto &i : ints) EXPECT_EQ(store.value[i[0]]->getInt(), i[1]) << i[0];
+
+  for (uint32_t id = lowpassCutoffSemi0; id < fdnLowpassCutoffSemi; ++id)
+    EXPECT_EQ(store.getDefaultNormalized(int32_t(id)), 0.5) << id;
+  for (uint32_t k = 0; k < nWavetable; ++k)
+    EXPECT_EQ(store.getDefaultNormalized(int32_t(modEnvelopeWavetable0 + k)), 1.0 - k / 128.0);
+  EXPECT_EQ(store.getDefaultNormalized(449), 0.0);
+  EXPECT_EQ(store.getDefaultNormalized(-1), 0.0);
+  EXPECT_EQ(store.getDefaultNormalized(308), 1.0);
+
+  // Zero ends of the minToZero scales, and the non-zero floors of the others.
+  store.value[oscGain]->setFromNormalized(0);
+  store.value[impulseGain]->setFromNormalized(0);
+  store.value[fdnFeedback]->setFromNormalized(0);
+  store.value[gateAttackSecond]->setFromNormalized(0);
+  EXPECT_EQ(store.value[oscGain]->getDouble(), 0.0);
+  EXPECT_EQ(store.value[impulseGain]->getDouble(), 0.0);
+  EXPECT_EQ(store.value[fdnFeedback]->getDouble(), 0.0);
+  EXPECT_EQ(store.value[gateAttackSecond]->getDouble(), 0.0);
+  for (uint32_t id : {gateReleaseSecond, oscAttack, oscDecay, oscNoiseDecay, modEnvelopeTime}) {
+    store.value[id]->setFromNormalized(0);
+    EXPECT_NEAR(store.value[id]->getDouble(), 0.0001, 1e-18) << id;
+  }
+  store.value[fdnSeed]->setFromNormalized(1.0);
+  EXPECT_EQ(store.value[fdnSeed]->getInt(), 8388608u);
+}
+
+TEST(GlobalParameter, StateBlobLayout)
+{
+  GlobalParameter store;
+  const auto blob = writeBlob(store);
+  ASSERT_EQ(blob.size(), 3540u);
+
+  struct Entry {
+    uint32_t id;
+    size_t offset;
+    bool isInt;
+    double value;
+  };
+  const Entry entries[] = {
+    {0, 0, true, 0},       {1, 4, false, 0.5},     {4, 28, true, 12},     {8, 44, true, 340},
+    {9, 48, false, 0.5},   {11, 64, true, 0},      {12, 68, false, 0},    {14, 84, true, 0},
+    {15, 88, false, 1},    {30, 208, true, 1},     {31, 212, false, 0},   {40, 284, true, 0},
+    {41, 288, false, 0.2}, {301, 2368, false, 0.5}, {302, 2376, true, 1}, {303, 2380, false, 0.3375},
+    {307, 2412, true, 1},  {308, 2416, false, 1},  {435, 3432, false, 0.0078125},
+    {436, 3440, true, 2},  {437, 3444, false, 2.0 / 3.0}, {448, 3532, false, 0.75},
+  };
+  GlobalParameter reference;
+  for (const auto &e : entries) {
+    if (e.isInt) {
+      EXPECT_EQ(u32At(blob, e.offset), uint32_t(e.value)) << "ID " << e.id;
+    } else {
+      const double expected = e.id == 12 || e.id == 31 ? reference.value[e.id]->getNormalized()
+                                                       : e.value;
+      EXPECT_NEAR(f64At(blob, e.offset), expected, 1e-12) << "ID " << e.id;
+    }
+  }
+  EXPECT_NEAR(f64At(blob, 68), 0.5376287495, 1e-10);
+  EXPECT_NEAR(f64At(blob, 212), 1.0 / 3.0, 1e-12);
+}
+
+TEST(GlobalParameter, StateRoundTripThroughSecondStore)
+{
+  GlobalParameter a;
+  using namespace ParameterID;
+  a.value[gain]->setFromNormalized(0.123);
+  a.value[fdnSeed]->setFromInt(4242);
+  a.value[slideType]->setFromInt(2);
+  a.value[modEnvelopeWavetable0 + 5]->setFromNormalized(0.3);
+  a.value[fdnFeedback]->setFromNormalized(0.77);
+  const auto blob = writeBlob(a);
+
+  MemoryStream stream;
+  int32 n = 0;
+  stream.write(const_cast<uint8_t *>(blob.data()), int32(blob.size()), &n);
+  stream.seek(0, IBStream::kIBSeekSet, nullptr);
+  IBStreamer s(&stream, kLittleEndian);
+  GlobalParameter b;
+  for (auto &v : b.value) ASSERT_EQ(v->setState(s), kResultOk);
+  for (size_t i = 0; i < a.value.size(); ++i) {
+    EXPECT_EQ(a.value[i]->getInt(), b.value[i]->getInt()) << i;
+    EXPECT_NEAR(a.value[i]->getNormalized(), b.value[i]->getNormalized(), 1e-12) << i;
+  }
+  EXPECT_EQ(writeBlob(b), blob);
+}
