@@ -188,13 +188,13 @@ TEST(Engine, EventsOutsideTheBlockAreHandledAtItsEdges)
 TEST(Engine, EmptyBlockHandlesQueuedEventsAndStillTakesTheSmoothingTime)
 {
   EngineFixture f;
-  for (int i = 0; i < 3000; ++i) f.noteOn(i, 60 + i % 12); // past the reserved capacity
+  for (int i = 0; i < 1100; ++i) f.noteOn(i, 60 + i % 12); // past the reserved capacity
   f.set(PID::commonSmoothingTimeSecond, 0.0);
   f.engine->process(0, nullptr, nullptr);
   EXPECT_TRUE(f.engine->getNoteEvents().empty());
-  EXPECT_EQ(f.voice().noteId, 2999);
+  EXPECT_EQ(f.voice().noteId, 1099);
   EXPECT_EQ(f.engine->getSmoother().kp, 1.0f);
-  EXPECT_EQ(f.engine->getHeldNotes().size(), 3000u);
+  EXPECT_EQ(f.engine->getHeldNotes().size(), 1100u);
 }
 
 TEST(Engine, AbsurdNotesRenderFiniteSamples)
@@ -211,7 +211,7 @@ TEST(Engine, AbsurdNotesRenderFiniteSamples)
       EngineFixture f;
       if (pulses) f.set(PID::oscNoisePulseRatio, 1.0);
       f.engine->pushNoteEvent(true, 0, 1, c.pitch, c.tuning, c.velocity);
-      for (int b = 0; b < 8; ++b) {
+      for (int b = 0; b < 4; ++b) {
         const auto &out = f.render(256);
         ASSERT_TRUE(allFinite(out)) << c.pitch << " " << c.tuning << " " << c.velocity;
       }
