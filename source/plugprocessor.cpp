@@ -16,9 +16,8 @@ namespace Steinberg {
 namespace Synth {
 
 namespace {
-// Sample rates outside this range are refused rather than handed to the engine's buffer sizing.
-constexpr double minSampleRate = 8000.0;
-constexpr double maxSampleRate = 768000.0;
+// The engine sizes its rings for at most this rate; a setup it could not honour is refused.
+constexpr double maxSampleRate = 384000.0;
 } // namespace
 
 PlugProcessor::PlugProcessor() { setControllerClass(ControllerUID); }
@@ -51,7 +50,7 @@ tresult PLUGIN_API PlugProcessor::setBusArrangements(Vst::SpeakerArrangement *in
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(Vst::ProcessSetup &setup)
 {
-  if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate))
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate <= maxSampleRate))
     return kResultFalse;
   const tresult result = AudioEffect::setupProcessing(setup);
   if (result == kResultOk && dsp.isReady) dsp.setup(processSetup.sampleRate);
@@ -91,16 +90,13 @@ void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
   }
 }
 
-void PlugProcessor::queueNoteEvents(Vst::IEventList *events, int32 numSamples)
+void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
 {
   if (!events) return;
   for (int32 index = 0; index < events->getEventCount(); ++index) {
     Vst::Event event{};
     if (events->getEvent(index, event) != kResultTrue) continue;
-    // An offset outside the block is taken to its nearest edge.
-    const int64_t frame = event.sampleOffset < 0 ? 0
-      : event.sampleOffset >= numSamples           ? int64_t(numSamples) - 1
-                                                   : int64_t(event.sampleOffset);
+    const int64_t frame = event.sampleOffset; // the engine keeps it inside the block
     switch (event.type) {
       case Vst::Event::kNoteOnEvent: {
         const auto &on = event.noteOn;
@@ -137,7 +133,7 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data)
   if (!dsp.isReady) return kNotInitialized;
 
   dsp.setParameters();
-  queueNoteEvents(data.inputEvents, data.numSamples);
+  queueNoteEvents(data.inputEvents);
   dsp.process(uint64_t(data.numSamples), bus.channelBuffers32[0], bus.channelBuffers32[1]);
   return kResultOk;
 }

@@ -36,7 +36,7 @@ public:
 
 private:
   void applyParameterChanges(Vst::IParameterChanges *changes);
-  void queueNoteEvents(Vst::IEventList *events, int32 numSamples);
+  void queueNoteEvents(Vst::IEventList *events);
 
   // Main-thread scratch for setState, so a short blob never reaches the live values.
   std::unique_ptr<GlobalParameter> stateScratch;

@@ -45,7 +45,7 @@ tresult PLUGIN_API CPluginFactory::getClassInfo(int32 index, PClassInfo *info)
 {
   if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
   const auto &c = classes[size_t(index)].info;
-  std::memset(info, 0, sizeof(PClassInfo));
+  *info = PClassInfo();
   std::memcpy(info->cid, c.cid, sizeof(TUID));
   info->cardinality = c.cardinality;
   std::memcpy(info->category, c.category, sizeof(info->category));
@@ -63,7 +63,7 @@ tresult PLUGIN_API CPluginFactory::getClassInfo2(int32 index, PClassInfo2 *info)
 tresult PLUGIN_API CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW *info)
 {
   if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
-  std::memset(info, 0, sizeof(PClassInfoW));
+  *info = PClassInfoW();
   info->fromAscii(classes[size_t(index)].info);
   return kResultOk;
 }
@@ -129,14 +129,16 @@ IPluginFactory *sharedPluginFactory(const PFactoryInfo &info,
     gFactory->addRef();
     return gFactory;
   }
+  CPluginFactory *factory = nullptr;
   try {
-    auto *factory = new CPluginFactory(info);
+    factory = new CPluginFactory(info);
     if (registerClasses) registerClasses(*factory);
-    gFactory = factory;
-    return factory;
   } catch (...) {
+    if (factory) factory->release();
     return nullptr;
   }
+  gFactory = factory;
+  return factory;
 }
 
 } // namespace Steinberg
