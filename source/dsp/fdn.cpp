@@ -198,9 +198,11 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
     for (size_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
   }
 
+  const float rate = interpRate;
   for (size_t i = 0; i < nDelay; ++i) {
     const float step = (delayTarget[i] - delayTime[i]) * interpKp;
-    delayTime[i] += step > interpRate ? interpRate : (step < -interpRate ? -interpRate : step);
+    const float limited = step < -rate ? -rate : step;
+    delayTime[i] += step > rate ? rate : limited;
   }
 
   // Write this sample's row, then read each line n and n + 1 slots back.
@@ -210,17 +212,20 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   if (written < length) ++written;
   const int32_t valid = int32_t(written);
 
+  // Element-wise selects only, so these loops vectorise; NaN delays land on 0.
   const float maxDelay = float(length - 1);
-  std::array<int32_t, nDelay> age{};
+  std::array<int32_t, nDelay> age;
   for (size_t i = 0; i < nDelay; ++i) {
-    const float d = clampDelay(delayTime[i], maxDelay);
+    float d = delayTime[i];
+    d = d >= 0.0f ? d : 0.0f;
+    d = d <= maxDelay ? d : maxDelay;
     const int32_t n = int32_t(d); // d <= length - 1 < 2^31
     fraction[i] = d - float(n);
     age[i] = n;
     int32_t s0 = w - n;
-    s0 += s0 < 0 ? len : 0;
+    s0 = s0 < 0 ? s0 + len : s0;
     int32_t s1 = s0 - 1;
-    s1 += s1 < 0 ? len : 0;
+    s1 = s1 < 0 ? s1 + len : s1;
     readOffset0[i] = s0 * int32_t(nDelay) + int32_t(i);
     readOffset1[i] = s1 * int32_t(nDelay) + int32_t(i);
   }
@@ -231,8 +236,9 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   }
   for (size_t i = 0; i < nDelay; ++i) {
     // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
+    const int32_t n1 = age[i] + 1;
     const float r0 = age[i] < valid ? read0[i] : 0.0f;
-    const float r1 = age[i] + 1 < valid || age[i] + 1 == len ? read1[i] : 0.0f;
+    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
     out[i] = r0 + fraction[i] * (r1 - r0);
   }
   writeIndex = size_t(w) + 1 >= length ? 0 : size_t(w) + 1;

@@ -106,7 +106,8 @@ bool AllocationCounter::isCountingOperatorNew()
 {
   const bool before = replacementUsed;
   replacementUsed = false;
-  delete new int(1);
+  int *volatile probe = new int(1); // volatile: the pair may not be elided
+  delete probe;
   const bool used = replacementUsed;
   replacementUsed = before || used;
   return used;
