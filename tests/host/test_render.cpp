@@ -41,7 +41,9 @@ struct Run {
 Run render(const std::string &arguments, const fs::path &dir)
 {
   const fs::path err = dir / "stderr.txt";
-  const std::string command = std::string("\"") + VANTREL_RENDER_PATH + "\" " + arguments
+  // The MIDI library leaks its parser on a damaged file; that is not ours to report.
+  const std::string command = std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=\"") + VANTREL_LSAN_SUPPRESSIONS
+    + "\" \"" + VANTREL_RENDER_PATH + "\" " + arguments
     + " > \"" + (dir / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
   const int status = std::system(command.c_str());
   std::ifstream in(err);
@@ -165,6 +167,7 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
 {
   const auto dir = scratch();
   std::ofstream(dir / "junk.mid") << "not a midi file";
+  std::ofstream(dir / "cut.mid") << "MThd\0\0\0\6\0\1";
   std::ofstream(dir / "short.bin") << "tiny";
   const std::string out = " -o \"" + (dir / "x.wav").string() + "\"";
   const struct {
@@ -179,7 +182,8 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     {"bad setting", "-s gain" + out},
     {"unknown parameter", "-s loudness=1" + out},
     {"missing MIDI file", "\"" + (dir / "absent.mid").string() + "\"" + out},
-    {"unreadable MIDI file", "\"" + (dir / "junk.mid").string() + "\"" + out},
+    {"not a MIDI file", "\"" + (dir / "junk.mid").string() + "\"" + out},
+    {"truncated MIDI file", "\"" + (dir / "cut.mid").string() + "\"" + out},
     {"missing plug-in", "-p \"" + (dir / "nothing.vst3").string() + "\"" + out},
     {"missing state", "-l \"" + (dir / "absent.bin").string() + "\"" + out},
     {"short state", "-l \"" + (dir / "short.bin").string() + "\"" + out},
