@@ -172,14 +172,18 @@ TEST(EditorWindow, OpensInAnX11WindowDrawsLikeOffscreenAndAnswersClicks)
             kResultOk);
   EXPECT_EQ(loop.timerCount(), 1u);
   EXPECT_EQ(loop.handlerCount(), 1u);
-  auto kids = children(c, parent);
-  ASSERT_EQ(kids.size(), 1u);
-  xcb_window_t editorWindow = kids[0];
-  auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, editorWindow),
-                                               nullptr);
-  ASSERT_NE(attrs, nullptr);
-  EXPECT_EQ(attrs->map_state, XCB_MAP_STATE_VIEWABLE);
-  std::free(attrs);
+  // The editor talks to the server on a connection of its own: wait for its requests to land.
+  auto mapped = [&] {
+    auto kids = children(c, parent);
+    if (kids.size() != 1) return false;
+    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[0]), nullptr);
+    bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attrs);
+    return viewable;
+  };
+  loop.pump(3000ms, mapped);
+  ASSERT_TRUE(mapped());
+  xcb_window_t editorWindow = children(c, parent)[0];
   loop.pump(400ms);
 
   // Screenshot of the whole screen, against the same editor drawn offscreen.
@@ -251,6 +255,7 @@ TEST(EditorWindow, OpensInAnX11WindowDrawsLikeOffscreenAndAnswersClicks)
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(loop.timerCount(), 0u);
   EXPECT_EQ(loop.handlerCount(), 0u);
+  loop.pump(3000ms, [&] { return children(c, parent).empty(); });
   EXPECT_TRUE(children(c, parent).empty());
   view->setFrame(nullptr);
   view->release();
