@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The controller class the factory builds. The editor joins here once it exists.
+// The controller class the factory builds.
 #pragma once
 
 #include "../common/plugcontroller.hpp"
+#include "gui/editor.hpp"
 #include "parameter.hpp"
 
 namespace Steinberg {
 namespace Synth {
 
-using Controller = PlugController<void, GlobalParameter>;
+using Controller = PlugController<Editor, GlobalParameter>;
 
 } // namespace Synth
 } // namespace Steinberg
