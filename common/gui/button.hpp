@@ -2,7 +2,7 @@
 // An on/off button that toggles on press. Any value other than 0 shows as on.
 #pragma once
 
-#include "style.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <cmath>
@@ -13,7 +13,7 @@ namespace VSTGUI {
 template<Style style = Style::main> class ButtonBase : public CControl {
 public:
   ButtonBase(const CRect &size, IControlListener *listener, int32_t tag, const std::string &label,
-             const SharedPointer<CFontDesc> &font, Palette &palette)
+             const SharedPointer<CFontDesc> &font, const Palette &palette)
     : CControl(size, listener, tag), label(label), font(font), palette(palette)
   {
   }
@@ -65,7 +65,7 @@ protected:
 
   std::string label;
   SharedPointer<CFontDesc> font;
-  Palette &palette;
+  const Palette &palette;
   bool isMouseEntered = false;
 
 public:

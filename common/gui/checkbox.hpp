@@ -2,7 +2,7 @@
 // A square box with an optional text to its right; a left press toggles it.
 #pragma once
 
-#include "style.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace VSTGUI {
 template<Style style = Style::main> class CheckBox : public CControl {
 public:
   CheckBox(const CRect &size, IControlListener *listener, int32_t tag, const std::string &label,
-           const SharedPointer<CFontDesc> &font, Palette &palette)
+           const SharedPointer<CFontDesc> &font, const Palette &palette)
     : CControl(size, listener, tag), label(label), font(font), palette(palette)
   {
   }
@@ -89,7 +89,7 @@ public:
 protected:
   double textSize = 14.0; // sets the gap between box and label
   SharedPointer<CFontDesc> font;
-  Palette &palette;
+  const Palette &palette;
   bool isMouseEntered = false;
 };
 

@@ -2,7 +2,7 @@
 // A section title: centred text with a rule on each side. Tag 0, no listener.
 #pragma once
 
-#include "palette.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <string>
@@ -12,7 +12,7 @@ namespace VSTGUI {
 class GroupLabel : public CControl {
 public:
   GroupLabel(const CRect &size, const std::string &text, const SharedPointer<CFontDesc> &font,
-             Palette &palette)
+             const Palette &palette)
     : CControl(size, nullptr, 0), text(text), font(font), palette(palette)
   {
   }
@@ -49,7 +49,7 @@ public:
 protected:
   std::string text;
   SharedPointer<CFontDesc> font;
-  Palette &palette;
+  const Palette &palette;
 
 public:
   double lineWidth = 2.0; // of the two rules

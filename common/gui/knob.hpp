@@ -3,7 +3,7 @@
 // a middle-button min/default/max cycle and the toolkit's Control+click reset.
 #pragma once
 
-#include "style.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <cmath>
@@ -16,7 +16,7 @@ namespace VSTGUI {
 
 class KnobBase : public CControl {
 public:
-  KnobBase(const CRect &size, IControlListener *listener, int32_t tag, Palette &palette);
+  KnobBase(const CRect &size, IControlListener *listener, int32_t tag, const Palette &palette);
 
   CView *newCopy() const override { return new KnobBase(*this); }
   void draw(CDrawContext *) override {}
@@ -45,7 +45,7 @@ protected:
   CPoint anchorPoint{0, 0};
   bool isPressed = false;
   bool isMouseEntered = false;
-  Palette &palette;
+  const Palette &palette;
 };
 
 // Formats the number a text knob shows for a mapped value.
@@ -54,7 +54,7 @@ std::string knobText(double mapped, bool isDecibel, int32_t precision, int32_t o
 template<typename Scale, Style style = Style::main> class TextKnob : public KnobBase {
 public:
   TextKnob(const CRect &size, IControlListener *listener, int32_t tag,
-           const SharedPointer<CFontDesc> &font, Palette &palette, const Scale &scale,
+           const SharedPointer<CFontDesc> &font, const Palette &palette, const Scale &scale,
            bool isDecibel = false)
     : KnobBase(size, listener, tag, palette), font(font), scale(scale), isDecibel(isDecibel)
   {

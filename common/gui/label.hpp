@@ -2,7 +2,7 @@
 // A caption beside a control. It holds no parameter (tag 0, no listener).
 #pragma once
 
-#include "palette.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <string>
@@ -12,7 +12,7 @@ namespace VSTGUI {
 class Label : public CControl {
 public:
   Label(const CRect &size, const std::string &text, const SharedPointer<CFontDesc> &font,
-        Palette &palette, CHoriTxtAlign align = kCenterText)
+        const Palette &palette, CHoriTxtAlign align = kCenterText)
     : CControl(size, nullptr, 0), text(text), font(font), palette(palette), align(align)
   {
   }
@@ -37,7 +37,7 @@ public:
 protected:
   std::string text;
   SharedPointer<CFontDesc> font;
-  Palette &palette;
+  const Palette &palette;
   CHoriTxtAlign align;
 };
 

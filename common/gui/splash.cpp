@@ -86,7 +86,7 @@ void drawTextTable(CDrawContext *pContext, const std::string &table, double left
 
 CreditView::CreditView(const CRect &size, IControlListener *listener,
                        const SharedPointer<CFontDesc> &fontTitle,
-                       const SharedPointer<CFontDesc> &fontText, Palette &palette)
+                       const SharedPointer<CFontDesc> &fontText, const Palette &palette)
   : CControl(size, listener, 0), fontIdTitle(fontTitle), fontIdText(fontText), palette(&palette)
 {
 }
@@ -139,7 +139,7 @@ void CreditView::onMouseExitEvent(MouseExitEvent &event)
 
 SplashLabel::SplashLabel(const CRect &size, IControlListener *listener,
                          const SharedPointer<CreditView> &splashView, const std::string &text,
-                         const SharedPointer<CFontDesc> &font, Palette &palette)
+                         const SharedPointer<CFontDesc> &font, const Palette &palette)
   : CControl(size, listener, 0)
   , splashView(splashView)
   , text(text)

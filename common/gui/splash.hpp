@@ -3,7 +3,7 @@
 // Neither holds a parameter (tag 0).
 #pragma once
 
-#include "palette.hpp"
+#include "widgetstyle.hpp"
 #include "toolkit/vstgui.hpp"
 
 #include <string>
@@ -27,7 +27,7 @@ void drawTextTable(CDrawContext *pContext, const std::string &table, double left
 class CreditView : public CControl {
 public:
   CreditView(const CRect &size, IControlListener *listener, const SharedPointer<CFontDesc> &fontTitle,
-             const SharedPointer<CFontDesc> &fontText, Palette &palette);
+             const SharedPointer<CFontDesc> &fontText, const Palette &palette);
 
   CView *newCopy() const override { return new CreditView(*this); }
   void draw(CDrawContext *pContext) override;
@@ -45,14 +45,14 @@ public:
 protected:
   SharedPointer<CFontDesc> fontIdTitle;
   SharedPointer<CFontDesc> fontIdText;
-  Palette *palette;
+  const Palette *palette;
   bool isMouseEntered = false;
 };
 
 class SplashLabel : public CControl {
 public:
   SplashLabel(const CRect &size, IControlListener *listener, const SharedPointer<CreditView> &splashView,
-              const std::string &text, const SharedPointer<CFontDesc> &font, Palette &palette);
+              const std::string &text, const SharedPointer<CFontDesc> &font, const Palette &palette);
 
   CView *newCopy() const override { return new SplashLabel(*this); }
   void draw(CDrawContext *pContext) override;
@@ -73,7 +73,7 @@ protected:
   SharedPointer<CreditView> splashView;
   std::string text;
   SharedPointer<CFontDesc> font;
-  Palette *palette;
+  const Palette *palette;
 
 public:
   double frameWidth = 1;

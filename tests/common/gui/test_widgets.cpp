@@ -33,9 +33,13 @@ TEST_F(Widgets, LabelDrawsOnlyItsTextAligned)
     const CRect ink = inkBounds(r);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.getCenter().y, r.top + 10, 2.5);
-    if (aligns[i] == kLeftText) EXPECT_LT(ink.left - r.left, 3);
-    if (aligns[i] == kCenterText) EXPECT_NEAR(ink.getCenter().x, r.getCenter().x, 1.5);
-    if (aligns[i] == kRightText) EXPECT_LT(r.right - ink.right, 3);
+    if (aligns[i] == kLeftText) {
+      EXPECT_LT(ink.left - r.left, 3);
+    } else if (aligns[i] == kCenterText) {
+      EXPECT_NEAR(ink.getCenter().x, r.getCenter().x, 1.5);
+    } else {
+      EXPECT_LT(r.right - ink.right, 3);
+    }
   }
 }
 

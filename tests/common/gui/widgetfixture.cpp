@@ -1,21 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgetfixture.hpp"
 
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
 namespace VantrelTest {
 
 std::unique_ptr<Palette> makeTestPalette()
 {
-  auto p = std::make_unique<Palette>();
-  p->foreground_ = TestColor::foreground;
-  p->background_ = TestColor::background;
-  p->boxBackground_ = TestColor::boxBackground;
-  p->border_ = TestColor::border;
-  p->borderCheckbox_ = TestColor::borderCheckbox;
-  p->borderLabel_ = TestColor::borderLabel;
-  p->highlightMain_ = TestColor::highlightMain;
-  p->highlightAccent_ = TestColor::highlightAccent;
-  p->highlightButton_ = TestColor::highlightButton;
-  p->highlightWarning_ = TestColor::highlightWarning;
+  // No style file is looked for; the colours come from a style value instead.
+  auto none = [](const char *) -> std::optional<std::string> { return std::nullopt; };
+  std::ostringstream err;
+  auto p = std::make_unique<Palette>(none, err);
+  auto hex = [](const CColor &c) {
+    char s[10];
+    std::snprintf(s, sizeof(s), "#%02x%02x%02x%02x", c.red, c.green, c.blue, c.alpha);
+    return std::string(s);
+  };
+  nlohmann::json style = {
+    {"foreground", hex(TestColor::foreground)},
+    {"background", hex(TestColor::background)},
+    {"boxBackground", hex(TestColor::boxBackground)},
+    {"border", hex(TestColor::border)},
+    {"borderCheckbox", hex(TestColor::borderCheckbox)},
+    {"borderLabel", hex(TestColor::borderLabel)},
+    {"highlightMain", hex(TestColor::highlightMain)},
+    {"highlightAccent", hex(TestColor::highlightAccent)},
+    {"highlightButton", hex(TestColor::highlightButton)},
+    {"highlightWarning", hex(TestColor::highlightWarning)},
+  };
+  p->load(style, err);
   return p;
 }
 

@@ -3,7 +3,7 @@
 // palette whose colours are all different so that pixels say which one was drawn.
 #pragma once
 
-#include "common/gui/palette.hpp"
+#include "common/gui/widgetstyle.hpp"
 #include "common/gui/toolkit/platform/offscreen.hpp"
 #include "common/gui/toolkit/vstgui.hpp"
 

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugeditor.hpp"
+#include "toolkit/cframe.hpp"
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Steinberg {
+namespace Vst {
+
+PlugEditor::PlugEditor(EditController *controller) : VSTGUIEditor(controller)
+{
+  setRect(viewRect);
+  for (double size : {10.0, 12.0, 14.0, 16.0, 18.0, 20.0, 22.0, 24.0}) getFont(size);
+}
+
+PlugEditor::~PlugEditor()
+{
+  close(); // a host that never called removed still gets its window closed
+  controlMap.clear();
+  arrayControlInstances.clear();
+}
+
+bool PlugEditor::open(void *parent, const VSTGUI::PlatformType &platformType)
+{
+  if (frame) return false;
+  setIdleRate(16);
+  frame = new VSTGUI::CFrame(
+    VSTGUI::CRect(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom), this);
+  frame->setBackgroundColor(palette.background());
+  frame->registerMouseObserver(this);
+  if (!frame->open(parent, platformType, platformConfig())) {
+    // No window: leave no half-open frame behind, so a later attach can try again.
+    frame->unregisterMouseObserver(this);
+    frame->forget();
+    frame = nullptr;
+    return false;
+  }
+  return prepareUI();
+}
+
+void PlugEditor::close()
+{
+  if (!frame) return;
+  frame->unregisterMouseObserver(this);
+  frame->forget();
+  frame = nullptr;
+}
+
+void PlugEditor::valueChanged(VSTGUI::CControl *control)
+{
+  if (!control) return;
+  valueChanged(ParamID(control->getTag()), control->getValueNormalized());
+}
+
+void PlugEditor::valueChanged(ParamID id, ParamValue normalized)
+{
+  if (!controller) return;
+  controller->setParamNormalized(id, normalized);
+  controller->performEdit(id, normalized);
+}
+
+void PlugEditor::updateUI(ParamID id, ParamValue normalized)
+{
+  auto c = controlMap.find(id);
+  if (c != controlMap.end()) {
+    c->second->setValueNormalized(float(normalized));
+    c->second->invalid();
+    return;
+  }
+  auto a = arrayControlMap.find(id);
+  if (a == arrayControlMap.end() || !a->second || a->second->id.empty()) return;
+  // Unsigned: an identifier below the first one wraps to a huge index and is ignored.
+  size_t index = size_t(id - a->second->id[0]);
+  a->second->setValueAt(index, normalized);
+}
+
+VSTGUI::SharedPointer<VSTGUI::CFontDesc> PlugEditor::getFont(double size)
+{
+  // Negative or not-a-number sizes would make the key meaningless; they share the size 0.
+  double tenths = std::isfinite(size) ? std::max(0.0, size * 10.0) : 0.0;
+  tenths = std::min(tenths, 1e15);
+  uint64_t key = uint64_t(tenths);
+  auto it = fontMap.find(key);
+  if (it != fontMap.end()) return it->second;
+  auto font = VSTGUI::makeOwned<VSTGUI::CFontDesc>(palette.fontName(), double(key) * 0.1,
+                                                   palette.fontFace());
+  fontMap.emplace(key, font);
+  return font;
+}
+
+void PlugEditor::registerControl(ParamID id, VSTGUI::CControl *control)
+{
+  controlMap[id] = control; // replacing an entry releases the old widget
+}
+
+void PlugEditor::registerArrayControl(ParamID firstId, ArrayControl *box)
+{
+  arrayControlInstances[firstId] = box;
+  if (!box) return;
+  for (size_t i = 0; i < box->id.size(); ++i) arrayControlMap[ParamID(firstId + i)] = box;
+}
+
+VSTGUI::CControl *PlugEditor::getControl(ParamID id) const
+{
+  auto it = controlMap.find(id);
+  return it == controlMap.end() ? nullptr : it->second.get();
+}
+
+ArrayControl *PlugEditor::getArrayControl(ParamID id) const
+{
+  auto it = arrayControlMap.find(id);
+  return it == arrayControlMap.end() ? nullptr : it->second;
+}
+
+void PlugEditor::onMouseEvent(VSTGUI::MouseEvent &event, VSTGUI::CFrame *eventFrame)
+{
+  // Only the press: a drag with the right button held must not ask again at every move.
+  if (event.type != VSTGUI::EventType::MouseDown || !event.buttonState.isRight()) return;
+  if (!controller || !eventFrame) return;
+  IComponentHandler *handler = controller->getComponentHandler();
+  if (!handler) return;
+  FUnknownPtr<IComponentHandler3> handler3(handler);
+  if (!handler3) return;
+  auto control = dynamic_cast<VSTGUI::CControl *>(eventFrame->getViewAt(event.mousePosition));
+  if (!control) return;
+  int32_t tag = control->getTag();
+  if (tag < 1 || tag > 2147483646) return;
+  ParamID id = ParamID(tag);
+  IContextMenu *menu = handler3->createContextMenu(this, &id);
+  if (!menu) return;
+  menu->popup(UCoord(event.mousePosition.x), UCoord(event.mousePosition.y));
+  menu->release();
+  event.consumed = true;
+}
+
+} // namespace Vst
+} // namespace Steinberg
