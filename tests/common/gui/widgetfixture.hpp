@@ -74,13 +74,10 @@ inline bool isInk(const CColor &c)
 
 class WidgetFixture : public ::testing::Test {
 protected:
-  static constexpr double frameWidth = 600;
-  static constexpr double frameHeight = 200;
-
   void SetUp() override
   {
     palette = makeTestPalette();
-    frame = new CFrame(CRect(0, 0, frameWidth, frameHeight), &recorder);
+    frame = new CFrame(frameRect, &recorder);
     frame->setBackgroundColor(TestColor::background);
     ASSERT_TRUE(frame->open(nullptr, PlatformType::kOffscreen));
     font = makeOwned<CFontDesc>("Tinos", 12, kBoldFace | kItalicFace);
@@ -142,6 +139,7 @@ protected:
     return e.consumed;
   }
 
+  CRect frameRect{0, 0, 600, 200}; // a derived fixture may enlarge it in its constructor
   Recorder recorder;
   std::unique_ptr<Palette> palette;
   CFrame *frame = nullptr;
