@@ -20,7 +20,8 @@ void KnobBase::applyValue(double newValue)
 void KnobBase::onMouseDownEvent(MouseDownEvent &event)
 {
   if (!event.buttonState.isLeft()) return;
-  beginEdit();
+  // A press whose release never came must not open a second, never-ending edit.
+  if (!isPressed) beginEdit();
   isPressed = true;
   anchorPoint = event.mousePosition;
   event.consumed = true;

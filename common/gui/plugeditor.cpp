@@ -152,11 +152,11 @@ VSTGUI::GroupLabel *PlugEditor::addGroupLabel(CCoord left, CCoord top, CCoord wi
 
 VSTGUI::Label *PlugEditor::addLabel(CCoord left, CCoord top, CCoord width, CCoord height,
                                     double textSize, const std::string &text,
-                                    VSTGUI::CHoriTxtAlign align)
+                                    int32_t align)
 {
   if (!frame) return nullptr;
   auto label = new VSTGUI::Label(widgetRect(left, top, width, height), text, getFont(textSize),
-                                 palette, align);
+                                 palette, VSTGUI::CHoriTxtAlign(align));
   frame->addView(label);
   return label;
 }

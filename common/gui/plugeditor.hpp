@@ -71,8 +71,7 @@ public:
   VSTGUI::GroupLabel *addGroupLabel(CCoord left, CCoord top, CCoord width, CCoord height,
                                     double textSize, const std::string &text);
   VSTGUI::Label *addLabel(CCoord left, CCoord top, CCoord width, CCoord height, double textSize,
-                          const std::string &text,
-                          VSTGUI::CHoriTxtAlign align = VSTGUI::kCenterText);
+                          const std::string &text, int32_t align = VSTGUI::kCenterText);
   VSTGUI::SplashLabel *addSplashScreen(CCoord splashLeft, CCoord splashTop, CCoord splashWidth,
                                        CCoord splashHeight, CCoord creditLeft, CCoord creditTop,
                                        CCoord creditWidth, CCoord creditHeight,

@@ -251,7 +251,7 @@ TEST_F(EditorWidgets, LabelsSplashAndCreditsHoldNoParameter)
   VSTGUI::SplashLabel *splash = nullptr;
   open([&](TestEditor &e) {
     group = e.addGroupLabel(20, 20, 160, 20, 12, "Gain");
-    label = e.addLabel(20, 50, 80, 20, 12, "Output [dB]", VSTGUI::kCenterText);
+    label = e.addLabel(20, 50, 80, 20, 12, "Output [dB]", 1);
     splash = e.addSplashScreen(20, 680, 160, 40, 20, 20, 1042, 700, 18, "Vantrel");
   });
   ASSERT_EQ(frame().getNbViews(), 4u);
@@ -265,6 +265,9 @@ TEST_F(EditorWidgets, LabelsSplashAndCreditsHoldNoParameter)
   EXPECT_EQ(credit->getViewSize(), VSTGUI::CRect(20, 20, 1062, 720));
   EXPECT_EQ(splash->getViewSize(), VSTGUI::CRect(20, 680, 180, 720));
   EXPECT_EQ(splash->getText(), "Vantrel");
+  EXPECT_EQ(label->getAlign(), VSTGUI::kCenterText);
+  EXPECT_EQ(label->getText(), "Output [dB]");
+  EXPECT_EQ(group->getText(), "Gain");
   for (VSTGUI::CControl *c : {static_cast<VSTGUI::CControl *>(label),
                               static_cast<VSTGUI::CControl *>(group),
                               static_cast<VSTGUI::CControl *>(splash),

@@ -123,6 +123,8 @@ std::vector<GestureCase> gestureCases()
     {"cancel after a drawn value only ends the edit", 0.5f, 0.5f,
      {pressWith(left), dragUp(10), redraw(), cancelTracking()}, up10, {b(), c(up10), e()}},
     {"cancel without a drag does nothing", 0.5f, 0.5f, {cancelTracking()}, 0.5f, {}},
+    {"a second press without a release opens no second edit", 0.5f, 0.5f,
+     {pressWith(left), pressWith(left), dragUp(10), release()}, up10, {b(), c(up10), e()}},
     {"drag stays pressed until released", 0.5f, 0.5f, {pressWith(left), dragUp(10)}, up10,
      {b(), c(up10)}, true},
   };
