@@ -137,5 +137,47 @@ void PlugEditor::onMouseEvent(VSTGUI::MouseEvent &event, VSTGUI::CFrame *eventFr
   event.consumed = true;
 }
 
+// Widget factories -------------------------------------------------------------------
+
+VSTGUI::GroupLabel *PlugEditor::addGroupLabel(CCoord left, CCoord top, CCoord width,
+                                              CCoord height, double textSize,
+                                              const std::string &text)
+{
+  if (!frame) return nullptr;
+  auto label = new VSTGUI::GroupLabel(widgetRect(left, top, width, height), text,
+                                      getFont(textSize), palette);
+  frame->addView(label);
+  return label;
+}
+
+VSTGUI::Label *PlugEditor::addLabel(CCoord left, CCoord top, CCoord width, CCoord height,
+                                    double textSize, const std::string &text,
+                                    int32_t align)
+{
+  if (!frame) return nullptr;
+  auto label = new VSTGUI::Label(widgetRect(left, top, width, height), text, getFont(textSize),
+                                 palette, VSTGUI::CHoriTxtAlign(align));
+  frame->addView(label);
+  return label;
+}
+
+VSTGUI::SplashLabel *PlugEditor::addSplashScreen(CCoord splashLeft, CCoord splashTop,
+                                                 CCoord splashWidth, CCoord splashHeight,
+                                                 CCoord creditLeft, CCoord creditTop,
+                                                 CCoord creditWidth, CCoord creditHeight,
+                                                 double splashTextSize, const std::string &text)
+{
+  if (!frame) return nullptr;
+  auto credit = new VSTGUI::CreditView(widgetRect(creditLeft, creditTop, creditWidth, creditHeight),
+                                       this, getFont(18), getFont(12), palette);
+  credit->setVisible(false);
+  auto splash = new VSTGUI::SplashLabel(widgetRect(splashLeft, splashTop, splashWidth, splashHeight),
+                                        this, credit, text, getFont(splashTextSize), palette);
+  // Added last, the overlay lies above everything when shown.
+  frame->addView(splash);
+  frame->addView(credit);
+  return splash;
+}
+
 } // namespace Vst
 } // namespace Steinberg

@@ -13,9 +13,19 @@
 
 #include "../value/value.hpp"
 
+#include "button.hpp"
+#include "checkbox.hpp"
+#include "grouplabel.hpp"
+#include "knob.hpp"
+#include "label.hpp"
+#include "optionmenu.hpp"
+#include "splash.hpp"
+
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Steinberg {
 namespace Vst {
@@ -53,6 +63,98 @@ public:
   VSTGUI::CControl *getControl(ParamID id) const;
   ArrayControl *getArrayControl(ParamID id) const;
   size_t fontCacheSize() const { return fontMap.size(); }
+
+  // Widget factories for the panel. Each puts its widget on the open frame (null without
+  // one), registers controls under their parameter, and returns the widget for adjustments.
+  // Controls start from the controller's normalized value.
+  using CCoord = VSTGUI::CCoord;
+  VSTGUI::GroupLabel *addGroupLabel(CCoord left, CCoord top, CCoord width, CCoord height,
+                                    double textSize, const std::string &text);
+  VSTGUI::Label *addLabel(CCoord left, CCoord top, CCoord width, CCoord height, double textSize,
+                          const std::string &text, int32_t align = VSTGUI::kCenterText);
+  VSTGUI::SplashLabel *addSplashScreen(CCoord splashLeft, CCoord splashTop, CCoord splashWidth,
+                                       CCoord splashHeight, CCoord creditLeft, CCoord creditTop,
+                                       CCoord creditWidth, CCoord creditHeight,
+                                       double splashTextSize, const std::string &text);
+
+  template<typename Scale, VSTGUI::Style style = VSTGUI::Style::main>
+  VSTGUI::TextKnob<Scale, style> *
+  addTextKnob(CCoord left, CCoord top, CCoord width, CCoord height, double textSize, ParamID id,
+              const Scale &scale, bool isDecibel = false, int32_t precision = 0,
+              int32_t offset = 0)
+  {
+    if (!frame) return nullptr;
+    auto knob = new VSTGUI::TextKnob<Scale, style>(widgetRect(left, top, width, height), this,
+                                                   int32_t(id), getFont(textSize), palette,
+                                                   scale, isDecibel);
+    knob->setValueNormalized(controllerValue(id));
+    if (param) knob->setDefaultValue(float(param->getDefaultNormalized(int32_t(id))));
+    knob->precision = precision;
+    knob->offset = offset;
+    return addControl(id, knob);
+  }
+
+  template<VSTGUI::Style style = VSTGUI::Style::main>
+  VSTGUI::CheckBox<style> *addCheckbox(CCoord left, CCoord top, CCoord width, CCoord height,
+                                       double textSize, const std::string &text, ParamID id)
+  {
+    if (!frame) return nullptr;
+    auto box = new VSTGUI::CheckBox<style>(widgetRect(left, top, width, height), this,
+                                           int32_t(id), text, getFont(textSize), palette);
+    box->setTextSize(textSize);
+    box->setValueNormalized(controllerValue(id));
+    return addControl(id, box);
+  }
+
+  template<VSTGUI::Style style = VSTGUI::Style::main>
+  VSTGUI::OptionMenu *addOptionMenu(CCoord left, CCoord top, CCoord width, CCoord height,
+                                    double textSize, ParamID id,
+                                    const std::vector<std::string> &items)
+  {
+    if (!frame) return nullptr;
+    auto menu = new VSTGUI::OptionMenu(widgetRect(left, top, width, height), this, int32_t(id),
+                                       nullptr, nullptr, VSTGUI::kCheckStyle);
+    for (const auto &item : items) menu->addEntry(item);
+    menu->setFont(getFont(textSize));
+    menu->setFontColor(palette.foreground());
+    menu->setBackColor(palette.boxBackground());
+    menu->setFrameWidth(1);
+    menu->setDefaultFrameColor(palette.border());
+    menu->setHighlightFrameColor(VSTGUI::highlightColor(palette, style));
+    menu->setValueNormalized(controllerValue(id));
+    return addControl(id, menu);
+  }
+
+  template<VSTGUI::Style style = VSTGUI::Style::main>
+  VSTGUI::ToggleButton<style> *addToggleButton(CCoord left, CCoord top, CCoord width,
+                                               CCoord height, double textSize,
+                                               const std::string &text, ParamID id)
+  {
+    if (!frame) return nullptr;
+    auto button = new VSTGUI::ToggleButton<style>(widgetRect(left, top, width, height), this,
+                                                  int32_t(id), text, getFont(textSize), palette);
+    button->setValueNormalized(controllerValue(id));
+    return addControl(id, button);
+  }
+
+private:
+  static VSTGUI::CRect widgetRect(CCoord left, CCoord top, CCoord width, CCoord height)
+  {
+    return VSTGUI::CRect(left, top, left + width, top + height);
+  }
+  float controllerValue(ParamID id) const
+  {
+    return controller ? float(controller->getParamNormalized(id)) : 0.0f;
+  }
+  // The frame takes the new widget's first reference and the map a second one.
+  template<typename Control> Control *addControl(ParamID id, Control *control)
+  {
+    frame->addView(control);
+    registerControl(id, control);
+    return control;
+  }
+
+public:
 
 protected:
   std::unique_ptr<ParameterInterface> param;
