@@ -3,6 +3,7 @@
 // component state.
 #include "hostfixture.hpp"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstnoteexpression.h"
@@ -111,11 +112,14 @@ TEST_F(ControllerTest, MidiControllersDriveGainAndPitchBend)
   }
 }
 
-TEST_F(ControllerTest, NoEditorNoteExpressionsOrOwnState)
+TEST_F(ControllerTest, ViewByExactNameNoNoteExpressionsOrOwnState)
 {
   auto *c = instance->controller();
-  EXPECT_EQ(c->createView("editor"), nullptr); // no editor in this build yet
+  IPlugView *view = c->createView("editor");
+  ASSERT_NE(view, nullptr);
+  view->release();
   EXPECT_EQ(c->createView("Editor"), nullptr);
+  EXPECT_EQ(c->createView("editor2"), nullptr);
   EXPECT_EQ(c->createView(nullptr), nullptr);
   FUnknownPtr<Vst::INoteExpressionController> expressions(c);
   ASSERT_TRUE(expressions);

@@ -24,8 +24,8 @@ struct UiCall {
 std::vector<UiCall> uiLog;
 int destroyed = 0;
 
-// Stands in for the real editor: records updateUI; the toolkit's remember/forget count the same
-// references as the host's addRef/release.
+// Stands in for the real editor: records updateUI; like the real one, the toolkit's
+// remember/forget keep a count of their own, apart from the host's addRef/release.
 class FakeEditor : public Vst::EditorView {
 public:
   explicit FakeEditor(Vst::EditController *controller) : EditorView(controller)
@@ -36,10 +36,11 @@ public:
   ~FakeEditor() override { ++destroyed; }
 
   void updateUI(Vst::ParamID tag, double value) { uiLog.push_back({number, tag, value}); }
-  void remember() { addRef(); }
-  void forget() { release(); }
+  void remember() { ++toolkitReferences; }
+  void forget() { --toolkitReferences; }
 
   int number = 0;
+  int toolkitReferences = 1;
 };
 
 using Controller = Synth::PlugController<FakeEditor, Synth::GlobalParameter>;

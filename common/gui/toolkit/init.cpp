@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "init.hpp"
 
-#include <pango/pangocairo.h>
-
 namespace VSTGUI {
 
 namespace {
@@ -15,7 +13,8 @@ void init(void *, const std::string &resourcesFolder)
   resources = resourcesFolder;
   if (initialized) return;
   initialized = true;
-  pango_cairo_font_map_get_default(); // loads the font configuration once, up front
+  // Fonts load on first use, not here: hosts load the module to scan it, and a font
+  // configuration started then runs on a thread of its own that may outlive the module.
 }
 
 void exit()

@@ -42,6 +42,14 @@ case $mode in
       grep -qF "$want" <<<"$info" || { echo "FAIL: cache lacks $want"; exit 1; }
     done
     ls "$HOME"/.cache/ardour7/vst/*.v3i >/dev/null || { echo "FAIL: no cache file"; exit 1; }
+    # Loading and unloading must be clean every time: a thread left running by the module
+    # crashed the scanner in some runs only.
+    for run in 1 2 3 4 5 6; do
+      LD_LIBRARY_PATH=$libs timeout 60 "$scanner" -f "$module" >/dev/null 2>&1 || {
+        echo "FAIL: scan $run crashed or failed"
+        exit 1
+      }
+    done
     echo PASS
     ;;
   session)
