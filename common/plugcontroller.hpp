@@ -138,10 +138,9 @@ public:
       auto it = std::find_if(editors.begin(), editors.end(), [&](EditorType *e) {
         return static_cast<Vst::EditorView *>(e) == editor;
       });
-      if (it == editors.end()) return;
-      EditorType *found = *it;
-      editors.erase(it);
-      forget(found);
+      // Called from the editor's own destructor: its reference goes with it, and nothing more
+      // may be called on the dying object.
+      if (it != editors.end()) editors.erase(it);
     }
   }
 
