@@ -2,6 +2,7 @@
 #include "common/gui/barbox.hpp"
 
 #include "common/dsp/scale.hpp"
+#include "common/gui/toolkit/cdrawcontext.hpp"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
