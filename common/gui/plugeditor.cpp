@@ -65,7 +65,12 @@ void ArrayControl::updateValueAt(size_t index, double normalized)
 
 PlugEditor::PlugEditor(EditController *controller) : EditorView(controller) {}
 
-PlugEditor::~PlugEditor() { closeFrame(); }
+PlugEditor::~PlugEditor()
+{
+  closeFrame();
+  arrayControlMap.clear();
+  arrayControlInstances.clear();
+}
 
 bool PlugEditor::openOffscreen(const CRect &size)
 {

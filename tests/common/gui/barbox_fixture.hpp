@@ -18,6 +18,7 @@ namespace BarBoxTest {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Box = BarBox<SomeDSP::LinearScale<double>>;
+using Values = std::vector<double>;
 
 struct Call {
   enum Kind { begin, set, perform, end } kind;
