@@ -35,6 +35,7 @@ add_library(vst3sdk STATIC
   ${_sdk}/public.sdk/source/vst/vstpresetfile.cpp
   ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
   ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vst3sdkiids.cpp
 )
 target_include_directories(vst3sdk SYSTEM PUBLIC "${_sdk}")
 target_compile_definitions(vst3sdk PUBLIC $<IF:$<CONFIG:Debug>,DEVELOPMENT=1,RELEASE=1>)

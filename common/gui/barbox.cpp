@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/gui/barbox.hpp"
+#include "barbox.hpp"
 
-#include "common/dsp/scale.hpp"
-#include "common/gui/toolkit/cdrawcontext.hpp"
+#include "../dsp/scale.hpp"
+#include "toolkit/cdrawcontext.hpp"
+#include "toolkit/cframe.hpp"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -24,12 +25,18 @@ BarBox<Scale>::BarBox(
   const Scale &scale,
   std::vector<double> value,
   std::vector<double> defaultValue,
-  Palette &palette)
+  const Palette &palette)
   : ArrayControl(editor, size, std::move(id), std::move(value), std::move(defaultValue))
   , palette(palette)
   , scale(scale)
 {
-  const size_t n = barCount();
+  // Every bar needs an identifier, a value and a default: a shorter list shortens the box.
+  const size_t n = std::min({this->id.size(), this->value.size(), this->defaultValue.size()});
+  this->id.resize(n);
+  this->value.resize(n);
+  this->defaultValue.resize(n);
+  for (auto &v : this->value) v = SomeDSP::clamp01(v);
+
   barWidth = size.getWidth() / double(n);
   barGap = barWidth > 4 ? 2 : 1;
 
@@ -176,7 +183,7 @@ void BarBox<Scale>::openContextMenu(MouseDownEvent &event, size_t k)
   if (!handler3) return;
 
   ParamID pid = id[k];
-  IContextMenu *menu = handler3->createContextMenu(editor->asPlugView(), &pid);
+  IContextMenu *menu = handler3->createContextMenu(static_cast<IPlugView *>(editor.get()), &pid);
   if (menu == nullptr) return;
   menu->popup(UCoord(event.mousePosition.x), UCoord(event.mousePosition.y));
   menu->release();

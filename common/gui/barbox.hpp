@@ -4,8 +4,12 @@
 // four snapshots gives undo and redo.
 #pragma once
 
-#include "common/gui/barboxcommands.hpp"
-#include "common/gui/plugeditor.hpp"
+#include "arraycontrol.hpp"
+#include "barboxcommands.hpp"
+#include "plugeditor.hpp"
+#include "style.hpp"
+
+#include "toolkit/cfontdesc.hpp"
 
 #include <string>
 #include <vector>
@@ -22,7 +26,7 @@ public:
     const Scale &scale,
     std::vector<double> value,
     std::vector<double> defaultValue,
-    Palette &palette);
+    const Palette &palette);
 
   VSTGUI::CView *newCopy() const override { return new BarBox(*this); }
 
@@ -95,7 +99,7 @@ private:
   std::vector<uint8_t> barLocked;
   std::vector<double> activeScratch;
   std::vector<double> lockedScratch;
-  Palette &palette;
+  const Palette &palette;
   const Scale &scale;
   float zeroLevel = 0.0f;
   double wheelStep = 0.01;

@@ -1,161 +1,165 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/gui/plugeditor.hpp"
+#include "plugeditor.hpp"
+#include "barbox.hpp"
+#include "toolkit/cframe.hpp"
 
-#include "common/gui/barbox.hpp"
-#include "common/gui/toolkit/platform/offscreen.hpp"
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Steinberg {
 namespace Vst {
 
-using namespace VSTGUI;
-
-ArrayControl::ArrayControl(PlugEditor *editor, const CRect &size, std::vector<ParamID> id,
-                           std::vector<double> value, std::vector<double> defaultValue)
-  : CView(size)
-  , editor(editor)
-  , id(std::move(id))
-  , value(std::move(value))
-  , defaultValue(std::move(defaultValue))
+PlugEditor::PlugEditor(EditController *controller) : VSTGUIEditor(controller)
 {
-  if (this->editor) this->editor->remember();
-  // The three arrays describe the same bars.
-  const size_t n = std::min({this->id.size(), this->value.size(), this->defaultValue.size()});
-  this->id.resize(n);
-  this->value.resize(n);
-  this->defaultValue.resize(n);
-  setMouseEnabled(true);
-  setTransparency(false);
+  setRect(viewRect);
+  for (double size : {10.0, 12.0, 14.0, 16.0, 18.0, 20.0, 22.0, 24.0}) getFont(size);
 }
-
-ArrayControl::ArrayControl(const ArrayControl &other)
-  : CView(other)
-  , IFocusDrawing(other)
-  , editor(other.editor)
-  , id(other.id)
-  , value(other.value)
-  , defaultValue(other.defaultValue)
-{
-  if (editor) editor->remember();
-}
-
-ArrayControl::~ArrayControl()
-{
-  if (editor) editor->forget();
-}
-
-bool ArrayControl::getFocusPath(CGraphicsPath &path)
-{
-  if (!wantsFocus()) return false;
-  CRect r = getViewSize();
-  if (r.isEmpty()) return false;
-  path.addRect(r);
-  const CCoord width = getFrame() ? getFrame()->getFocusWidth() : 0;
-  path.addRect(r.extend(width, width));
-  return true;
-}
-
-void ArrayControl::updateValueAt(size_t index, double normalized)
-{
-  if (index >= value.size()) return;
-  value[index] = SomeDSP::clamp01(normalized);
-  invalid();
-}
-
-PlugEditor::PlugEditor(EditController *controller) : EditorView(controller) {}
 
 PlugEditor::~PlugEditor()
 {
-  closeFrame();
-  arrayControlMap.clear();
+  close(); // a host that never called removed still gets its window closed
+  controlMap.clear();
   arrayControlInstances.clear();
 }
 
-bool PlugEditor::openOffscreen(const CRect &size)
+bool PlugEditor::open(void *parent, const VSTGUI::PlatformType &platformType)
 {
   if (frame) return false;
-  frame = new CFrame(size, this);
-  frame->setBackgroundColor(palette.boxBackground());
-  if (!frame->open(nullptr, PlatformType::kOffscreen)) {
-    closeFrame();
+  setIdleRate(16);
+  frame = new VSTGUI::CFrame(
+    VSTGUI::CRect(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom), this);
+  frame->setBackgroundColor(palette.background());
+  frame->registerMouseObserver(this);
+  if (!frame->open(parent, platformType, platformConfig())) {
+    // No window: leave no half-open frame behind, so a later attach can try again.
+    frame->unregisterMouseObserver(this);
+    frame->forget();
+    frame = nullptr;
     return false;
   }
-  return true;
+  return prepareUI();
 }
 
-void PlugEditor::closeFrame()
+void PlugEditor::close()
 {
   if (!frame) return;
-  CFrame *f = frame;
+  frame->unregisterMouseObserver(this);
+  frame->forget();
   frame = nullptr;
-  f->forget();
 }
 
-void PlugEditor::beginEdit(int32_t index)
+void PlugEditor::valueChanged(VSTGUI::CControl *control)
 {
-  if (controller) controller->beginEdit(ParamID(index));
+  if (!control) return;
+  valueChanged(ParamID(control->getTag()), control->getValueNormalized());
 }
 
-void PlugEditor::endEdit(int32_t index)
-{
-  if (controller) controller->endEdit(ParamID(index));
-}
-
-void PlugEditor::valueChanged(ParamID id, ParamValue value)
+void PlugEditor::valueChanged(ParamID id, ParamValue normalized)
 {
   if (!controller) return;
-  controller->setParamNormalized(id, value);
-  controller->performEdit(id, value);
+  controller->setParamNormalized(id, normalized);
+  controller->performEdit(id, normalized);
 }
 
-void PlugEditor::updateUI(ParamID id, ParamValue value)
+void PlugEditor::updateUI(ParamID id, ParamValue normalized)
 {
-  auto it = arrayControlMap.find(id);
-  if (it == arrayControlMap.end() || it->second == nullptr) return;
-  ArrayControl *box = it->second;
-  // Identifiers below the first one never reach this box: no wrapped index.
-  if (id < box->firstId()) return;
-  box->updateValueAt(size_t(id - box->firstId()), value);
+  auto c = controlMap.find(id);
+  if (c != controlMap.end()) {
+    c->second->setValueNormalized(float(normalized));
+    c->second->invalid();
+    return;
+  }
+  auto a = arrayControlMap.find(id);
+  if (a == arrayControlMap.end() || !a->second || a->second->id.empty()) return;
+  // Unsigned: an identifier below the first one wraps to a huge index and is ignored.
+  size_t index = size_t(id - a->second->id[0]);
+  a->second->setValueAt(index, normalized);
 }
 
-void PlugEditor::registerArrayControl(ParamID firstId, ArrayControl *control)
+VSTGUI::SharedPointer<VSTGUI::CFontDesc> PlugEditor::getFont(double size)
 {
-  arrayControlInstances[firstId] = control;
-  for (size_t i = 0; i < control->size(); ++i) arrayControlMap[firstId + ParamID(i)] = control;
-}
-
-CFontDesc *PlugEditor::getFont(double size)
-{
-  const uint64_t key = uint64_t(size * 10);
+  // Negative or not-a-number sizes would make the key meaningless; they share the size 0.
+  double tenths = std::isfinite(size) ? std::max(0.0, size * 10.0) : 0.0;
+  tenths = std::min(tenths, 1e15);
+  uint64_t key = uint64_t(tenths);
   auto it = fontMap.find(key);
   if (it != fontMap.end()) return it->second;
-  auto font = makeOwned<CFontDesc>("Tinos", double(key) * 0.1, kBoldFace | kItalicFace);
+  auto font = VSTGUI::makeOwned<VSTGUI::CFontDesc>(palette.fontName(), double(key) * 0.1,
+                                                   palette.fontFace());
   fontMap.emplace(key, font);
   return font;
 }
 
+void PlugEditor::registerControl(ParamID id, VSTGUI::CControl *control)
+{
+  controlMap[id] = control; // replacing an entry releases the old widget
+}
+
+void PlugEditor::registerArrayControl(ParamID firstId, ArrayControl *box)
+{
+  arrayControlInstances[firstId] = box;
+  if (!box) return;
+  for (size_t i = 0; i < box->id.size(); ++i) arrayControlMap[ParamID(firstId + i)] = box;
+}
+
 BarBox<SomeDSP::LinearScale<double>> *PlugEditor::addBarBox(
-  CCoord left, CCoord top, CCoord width, CCoord height, ParamID id0, size_t nElement,
-  const SomeDSP::LinearScale<double> &scale, std::string name)
+  VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height,
+  ParamID id0, size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name)
 {
   std::vector<ParamID> id(nElement);
   std::vector<double> value(nElement);
   std::vector<double> defaultValue(nElement);
   for (size_t i = 0; i < nElement; ++i) {
     id[i] = id0 + ParamID(i);
-    value[i] = controller ? controller->getParamNormalized(id[i]) : 0;
-    defaultValue[i] = id[i] < defaultNormalized.size() ? defaultNormalized[id[i]] : 0;
+    value[i] = controller ? controller->getParamNormalized(id[i]) : 0.0;
+    defaultValue[i] = param ? param->getDefaultNormalized(int32_t(id[i])) : 0.0;
   }
   auto box = new BarBox<SomeDSP::LinearScale<double>>(
-    this, CRect(left, top, left + width, top + height), id, scale, value, defaultValue, palette);
-  box->setIndexFont(getFont(10.0));
-  box->setNameFont(getFont(24.0));
+    this, VSTGUI::CRect(left, top, left + width, top + height), id, scale, value, defaultValue,
+    palette);
+  box->setIndexFont(getFont(10));
+  box->setNameFont(getFont(24));
   box->setName(std::move(name));
-  if (frame) frame->addView(box); // the frame takes the new reference
   registerArrayControl(id0, box);
-  if (!frame) box->forget();
+  if (frame) frame->addView(box); // the frame takes the first reference
+  else box->forget();
   return box;
+}
+
+VSTGUI::CControl *PlugEditor::getControl(ParamID id) const
+{
+  auto it = controlMap.find(id);
+  return it == controlMap.end() ? nullptr : it->second.get();
+}
+
+ArrayControl *PlugEditor::getArrayControl(ParamID id) const
+{
+  auto it = arrayControlMap.find(id);
+  return it == arrayControlMap.end() ? nullptr : it->second;
+}
+
+void PlugEditor::onMouseEvent(VSTGUI::MouseEvent &event, VSTGUI::CFrame *eventFrame)
+{
+  // Only the press: a drag with the right button held must not ask again at every move.
+  if (event.type != VSTGUI::EventType::MouseDown || !event.buttonState.isRight()) return;
+  if (!controller || !eventFrame) return;
+  IComponentHandler *handler = controller->getComponentHandler();
+  if (!handler) return;
+  FUnknownPtr<IComponentHandler3> handler3(handler);
+  if (!handler3) return;
+  auto control = dynamic_cast<VSTGUI::CControl *>(eventFrame->getViewAt(event.mousePosition));
+  if (!control) return;
+  int32_t tag = control->getTag();
+  if (tag < 1 || tag > 2147483646) return;
+  ParamID id = ParamID(tag);
+  IContextMenu *menu = handler3->createContextMenu(this, &id);
+  if (!menu) return;
+  menu->popup(UCoord(event.mousePosition.x), UCoord(event.mousePosition.y));
+  menu->release();
+  event.consumed = true;
 }
 
 } // namespace Vst

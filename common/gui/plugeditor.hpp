@@ -1,88 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Interim editor base for the bar box: only what the box needs. Superseded by the full editor.
+// The editor base: owns the frame, the palette and the font cache, and keeps the widgets and
+// the controller's values in step in both directions.
 #pragma once
 
-#include "common/gui/palette.hpp"
-#include "common/gui/toolkit/cframe.hpp"
-#include "common/gui/toolkit/cfontdesc.hpp"
-#include "common/gui/toolkit/cgraphicspath.hpp"
-#include "common/gui/toolkit/ifocusdrawing.hpp"
+#include "arraycontrol.hpp"
+#include "style.hpp"
+#include "vstguieditor.hpp"
 
-#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "toolkit/ccontrol.hpp"
+#include "toolkit/cfontdesc.hpp"
+#include "toolkit/imouseobserver.hpp"
 
-#include "common/dsp/scale.hpp"
+#include "../dsp/scale.hpp"
+#include "../value/value.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace Steinberg {
 namespace Vst {
 
-class PlugEditor;
 template<typename Scale> class BarBox;
 
-// A view over an array of parameters that keeps its own values.
-class ArrayControl : public VSTGUI::CView, public VSTGUI::IFocusDrawing {
-public:
-  ArrayControl(PlugEditor *editor, const VSTGUI::CRect &size, std::vector<ParamID> id,
-               std::vector<double> value, std::vector<double> defaultValue);
-  ArrayControl(const ArrayControl &other);
-  ~ArrayControl() override;
-
-  bool drawFocusOnTop() override { return true; }
-  bool getFocusPath(VSTGUI::CGraphicsPath &path) override;
-
-  size_t size() const { return value.size(); }
-  ParamID firstId() const { return id.empty() ? 0 : id.front(); }
-  const std::vector<ParamID> &getId() const { return id; }
-  const std::vector<double> &getValue() const { return value; }
-  const std::vector<double> &getDefaultValue() const { return defaultValue; }
-  // Index counted from the first identifier; out-of-range indices change nothing.
-  void updateValueAt(size_t index, double normalized);
-
-protected:
-  PlugEditor *editor = nullptr;
-  std::vector<ParamID> id;
-  std::vector<double> value;
-  std::vector<double> defaultValue;
-};
-
-class PlugEditor : public EditorView, public VSTGUI::VSTGUIEditorInterface {
+class PlugEditor : public VSTGUIEditor,
+                   public VSTGUI::IControlListener,
+                   public VSTGUI::IMouseObserver {
 public:
   explicit PlugEditor(EditController *controller);
   ~PlugEditor() override;
 
-  // The toolkit's count, apart from the host's: widgets that point back at the editor must not
-  // keep it alive.
-  void remember() { ++guiReferences; }
-  void forget() { --guiReferences; }
-  IPlugView *asPlugView() { return this; }
+  bool open(void *parent, const VSTGUI::PlatformType &platformType) override;
+  void close() override;
 
-  bool openOffscreen(const VSTGUI::CRect &size);
-  void closeFrame();
+  // A widget's value to the controller (which updates every editor, this one included) and on
+  // to the host.
+  virtual void valueChanged(ParamID id, ParamValue normalized);
+  // A value the controller received, to the widget that shows it.
+  virtual void updateUI(ParamID id, ParamValue normalized);
+  // Builds the widgets on the open frame.
+  virtual bool prepareUI() = 0;
 
-  void beginEdit(int32_t index) override;
-  void endEdit(int32_t index) override;
-  virtual void valueChanged(ParamID id, ParamValue value);
-  virtual void updateUI(ParamID id, ParamValue value);
-  void registerArrayControl(ParamID firstId, ArrayControl *control);
+  void valueChanged(VSTGUI::CControl *control) override;
+  void onMouseEntered(VSTGUI::CView *, VSTGUI::CFrame *) override {}
+  void onMouseExited(VSTGUI::CView *, VSTGUI::CFrame *) override {}
+  // A right press over a control with a parameter asks the host for its parameter menu.
+  void onMouseEvent(VSTGUI::MouseEvent &event, VSTGUI::CFrame *frame) override;
 
-  BarBox<SomeDSP::LinearScale<double>> *addBarBox(
-    VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height,
-    ParamID id0, size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name);
+  // Shared fonts in the palette's family and face, cached by tenths of a point.
+  VSTGUI::SharedPointer<VSTGUI::CFontDesc> getFont(double size);
+  void registerControl(ParamID id, VSTGUI::CControl *control);
+  void registerArrayControl(ParamID firstId, ArrayControl *box);
 
-  VSTGUI::CFontDesc *getFont(double size);
-  Palette palette;
+  // A bar box over the identifiers id0 .. id0 + nElement - 1, showing the controller's values.
+  BarBox<SomeDSP::LinearScale<double>> *addBarBox(VSTGUI::CCoord left, VSTGUI::CCoord top,
+                                                  VSTGUI::CCoord width, VSTGUI::CCoord height,
+                                                  ParamID id0, size_t nElement,
+                                                  const SomeDSP::LinearScale<double> &scale,
+                                                  std::string name);
+
+  const Palette &getPalette() const { return palette; }
+  VSTGUI::CControl *getControl(ParamID id) const;
+  ArrayControl *getArrayControl(ParamID id) const;
+  size_t fontCacheSize() const { return fontMap.size(); }
 
 protected:
+  std::unique_ptr<ParameterInterface> param;
+  std::unordered_map<ParamID, VSTGUI::SharedPointer<VSTGUI::CControl>> controlMap;
   std::unordered_map<ParamID, ArrayControl *> arrayControlMap;
   std::unordered_map<ParamID, VSTGUI::SharedPointer<ArrayControl>> arrayControlInstances;
+  ViewRect viewRect{0, 0, 512, 512};
+  Palette palette;
   std::unordered_map<uint64_t, VSTGUI::SharedPointer<VSTGUI::CFontDesc>> fontMap;
-  // Default normalized values by identifier; the full editor reads its private store.
-  std::vector<double> defaultNormalized;
-  int32_t guiReferences = 1;
 };
 
 } // namespace Vst

@@ -20,14 +20,28 @@ namespace Offscreen = VSTGUI::Offscreen;
 constexpr ParamID firstId = 10;
 const Values defaults{0.1, 0.2, 0.3, 0.4};
 
+// Defaults by identifier; 0 for any other.
+class Defaults : public ParameterInterface {
+public:
+  std::vector<double> value;
+  double getDefaultNormalized(int32_t id) override
+  {
+    return id >= 0 && size_t(id) < value.size() ? value[size_t(id)] : 0.0;
+  }
+};
+
 class TestEditor : public PlugEditor {
 public:
-  using PlugEditor::PlugEditor;
-  void setDefault(ParamID id, double v)
+  explicit TestEditor(EditController *controller) : PlugEditor(controller)
   {
-    if (defaultNormalized.size() <= id) defaultNormalized.resize(id + 1, 0);
-    defaultNormalized[id] = v;
+    auto d = std::make_unique<Defaults>();
+    d->value.assign(firstId, 0.0);
+    d->value.insert(d->value.end(), defaults.begin(), defaults.end());
+    param = std::move(d);
+    viewRect = ViewRect{0, 0, 200, 160};
+    setRect(viewRect);
   }
+  bool prepareUI() override { return true; }
 };
 
 class BarBoxOnFrame : public ::testing::Test {
@@ -42,8 +56,7 @@ protected:
   {
     controller = new RecordingController;
     editor = new TestEditor(controller);
-    for (size_t i = 0; i < defaults.size(); ++i) editor->setDefault(firstId + ParamID(i), defaults[i]);
-    ASSERT_TRUE(editor->openOffscreen(CRect(0, 0, 200, 160)));
+    ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
     box = makeBox(10, 20, 40, 100, firstId, 4);
     controller->editor = editor;
     controller->calls.clear();
@@ -69,7 +82,7 @@ protected:
   {
     for (size_t i = 0; i < v.size(); ++i) editor->updateUI(firstId + ParamID(i), v[i]);
   }
-  Values values() const { return box->getValue(); }
+  Values values() const { return box->value; }
 
   void hover(double x, double y) { Offscreen::mouseMove(frame(), at(x, y)); }
   void drag(MouseButton button, CPoint press, std::vector<CPoint> moves, Modifiers mods = {})
@@ -163,11 +176,11 @@ TEST_F(BarBoxOnFrame, LongMoveFillsManyBars)
 {
   Box *wide = makeBox(10, 130, 160, 20, 20, 32); // bars 5 wide, 20 high
   wide->setLocked(7, true);
-  const Values before = wide->getValue();
+  const Values before = wide->value;
   Offscreen::mouseDown(frame(), CPoint(10 + 2, 130 + 19), MouseButton::Left);
   Offscreen::mouseMove(frame(), CPoint(10 + 157, 130 + 0), MouseButton::Left);
   Offscreen::mouseUp(frame(), CPoint(10 + 157, 130 + 0), MouseButton::Left);
-  const auto &v = wide->getValue();
+  const auto &v = wide->value;
   EXPECT_NEAR(v[0], 0.05, 1e-12);
   EXPECT_EQ(v[31], 1.0);
   EXPECT_EQ(v[7], before[7]);
@@ -353,7 +366,7 @@ TEST_F(BarBoxOnFrame, UndoRedoRing)
     seen.push_back(values()[0]);
   }
   // Four undos come back round to the last edit.
-  EXPECT_EQ(seen, (std::vector<double>{0.9, 0.5, 0.1, 0.9}));
+  expectValues(seen, {0.9, 0.5, 0.1, 0.9}, "undo");
   EXPECT_EQ(values()[3], 0.5);
 
   Offscreen::keyDown(frame(), U'z', shift); // redo
@@ -386,11 +399,11 @@ TEST_F(BarBoxOnFrame, DrawsBarsLocksPointerAndZeroLine)
   setValues({1.0, 0.5, 0.0, 0.25});
   box->setLocked(1, true);
   auto &img = image();
-  const VSTGUI::CColor mainColour = editor->palette.highlightMain();
-  const VSTGUI::CColor background = editor->palette.boxBackground();
+  const VSTGUI::CColor mainColour = editor->getPalette().highlightMain();
+  const VSTGUI::CColor background = editor->getPalette().boxBackground();
   EXPECT_EQ(img.getPixel(10 + 4, 20 + 10), mainColour); // bar 0, full height
   EXPECT_EQ(img.getPixel(10 + 9, 20 + 10), background); // its gap
-  EXPECT_EQ(img.getPixel(10 + 14, 20 + 75), editor->palette.foregroundInactive()); // locked
+  EXPECT_EQ(img.getPixel(10 + 14, 20 + 75), editor->getPalette().foregroundInactive()); // locked
   EXPECT_EQ(img.getPixel(10 + 14, 20 + 25), background); // above bar 1
   EXPECT_EQ(img.getPixel(10 + 34, 20 + 90), mainColour); // bar 3, a quarter
   EXPECT_EQ(img.getPixel(10 + 34, 20 + 70), background);
@@ -447,7 +460,7 @@ TEST_F(BarBoxOnFrame, EmptyBoxIsHarmless)
   for (char32_t key : std::u32string(U"adefilnprstz,.19"))
     for (bool s : {false, true}) Offscreen::keyDown(frame(), key, s ? shift : none);
   image();
-  EXPECT_TRUE(empty->getValue().empty());
+  EXPECT_TRUE(empty->value.empty());
   EXPECT_EQ(empty->getHistory().size(), 4u);
 }
 
@@ -457,7 +470,7 @@ TEST_F(BarBoxOnFrame, CopyKeepsValuesLocksAndEditor)
   box->setLocked(2, true);
   box->setZeroLevel(0.5f);
   VSTGUI::SharedPointer<Box> copy(static_cast<Box *>(box->newCopy()), false);
-  EXPECT_EQ(copy->getValue(), values());
+  EXPECT_EQ(copy->value, values());
   EXPECT_EQ(copy->getLocks(), box->getLocks());
   EXPECT_EQ(copy->getZeroLevel(), 0.5f);
   EXPECT_EQ(copy->getName(), "Bars");

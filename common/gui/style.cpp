@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "style.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace Steinberg {
+namespace Vst {
+
+EnvironmentLookup processEnvironment()
+{
+  return [](const char *name) -> std::optional<std::string> {
+    const char *v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+std::string quotedPath(const std::filesystem::path &path)
+{
+  std::string s = path.string();
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::filesystem::path styleJsonPath(const EnvironmentLookup &env, std::ostream &err)
+{
+  auto nonEmpty = [&](const char *name) -> std::optional<std::string> {
+    auto v = env(name);
+    if (v && !v->empty()) return v;
+    return std::nullopt;
+  };
+  std::optional<std::filesystem::path> dir;
+#if defined(_WIN32)
+  if (auto v = nonEmpty("AppData")) dir = *v;
+#else
+  if (auto v = nonEmpty("AppData"))
+    dir = *v;
+  else if (auto x = nonEmpty("XDG_CONFIG_HOME"))
+    dir = *x;
+  else if (auto h = nonEmpty("HOME"))
+    dir = std::filesystem::path(*h) / ".config";
+#endif
+  std::filesystem::path relative = std::filesystem::path("MireloPlugins") / "style" / "style.json";
+  if (!dir) {
+    err << "%AppData% is empty.\n";
+    return relative;
+  }
+  return *dir / relative;
+}
+
+nlohmann::json loadStyleJson(const EnvironmentLookup &env, std::ostream &err)
+{
+  auto path = styleJsonPath(env, err);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    err << quotedPath(path) << " is not regular file or doesn't exist.\n";
+    return nullptr;
+  }
+  std::ifstream ifs(path);
+  if (!ifs.is_open()) {
+    err << "Failed to open " << quotedPath(path) << "\n";
+    return nullptr;
+  }
+  nlohmann::json data;
+  try {
+    ifs >> data;
+  } catch (const std::exception &e) {
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    err << quotedPath(path) << " is not valid JSON: " << what << "\n";
+    return nullptr;
+  }
+  return data;
+}
+
+namespace {
+
+// "#rrggbb" or "#rrggbbaa"; the first character is not examined. False: leave the colour.
+bool parseColor(const std::string &text, VSTGUI::CColor &color, bool &malformed)
+{
+  malformed = false;
+  if (text.size() != 7 && text.size() != 9) return false;
+  auto group = [&](size_t pos, uint8_t &out) {
+    int v = std::stoi(text.substr(pos, 2), nullptr, 16); // throws without a hex digit
+    out = uint8_t(std::clamp(v, 0, 255));
+  };
+  VSTGUI::CColor c;
+  try {
+    group(1, c.red);
+    group(3, c.green);
+    group(5, c.blue);
+    if (text.size() == 9)
+      group(7, c.alpha);
+    else
+      c.alpha = 255;
+  } catch (const std::exception &) {
+    malformed = true;
+    return false;
+  }
+  color = c;
+  return true;
+}
+
+} // namespace
+
+Palette::Palette() : Palette(processEnvironment(), std::cerr) {}
+
+Palette::Palette(const EnvironmentLookup &env, std::ostream &err)
+{
+  load(loadStyleJson(env, err), err);
+}
+
+void Palette::load(const nlohmann::json &style, std::ostream &err)
+{
+  if (!style.is_object()) return;
+
+  auto family = style.find("fontFamily");
+  if (family != style.end() && family->is_string()) {
+    auto name = family->get<std::string>();
+    if (!name.empty()) fontName_ = name;
+  }
+  auto face = [&](const char *key, int32_t bit) {
+    auto it = style.find(key);
+    if (it == style.end() || !it->is_boolean()) return;
+    if (it->get<bool>())
+      fontFace_ |= bit;
+    else
+      fontFace_ &= ~bit;
+  };
+  face("fontBold", 2);
+  face("fontItalic", 4);
+
+  auto color = [&](const char *key, VSTGUI::CColor &field) {
+    auto it = style.find(key);
+    if (it == style.end() || !it->is_string()) return;
+    auto text = it->get<std::string>();
+    bool malformed = false;
+    if (!parseColor(text, field, malformed) && malformed) {
+      for (auto &c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?'; // keep the message on one line
+      err << "Style key \"" << key << "\" has an invalid colour \"" << text << "\".\n";
+    }
+  };
+  color("foreground", foreground_);
+  color("foregroundButtonOn", foregroundButtonOn_);
+  color("foregroundInactive", foregroundInactive_);
+  color("background", background_);
+  color("boxBackground", boxBackground_);
+  color("border", border_);
+  color("borderCheckbox", borderCheckbox_);
+  color("borderLabel", borderLabel_);
+  color("unfocused", unfocused_);
+  color("highlightMain", highlightMain_);
+  color("highlightAccent", highlightAccent_);
+  color("highlightButton", highlightButton_);
+  color("highlightWarning", highlightWarning_);
+  color("overlay", overlay_);
+  color("overlayHighlight", overlayHighlight_);
+  color("overlayFaint", overlayFaint_);
+}
+
+} // namespace Vst
+} // namespace Steinberg

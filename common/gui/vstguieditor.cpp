@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "vstguieditor.hpp"
+#include "toolkit/platform/offscreen.hpp"
+
+#include <cairo.h>
+#include <algorithm>
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+
+namespace {
+// The host's modifier bits of onKeyDown / onKeyUp.
+constexpr int16 hostShift = 1 << 0;
+constexpr int16 hostAlternate = 1 << 1;
+constexpr int16 hostCommand = 1 << 2;
+constexpr int16 hostControl = 1 << 3;
+} // namespace
+
+class VSTGUIEditor::Timer : public Linux::ITimerHandler {
+public:
+  explicit Timer(VSTGUIEditor &editor) : editor(editor) {}
+  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)
+        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<Linux::ITimerHandler *>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  // Owned by the editor; the run loop only borrows it between register and unregister.
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  void PLUGIN_API onTimer() override { editor.idle(); }
+
+  VSTGUIEditor &editor;
+  Linux::IRunLoop *loop = nullptr;
+};
+
+VSTGUIEditor::VSTGUIEditor(EditController *controller, ViewRect *size)
+  : EditorView(controller, size)
+{
+}
+
+VSTGUIEditor::~VSTGUIEditor() { stopTimer(); }
+
+void VSTGUIEditor::setIdleRate(int32 milliseconds)
+{
+  idleRate = milliseconds > 0 ? milliseconds : 0;
+  stopTimer();
+  startTimer();
+}
+
+void VSTGUIEditor::startTimer()
+{
+  if (!config.runLoop || idleRate <= 0) return;
+  timer = std::make_unique<Timer>(*this);
+  if (config.runLoop->registerTimer(timer.get(), Linux::TimerInterval(idleRate)) == kResultOk)
+    timer->loop = config.runLoop;
+  else
+    timer.reset();
+}
+
+void VSTGUIEditor::stopTimer()
+{
+  if (timer && timer->loop) timer->loop->unregisterTimer(timer.get());
+  timer.reset();
+}
+
+void VSTGUIEditor::idle()
+{
+  if (!frame) return;
+  frame->idle();
+  if (!offscreenTarget || !offscreenTarget->pixels) return;
+  auto image = VSTGUI::getOffscreen(frame);
+  if (!image) return;
+  cairo_surface_t *surface = image->getSurface();
+  cairo_surface_flush(surface);
+  const unsigned char *src = cairo_image_surface_get_data(surface);
+  int srcStride = cairo_image_surface_get_stride(surface);
+  uint32 rows = std::min<uint32>(offscreenTarget->height, uint32(image->getHeight()));
+  uint32 bytes = 4 * std::min<uint32>(offscreenTarget->width, uint32(image->getWidth()));
+  bytes = std::min<uint32>(bytes, offscreenTarget->stride);
+  for (uint32 y = 0; y < rows; ++y)
+    std::memcpy(offscreenTarget->pixels + y * offscreenTarget->stride, src + y * srcStride, bytes);
+  ++offscreenTarget->frameCount;
+}
+
+void VSTGUIEditor::beginEdit(int32_t index)
+{
+  if (controller) controller->beginEdit(ParamID(index));
+}
+
+void VSTGUIEditor::endEdit(int32_t index)
+{
+  if (controller) controller->endEdit(ParamID(index));
+}
+
+tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type)
+{
+  if (!type) return kResultFalse;
+#if defined(__linux__)
+  if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0) return kResultTrue;
+#endif
+  if (std::strcmp(type, VSTGUI::kPlatformTypeOffscreen) == 0) return kResultTrue;
+  return kResultFalse;
+}
+
+tresult PLUGIN_API VSTGUIEditor::attached(void *parent, FIDString type)
+{
+  if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+  if (frame) return kResultFalse;
+  bool offscreen = std::strcmp(type, VSTGUI::kPlatformTypeOffscreen) == 0;
+  config.runLoop = nullptr;
+  if (plugFrame) {
+    Linux::IRunLoop *loop = nullptr;
+    if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void **>(&loop))
+          == kResultOk
+        && loop) {
+      config.runLoop = loop;
+      loop->release(); // the host's frame keeps it alive while we are attached
+    }
+  }
+  offscreenTarget = offscreen ? static_cast<OffscreenTarget *>(parent) : nullptr;
+  auto platformType
+    = offscreen ? VSTGUI::PlatformType::kOffscreen : VSTGUI::PlatformType::kX11EmbedWindowID;
+  if (!open(offscreen ? nullptr : parent, platformType)) {
+    stopTimer();
+    offscreenTarget = nullptr;
+    return kResultFalse;
+  }
+  return EditorView::attached(parent, type);
+}
+
+tresult PLUGIN_API VSTGUIEditor::removed()
+{
+  stopTimer();
+  close();
+  offscreenTarget = nullptr;
+  config.runLoop = nullptr;
+  return EditorView::removed();
+}
+
+tresult VSTGUIEditor::keyEvent(VSTGUI::EventType type, char16 key, int16 modifiers)
+{
+  if (!frame) return kResultFalse;
+  VSTGUI::KeyboardEvent event(type);
+  char32_t c = char32_t(key);
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  event.character = c;
+  if (modifiers & hostShift) event.modifiers.add(VSTGUI::ModifierKey::Shift);
+  if (modifiers & hostAlternate) event.modifiers.add(VSTGUI::ModifierKey::Alt);
+  if (modifiers & hostControl) event.modifiers.add(VSTGUI::ModifierKey::Control);
+  if (modifiers & hostCommand) event.modifiers.add(VSTGUI::ModifierKey::Super);
+  frame->platformOnEvent(event);
+  return event.consumed ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VSTGUIEditor::onKeyDown(char16 key, int16, int16 modifiers)
+{
+  return keyEvent(VSTGUI::EventType::KeyDown, key, modifiers);
+}
+
+tresult PLUGIN_API VSTGUIEditor::onKeyUp(char16 key, int16, int16 modifiers)
+{
+  return keyEvent(VSTGUI::EventType::KeyUp, key, modifiers);
+}
+
+} // namespace Vst
+} // namespace Steinberg

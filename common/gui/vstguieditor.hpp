@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plug-in view that carries a toolkit frame: opened when the host attaches it to a parent
+// window, closed when removed, and idled on a timer of the host's run loop.
+#pragma once
+
+#include "toolkit/cbaseobject.hpp"
+#include "toolkit/cframe.hpp"
+#include "toolkit/vstguieditorinterface.hpp"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <memory>
+
+namespace Steinberg {
+namespace Vst {
+
+// In-memory target of the offscreen platform type, passed as the `parent` of `attached`.
+// The view copies its image there after each redraw: 32-bit pixels, premultiplied ARGB in
+// native byte order, `stride` bytes per row. The caller owns the buffer.
+struct OffscreenTarget {
+  uint32 width = 0;
+  uint32 height = 0;
+  uint32 stride = 0;
+  unsigned char *pixels = nullptr;
+  uint32 frameCount = 0; // incremented at each copy
+};
+
+class VSTGUIEditor : public EditorView,
+                     public VSTGUI::VSTGUIEditorInterface,
+                     public VSTGUI::CBaseObject {
+public:
+  VSTGUIEditor(EditController *controller, ViewRect *size = nullptr);
+  ~VSTGUIEditor() override;
+
+  virtual bool open(void *parent, const VSTGUI::PlatformType &platformType) = 0;
+  virtual void close() = 0;
+
+  // Idles the frame every `milliseconds` on the host's run loop (when it offers one).
+  void setIdleRate(int32 milliseconds);
+  int32 getIdleRate() const { return idleRate; }
+  // One idle step: redraws what is invalid. The timer calls it; without a run loop (offscreen)
+  // the owner calls it.
+  virtual void idle();
+
+  void beginEdit(int32_t index) override;
+  void endEdit(int32_t index) override;
+
+  tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
+  tresult PLUGIN_API attached(void *parent, FIDString type) SMTG_OVERRIDE;
+  tresult PLUGIN_API removed() SMTG_OVERRIDE;
+  tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+  tresult PLUGIN_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+
+  // The toolkit's count on an editor is kept apart from the host's: an editor's life is the
+  // host's reference (the controller and the editor's own widgets only borrow it, so neither
+  // can keep the other alive in a cycle).
+  void remember() override { ++toolkitReferences; }
+  void forget() override { --toolkitReferences; }
+  int32_t getNbReference() const override { return toolkitReferences; }
+
+  OBJ_METHODS(VSTGUIEditor, EditorView)
+  REFCOUNT_METHODS(EditorView)
+
+protected:
+  const VSTGUI::PlatformFrameConfig *platformConfig() const { return &config; }
+  Linux::IRunLoop *runLoop() const { return config.runLoop; }
+
+private:
+  class Timer;
+  void startTimer();
+  void stopTimer();
+  tresult keyEvent(VSTGUI::EventType type, char16 key, int16 modifiers);
+
+  VSTGUI::PlatformFrameConfig config;
+  OffscreenTarget *offscreenTarget = nullptr;
+  int32 idleRate = 0;
+  std::unique_ptr<Timer> timer;
+  int32_t toolkitReferences = 1;
+};
+
+} // namespace Vst
+} // namespace Steinberg

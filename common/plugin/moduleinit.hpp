@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Work that must happen once per module load (toolkit set-up, shut-down), registered statically
+// from anywhere in the module and run by the module entry in priority order.
+#pragma once
+
+#include <functional>
+
+namespace Steinberg {
+namespace Plugin {
+
+using ModuleFunction = std::function<void()>;
+
+// Lower priorities run first; equal priorities run in registration order.
+// Terminators are run by the same rule, so give a toolkit's shut-down the priority that
+// places it after the users of the toolkit have been torn down.
+struct ModuleInitializer {
+  ModuleInitializer(int priority, ModuleFunction function);
+};
+
+struct ModuleTerminator {
+  ModuleTerminator(int priority, ModuleFunction function);
+};
+
+// Called by the module entry points when the module reference count leaves / reaches zero.
+bool runModuleInitializers();
+void runModuleTerminators();
+
+} // namespace Plugin
+} // namespace Steinberg

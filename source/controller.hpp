@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controller class the factory builds.
+#pragma once
+
+#include "../common/plugcontroller.hpp"
+#include "gui/editor.hpp"
+#include "parameter.hpp"
+
+namespace Steinberg {
+namespace Synth {
+
+using Controller = PlugController<Editor, GlobalParameter>;
+
+} // namespace Synth
+} // namespace Steinberg

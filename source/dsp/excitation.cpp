@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "excitation.hpp"
+
+#include "peaksearch.hpp"
+
+#include <cmath>
+
+namespace Steinberg {
+namespace Synth {
+
+using SomeDSP::epsilon23;
+using SomeDSP::epsilon52;
+
+namespace {
+inline float clamp01(float x)
+{
+  if (!(x >= 0.0f)) return 0.0f; // NaN too
+  return x > 1.0f ? 1.0f : x;
+}
+
+inline double lengthToKp(double samples)
+{
+  if (!(samples >= epsilon52)) return 1.0;
+  return SomeDSP::onePoleKp(SomeDSP::twopi / samples);
+}
+} // namespace
+
+double Excitation::envelopeAt(double t, double attackKp, double decayKp)
+{
+  const double p = t + 1.0;
+  const double attack = 1.0 - std::pow(1.0 - attackKp, p) * (1.0 + p * attackKp);
+  const double decay = std::pow(1.0 - decayKp, p) * (1.0 + p * decayKp);
+  return attack * decay;
+}
+
+double Excitation::findEnvelopePeak(double attackKp, double decayKp)
+{
+  return findMaximumAtOrAboveZero([&](double t) { return envelopeAt(t, attackKp, decayKp); });
+}
+
+void Excitation::noteOn(const GlobalParameter &param, float sampleRate)
+{
+  using namespace ParameterID;
+  impulse = param.value[impulseGain]->getFloat();
+  pulsePhase = 0.0f;
+  pulseAmp = 1.0f;
+
+  const double fs = sampleRate;
+  attackKp = float(lengthToKp(param.value[oscAttack]->getDouble() * fs));
+  decayKp = float(lengthToKp(param.value[oscDecay]->getDouble() * fs));
+
+  // Normalise so the envelope peaks at oscGain whatever the attack and decay times.
+  double normalise = 1.0;
+  if (attackKp != 1.0f && decayKp != 1.0f) {
+    const double ka = attackKp, kd = decayKp;
+    const double peak = envelopeAt(findEnvelopePeak(ka, kd), ka, kd);
+    if (peak >= epsilon52) normalise = 1.0 / peak;
+  }
+  envelopeGain = float(normalise * param.value[oscGain]->getDouble());
+  attack1 = attack2 = 0.0f;
+  decay1 = decay2 = 1.0f;
+}
+
+void Excitation::setLowpass(
+  const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent)
+{
+  using namespace ParameterID;
+  lowpass.g.push(SomeDSP::prewarp(SomeDSP::keyFollowCutoff(sampleRate, noteHz,
+                                                           param.value[oscLowpassCutoffSemi]->getDouble(),
+                                                           param.value[oscLowpassKeyFollow]->getDouble())));
+  lowpass.k.push(float(1.0 / param.value[oscLowpassQ]->getDouble()));
+  if (resetCurrent) {
+    lowpass.g.reset(lowpass.g.target);
+    lowpass.k.reset(lowpass.k.target);
+  }
+}
+
+void Excitation::setPulseDecay(const GlobalParameter &param, float sampleRate)
+{
+  const double n = param.value[ParameterID::oscNoiseDecay]->getDouble() * double(sampleRate);
+  pulseDecay = n >= 1.0 ? float(std::pow(epsilon52, 1.0 / n)) : 0.0f;
+}
+
+void Excitation::clear()
+{
+  impulse = 0.0f;
+  attack1 = attack2 = 0.0f;
+  decay1 = decay2 = 1.0f;
+  smooth1 = smooth2 = 0.0f;
+  pulsePhase = 0.0f;
+  pulseAmp = 1.0f;
+  lowpass.clear();
+}
+
+float Excitation::process(float e, const ExcitationControl &control, float velocity,
+                          SomeDSP::Pcg64 &rng, float smootherKp)
+{
+  float x = impulse;
+  impulse = 0.0f;
+
+  attack1 += attackKp * (1.0f - attack1);
+  attack2 += attackKp * (attack1 - attack2);
+  decay1 = (1.0f - decayKp) * decay1;
+  decay2 += decayKp * (decay1 - decay2);
+  const float env = attack2 * envelopeGain * decay2 * velocity;
+
+  smooth1 += envelopeKp * (env - smooth1);
+  smooth2 += envelopeKp * (smooth1 - smooth2);
+  const float a = smooth2;
+
+  if (a >= epsilon23) {
+    const float c = clamp01(e * control.jitterMod + control.jitter);
+    const float m = clamp01(e * control.noisePulseMod + control.noisePulseRatio);
+
+    const float u = SomeDSP::uniformFloat(rng);
+    // a^curve underflows to 0 for a long decay and a steep curve; with full bounce the divisor
+    // would then be 0. Held at 2^-23 the pulses only get very fast.
+    float divisor = 1.0f + control.bounce * (std::pow(a, control.bounceCurve) - 1.0f);
+    if (!(divisor >= epsilon23)) divisor = epsilon23;
+    // Past 2^24 a float has no fraction left, so the wrap gives 0 all the same; the limit only
+    // keeps infinity (and NaN) out of the phase.
+    float increment = (1.0f - c + c * u) * control.density / divisor;
+    if (!(increment <= 16777216.0f)) increment = 16777216.0f;
+    pulsePhase += increment;
+
+    SomeDSP::NormalDistribution normal(0.0f, 1.0f / 3.0f);
+    if (pulsePhase >= 1.0f) {
+      pulsePhase -= std::floor(pulsePhase);
+      pulseAmp = 1.0f + control.pulseAmpRandomness * (normal(rng) - 1.0f);
+    } else {
+      pulseAmp *= pulseDecay;
+    }
+    const float n2 = normal(rng);
+
+    float b = 0.0f;
+    const float density = control.density;
+    if (density >= epsilon23) {
+      // Odd harmonic count up to Nyquist: a band-limited pulse (Dirichlet kernel).
+      const float harmonics = 2.0f * std::floor(0.5f / density) + 1.0f;
+      const float theta = float(SomeDSP::pi) * pulsePhase;
+      const float s = std::sin(theta);
+      b = std::fabs(s) >= epsilon23 ? density * std::sin(harmonics * theta) / s : 1.0f;
+    }
+    x += a * (m * b + (1.0f - m) * n2 * pulseAmp);
+  }
+
+  return lowpass.lowpass(x, smootherKp);
+}
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What strikes the resonator: a one-sample impulse plus a noise/pulse oscillator under its own
+// attack-decay envelope, through a resonant lowpass. Real-time safe.
+#pragma once
+
+#include "common/dsp/filter.hpp"
+#include "common/dsp/random.hpp"
+#include "source/parameter.hpp"
+
+namespace Steinberg {
+namespace Synth {
+
+// Current values of the voice's smoothed pairs that the oscillator reads each sample.
+struct ExcitationControl {
+  float bounce = 0.0f;
+  float bounceCurve = 1.0f;
+  float jitter = 1.0f;
+  float density = 0.0f; // cycles per internal sample
+  float pulseAmpRandomness = 1.0f;
+  float noisePulseRatio = 0.0f;
+  float jitterMod = 0.0f;
+  float noisePulseMod = 0.0f;
+};
+
+struct Excitation {
+  float impulse = 0.0f;
+  float attackKp = 1.0f;
+  float decayKp = 1.0f;
+  float envelopeGain = 1.0f;
+  float attack1 = 0.0f;
+  float attack2 = 0.0f;
+  float decay1 = 1.0f;
+  float decay2 = 1.0f;
+  float envelopeKp = 1.0f;
+  float smooth1 = 0.0f;
+  float smooth2 = 0.0f;
+  float pulsePhase = 0.0f; // cycles
+  float pulseAmp = 1.0f;
+  float pulseDecay = 1.0f;
+  SomeDSP::SVF lowpass;
+
+  void setup(float sampleRate) { envelopeKp = SomeDSP::cutoffToKp(sampleRate, 4000.0); }
+  void noteOn(const GlobalParameter &param, float sampleRate);
+  void setLowpass(const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent);
+  void setPulseDecay(const GlobalParameter &param, float sampleRate);
+  void clear();
+  void clearForRestart()
+  {
+    smooth1 = smooth2 = 0.0f;
+    lowpass.clear();
+  }
+
+  float process(float envelopeValue, const ExcitationControl &control, float velocity,
+                SomeDSP::Pcg64 &rng, float smootherKp);
+
+  // Peak of the continuous attack-decay envelope for the two coefficients, and its position.
+  static double envelopeAt(double t, double attackKp, double decayKp);
+  static double findEnvelopePeak(double attackKp, double decayKp);
+};
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fdn.hpp"
+
+#include "common/dsp/filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Steinberg {
+namespace Synth {
+
+using SomeDSP::epsilon23;
+
+void SVFBank::lowpass(LineArray &x, float kp)
+{
+  for (size_t i = 0; i < nDelay; ++i) {
+    g[i] += kp * (gTarget[i] - g[i]);
+    k[i] += kp * (kTarget[i] - k[i]);
+    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
+    const float lp = ic2eq[i] + g[i] * bp;
+    ic1eq[i] = 2.0f * bp - ic1eq[i];
+    ic2eq[i] = 2.0f * lp - ic2eq[i];
+    x[i] = lp;
+  }
+}
+
+void SVFBank::highpass(LineArray &x, float kp)
+{
+  for (size_t i = 0; i < nDelay; ++i) {
+    g[i] += kp * (gTarget[i] - g[i]);
+    k[i] += kp * (kTarget[i] - k[i]);
+    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
+    const float lp = ic2eq[i] + g[i] * bp;
+    ic1eq[i] = 2.0f * bp - ic1eq[i];
+    ic2eq[i] = 2.0f * lp - ic2eq[i];
+    x[i] = x[i] - k[i] * bp - lp;
+  }
+}
+
+void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
+{
+  const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
+  length = size_t(std::max(len, 4.0));
+  delayBuffer.assign(nDelay * length, 0.0f);
+  delayBuffer.shrink_to_fit();
+  writeIndex.fill(0);
+  written.fill(uint64_t(length)); // a fresh ring is all zeros: every slot is valid
+  clear();
+}
+
+// O(64): a ring is not zeroed, its count of valid samples is. Reads beyond the count give 0,
+// exactly what a zeroed ring would hold, so a restart never touches ~90 MB of memory.
+void FeedbackDelayNetwork::clear()
+{
+  for (auto &half : lineOutput) half.fill(0.0f);
+  delayTarget.fill(0.0f);
+  delayTime.fill(0.0f);
+  written.fill(0);
+  lowpass.clear();
+  highpass.clear();
+}
+
+void FeedbackDelayNetwork::clearByWiping()
+{
+  clear();
+  std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
+  written.fill(uint64_t(length));
+}
+
+void FeedbackDelayNetwork::buildMatrix(
+  uint32_t seed, float identityAmount, float randomizeRatio, const GaussianTable &gaussianTable)
+{
+  SomeDSP::Pcg64 rng(seed);
+  SomeDSP::NormalDistribution normal(0.0f, 1.0f);
+
+  for (size_t i = 0; i < nDelay; ++i) {
+    matrix[i].fill(0.0f);
+    matrix[i][i] = 1.0f;
+  }
+
+  // Product of 64 Householder reflections, reflection j acting on the leading 64 - j rows.
+  LineArray v{};
+  for (size_t j = 0; j < nDelay; ++j) {
+    const size_t n = nDelay - j;
+    v[0] = 1.0f;
+    for (size_t l = 1; l < n; ++l) {
+      const float t = gaussianTable[j][l];
+      const float r = normal(rng);
+      v[l] = identityAmount * (t + randomizeRatio * (r - t));
+    }
+    float s = 0.0f;
+    for (size_t m = 0; m < n; ++m) s += v[m] * v[m];
+    v[0] = 1.0f + std::sqrt(s);
+    const float d = std::sqrt((s - 1.0f + v[0] * v[0]) / 2.0f);
+    for (size_t m = 0; m < n; ++m) v[m] /= d;
+
+    for (size_t c = 0; c < nDelay; ++c) {
+      float p = 0.0f;
+      for (size_t m = 0; m < n; ++m) p += v[m] * matrix[m][c];
+      for (size_t m = 0; m < n; ++m) matrix[m][c] -= p * v[m];
+    }
+  }
+
+  for (size_t i = 0; i < nDelay; ++i)
+    for (size_t j = 0; j < nDelay; ++j) column[j][i] = matrix[i][j];
+}
+
+namespace {
+inline float clampDelay(float d, float maxDelay)
+{
+  if (!(d >= 0.0f)) return 0.0f; // NaN too
+  return d > maxDelay ? maxDelay : d;
+}
+inline float atLeastEpsilon(float x) { return x >= epsilon23 ? x : epsilon23; } // NaN too
+} // namespace
+
+void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone, float hz)
+{
+  delayTarget[line] = clampDelay(
+    sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
+}
+
+void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone, float hz)
+{
+  const float f = atLeastEpsilon(hz);
+  const float maxDelay = float(length - 1);
+  for (size_t i = 0; i < nDelay; ++i) {
+    delayTarget[i] = clampDelay(sampleRate / (atLeastEpsilon(overtone[i]) * f), maxDelay);
+  }
+}
+
+void FeedbackDelayNetwork::setFilters(const GlobalParameter &param, float sampleRate,
+                                      float noteHz, float lowpassMul, float highpassMul,
+                                      bool resetCurrent)
+{
+  using namespace ParameterID;
+  auto raw = [&](size_t id) { return param.value[id]->getDouble(); };
+  auto clampQ = [](double q) {
+    if (!(q >= 0.01)) return 0.01; // NaN too
+    return q > 0.70710677 ? 0.70710677 : q;
+  };
+
+  const double lpCut = raw(fdnLowpassCutoffSemi);
+  const double lpCutSlope = raw(fdnLowpassCutoffSlope);
+  const double lpQ = raw(fdnLowpassQ);
+  const double lpQSlope = raw(fdnLowpassQSlope);
+  const double lpFollow = double(param.value[fdnLowpassKeyFollow]->getInt());
+  const double hpCut = raw(fdnHighpassCutoffSemi);
+  const double hpCutSlope = raw(fdnHighpassCutoffSlope);
+  const double hpQ = raw(fdnHighpassQ);
+  const double hpQSlope = raw(fdnHighpassQSlope);
+  const double hpFollow = double(param.value[fdnHighpassKeyFollow]->getInt());
+
+  for (size_t i = 0; i < nDelay; ++i) {
+    const double di = double(i);
+    const double lc = lpCut + di * lpCutSlope + raw(lowpassCutoffSemi0 + i);
+    lowpass.gTarget[i] = SomeDSP::prewarp(
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, lc, lpFollow) * double(lowpassMul));
+    lowpass.kTarget[i] = float(1.0 / clampQ(lpQ + di * lpQSlope + raw(fdnLowpassQ0 + i)));
+
+    const double hc = hpCut + di * hpCutSlope + raw(fdnHighpassCutoffSemi0 + i);
+    highpass.gTarget[i] = SomeDSP::prewarp(
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, hc, hpFollow) * double(highpassMul));
+    highpass.kTarget[i] = float(1.0 / clampQ(hpQ + di * hpQSlope + raw(fdnHighpassQ0 + i)));
+  }
+  if (resetCurrent) {
+    lowpass.g = lowpass.gTarget;
+    lowpass.k = lowpass.kTarget;
+    highpass.g = highpass.gTarget;
+    highpass.k = highpass.kTarget;
+  }
+}
+
+float FeedbackDelayNetwork::ringSample(size_t line, size_t age) const
+{
+  age %= length;
+  if (age >= written[line]) return 0.0f;
+  const size_t w = size_t(writeIndex[line]) == 0 ? length - 1 : size_t(writeIndex[line]) - 1;
+  return delayBuffer[line * length + (w >= age ? w - age : w + length - age)];
+}
+
+float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
+{
+  bufferIndex ^= 1;
+  LineArray &out = lineOutput[bufferIndex];
+  const LineArray &prev = lineOutput[bufferIndex ^ 1];
+
+  // Column by column, so each line keeps the order of its additions (j = 0..63) and the
+  // inner loop runs over contiguous lines.
+  out.fill(0.0f);
+  for (size_t j = 0; j < nDelay; ++j) {
+    const float p = prev[j];
+    const LineArray &col = column[j];
+    for (size_t i = 0; i < nDelay; ++i) out[i] += col[i] * p;
+  }
+  for (size_t i = 0; i < nDelay; ++i) out[i] = out[i] * feedback + x;
+
+  for (size_t i = 0; i < nDelay; ++i) {
+    const float step = (delayTarget[i] - delayTime[i]) * interpKp;
+    delayTime[i] += step > interpRate ? interpRate : (step < -interpRate ? -interpRate : step);
+  }
+
+  const float maxDelay = float(length - 1);
+  for (size_t i = 0; i < nDelay; ++i) {
+    const float d = clampDelay(delayTime[i], maxDelay);
+    size_t n = size_t(d);
+    if (n > length - 1) n = length - 1;
+    const float fr = d - float(n);
+
+    float *ring = delayBuffer.data() + i * length;
+    const size_t w = size_t(writeIndex[i]);
+    ring[w] = out[i];
+    if (written[i] < length) ++written[i];
+    const size_t valid = size_t(written[i]);
+
+    const size_t age1 = n + 1 == length ? 0 : n + 1;
+    const float r0 = n < valid ? ring[w >= n ? w - n : w + length - n] : 0.0f;
+    const float r1 = age1 < valid ? ring[w >= age1 ? w - age1 : w + length - age1] : 0.0f;
+    writeIndex[i] = w + 1 >= length ? 0 : w + 1;
+    out[i] = r0 + fr * (r1 - r0);
+  }
+
+  lowpass.lowpass(out, smootherKp);
+  highpass.highpass(out, smootherKp);
+
+  float sum = 0.0f;
+  for (size_t i = 0; i < nDelay; ++i) sum += out[i];
+  return sum;
+}
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 64-line feedback delay network: Householder-built orthogonal mixing matrix, fractional delay
+// lines that glide at a limited rate, a lowpass and a highpass per line. Buffers are sized in
+// `setup`; every other operation is real-time safe.
+#pragma once
+
+#include "common/dsp/random.hpp"
+#include "common/dsp/smoother.hpp"
+#include "source/parameter.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Steinberg {
+namespace Synth {
+
+using LineArray = std::array<float, nDelay>;
+using GaussianTable = std::array<LineArray, nDelay>; // row j uses entries 0..63-j
+
+// 64 state-variable filters side by side, so the per-sample loops vectorise.
+struct SVFBank {
+  LineArray ic1eq{};
+  LineArray ic2eq{};
+  LineArray g{};
+  LineArray gTarget{};
+  LineArray k{};
+  LineArray kTarget{};
+
+  void clear()
+  {
+    ic1eq.fill(0.0f);
+    ic2eq.fill(0.0f);
+  }
+
+  void lowpass(LineArray &x, float kp);
+  void highpass(LineArray &x, float kp);
+};
+
+class FeedbackDelayNetwork {
+public:
+  std::array<LineArray, nDelay> matrix{}; // row i: weights of the line outputs feeding line i
+  std::array<LineArray, 2> lineOutput{};
+  uint64_t bufferIndex = 0;
+  LineArray delayTarget{}; // internal samples
+  LineArray delayTime{};
+  std::array<uint64_t, nDelay> writeIndex{};
+  float interpRate = 0.25f; // largest change of a delay time per sample
+  float interpKp = 1.0f;
+  SVFBank lowpass;
+  SVFBank highpass;
+
+  void setup(float sampleRate, float maxDelaySecond);
+  void clear();
+  // Same result as `clear`, by zeroing every ring in full. Reference for tests.
+  void clearByWiping();
+
+  void buildMatrix(uint32_t seed, float identityAmount, float randomizeRatio,
+                   const GaussianTable &gaussianTable);
+
+  // Delay of one line for overtone `overtone` of frequency `hz`, clamped to the ring.
+  void setDelayTarget(size_t line, float sampleRate, float overtone, float hz);
+  void setDelayTargets(float sampleRate, const LineArray &overtone, float hz);
+  void setDelayTimesToTargets() { delayTime = delayTarget; }
+
+  // Per-line lowpass and highpass coefficients for note frequency `noteHz`; the cutoffs are
+  // multiplied by `lowpassMul` and `highpassMul` (the envelope's modulation).
+  void setFilters(const GlobalParameter &param, float sampleRate, float noteHz, float lowpassMul,
+                  float highpassMul, bool resetCurrent);
+
+  float process(float x, float feedback, float smootherKp);
+
+  size_t ringLength() const { return length; }
+  size_t bufferBytes() const { return delayBuffer.capacity() * sizeof(float); }
+  const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
+  // Zero-filled view of a ring slot, `age` samples before the newest write.
+  float ringSample(size_t line, size_t age) const;
+
+private:
+  std::array<LineArray, nDelay> column{}; // transposed matrix, for the column-wise product
+  std::vector<float> delayBuffer;         // 64 rings of `length` floats, back to back
+  std::array<uint64_t, nDelay> written{}; // samples written since the last clear, up to length
+  size_t length = 4;
+};
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "synthengine.hpp"
+
+#include "common/dsp/denormal.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Steinberg {
+namespace Synth {
+
+using namespace ParameterID;
+
+SynthEngine::SynthEngine() : voice(param, smoother) {}
+
+float SynthEngine::gainRaw() const { return param.value[gain]->getFloat(); }
+
+void SynthEngine::setup(double fs)
+{
+  // A host rate outside what any interface runs at would size the rings absurdly.
+  if (!(fs > 0.0)) fs = 44100.0; // NaN too
+  if (fs > 384000.0) fs = 384000.0;
+
+  noteEvents.reserve(noteEventCapacity);
+  heldNotes.reserve(heldNoteCapacity);
+  heldNotes.clear();
+
+  sampleRate = float(fs);
+  upRate = float(2.0 * fs);
+  smoother.setRate(upRate);
+  smoother.setTime(0.04f);
+
+  transitionBuffer.assign(size_t(std::floor(0.005 * double(upRate))) + 1, 0.0f);
+  transitionBuffer.shrink_to_fit();
+
+  voice.setup(upRate);
+  outputGain.reset(gainRaw());
+  voice.reset(upRate);
+  clearOutputState();
+  isReady = true;
+}
+
+void SynthEngine::clearOutputState()
+{
+  decimator.clear();
+  std::fill(transitionBuffer.begin(), transitionBuffer.end(), 0.0f);
+  isTransitioning = false;
+  transitionReadIndex = 0;
+  transitionEndIndex = 0;
+}
+
+void SynthEngine::reset()
+{
+  outputGain.reset(gainRaw());
+  voice.reset(upRate);
+  clearOutputState();
+}
+
+void SynthEngine::setParameters()
+{
+  outputGain.push(gainRaw());
+  if (voice.state != Voice::resting) voice.setParameters(upRate);
+}
+
+void SynthEngine::pushNoteEvent(
+  bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity)
+{
+  // Cents from the host: anything non-finite is no detune, and the range is bounded so the
+  // pitch stays a plain number (the voice bounds the frequency).
+  if (!(std::fabs(tuning) <= 1e6f)) tuning = std::isnan(tuning) ? 0.0f : std::copysign(1e6f, tuning);
+  NoteEvent event;
+  event.isNoteOn = isNoteOn;
+  event.frame = frame;
+  event.id = id;
+  event.pitch = isNoteOn ? pitch : 0;
+  event.tuning = isNoteOn ? tuning : 0.0f;
+  event.velocity = isNoteOn ? velocityMap.map(velocity) : 0.0f;
+  noteEvents.push_back(event);
+}
+
+size_t SynthEngine::memoryBytes() const
+{
+  return sizeof(*this) + voice.bufferBytes() + transitionBuffer.capacity() * sizeof(float)
+    + noteEvents.capacity() * sizeof(NoteEvent) + heldNotes.capacity() * sizeof(HeldNote);
+}
+
+void SynthEngine::noteOn(const NoteEvent &event)
+{
+  const float notePitch = float(event.pitch) + event.tuning / 100.0f;
+
+  if (param.value[resetAtNoteOn]->getInt() != 0 && voice.state != Voice::resting) {
+    // Render the old note ahead, fading it out, and play it under the restarted voice.
+    const size_t length = transitionBuffer.size();
+    isTransitioning = true;
+    transitionEndIndex = transitionReadIndex == 0 ? length - 1 : transitionReadIndex - 1;
+    for (size_t n = 0; n < length; ++n) {
+      const float s = voice.process(upRate);
+      transitionBuffer[(size_t(transitionReadIndex) + n) % length]
+        += (1.0f - float(n) / float(length)) * s;
+    }
+  }
+
+  voice.noteOn(event.id, notePitch, event.velocity, upRate);
+  heldNotes.push_back({event.id, notePitch, event.velocity});
+}
+
+void SynthEngine::noteOff(const NoteEvent &event)
+{
+  auto it = std::find_if(
+    heldNotes.begin(), heldNotes.end(), [&](const HeldNote &n) { return n.id == event.id; });
+  if (it == heldNotes.end()) return;
+  heldNotes.erase(it);
+  if (event.id != voice.noteId) return;
+
+  if (heldNotes.empty()) {
+    if (voice.state != Voice::resting) voice.release(upRate);
+    return;
+  }
+  // The newest still-held note takes the voice over, without a new attack.
+  const HeldNote &next = heldNotes.back();
+  voice.noteId = next.id;
+  voice.velocity = next.velocity;
+  voice.pitchRatio.target = voice.pitchToRatio(next.pitch);
+}
+
+void SynthEngine::handleEvent(const NoteEvent &event)
+{
+  if (event.isNoteOn) noteOn(event);
+  else noteOff(event);
+}
+
+void SynthEngine::process(uint64_t frameCount, float *out0, float *out1)
+{
+  SomeDSP::ScopedNoDenormals noDenormals;
+
+  smoother.setTime(param.value[commonSmoothingTimeSecond]->getFloat());
+
+  // Every queued event is handled in this block: frames before 0 at frame 0, frames past the
+  // end at the last frame, and in a block of 0 frames all of them at once. The queue is
+  // therefore empty after every call and can never grow without bound.
+  const int64_t lastFrame = frameCount == 0 ? 0 : int64_t(std::min<uint64_t>(frameCount - 1, INT64_MAX));
+  for (auto &event : noteEvents) event.frame = std::clamp<int64_t>(event.frame, 0, lastFrame);
+  // Stable insertion sort by frame keeps queue order among equal frames and allocates nothing;
+  // hosts deliver sorted events, which makes it a single pass.
+  for (size_t i = 1; i < noteEvents.size(); ++i) {
+    const NoteEvent event = noteEvents[i];
+    size_t j = i;
+    for (; j > 0 && noteEvents[j - 1].frame > event.frame; --j) noteEvents[j] = noteEvents[j - 1];
+    noteEvents[j] = event;
+  }
+
+  size_t nextEvent = 0;
+  if (frameCount == 0) {
+    for (; nextEvent < noteEvents.size(); ++nextEvent) handleEvent(noteEvents[nextEvent]);
+  }
+
+  const size_t transitionLength = transitionBuffer.size();
+  for (uint64_t i = 0; i < frameCount; ++i) {
+    while (nextEvent < noteEvents.size() && uint64_t(noteEvents[nextEvent].frame) == i) {
+      handleEvent(noteEvents[nextEvent]);
+      ++nextEvent;
+    }
+
+    frame[0] = frame[1] = 0.0f;
+    for (size_t k = 0; k < 2; ++k) {
+      if (voice.state != Voice::resting) frame[k] = voice.process(upRate);
+      if (isTransitioning) {
+        frame[k] += transitionBuffer[size_t(transitionReadIndex)];
+        transitionBuffer[size_t(transitionReadIndex)] = 0.0f;
+        transitionReadIndex = (transitionReadIndex + 1) % transitionLength;
+        if (transitionReadIndex == transitionEndIndex) isTransitioning = false;
+      }
+      frame[k] *= outputGain.process(smoother.kp);
+    }
+    const float y = decimator.process(frame[0], frame[1]);
+    if (out0) out0[i] = y;
+    if (out1) out1[i] = y;
+  }
+  noteEvents.clear();
+}
+
+} // namespace Synth
+} // namespace Steinberg

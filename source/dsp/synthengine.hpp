@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sound-producing core: note queue, held notes, one voice, output gain, 2x oversampling and
+// the cross-fade that hides a voice restart. Everything but `setup` is real-time safe: no
+// allocation (within the reserved event capacity), no lock, no I/O.
+#pragma once
+
+#include "common/dsp/decimator.hpp"
+#include "common/dsp/smoother.hpp"
+#include "source/dsp/noteevent.hpp"
+#include "source/dsp/voice.hpp"
+#include "source/parameter.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Steinberg {
+namespace Synth {
+
+class SynthEngine {
+public:
+  static constexpr size_t noteEventCapacity = 1024;
+  static constexpr size_t heldNoteCapacity = 1024;
+
+  GlobalParameter param; // the live store
+  bool isReady = false;
+
+  SynthEngine();
+
+  void setup(double sampleRate);
+  void reset();
+  void setParameters();
+  void pushNoteEvent(
+    bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity);
+  void process(uint64_t frameCount, float *out0, float *out1);
+
+  // Read-only views for tests and the benchmark.
+  const Voice &getVoice() const { return voice; }
+  const std::vector<HeldNote> &getHeldNotes() const { return heldNotes; }
+  const std::vector<NoteEvent> &getNoteEvents() const { return noteEvents; }
+  const std::vector<float> &getTransitionBuffer() const { return transitionBuffer; }
+  bool getIsTransitioning() const { return isTransitioning; }
+  uint64_t getTransitionReadIndex() const { return transitionReadIndex; }
+  uint64_t getTransitionEndIndex() const { return transitionEndIndex; }
+  float getSampleRate() const { return sampleRate; }
+  float getUpRate() const { return upRate; }
+  const SomeDSP::SmootherCommon &getSmoother() const { return smoother; }
+  const VelocityMap &getVelocityMap() const { return velocityMap; }
+  size_t memoryBytes() const; // the engine object plus every buffer it owns
+
+private:
+  void handleEvent(const NoteEvent &event);
+  void noteOn(const NoteEvent &event);
+  void noteOff(const NoteEvent &event);
+  float gainRaw() const;
+  void clearOutputState();
+
+  std::vector<NoteEvent> noteEvents;
+  std::vector<HeldNote> heldNotes;
+  float sampleRate = 44100.0f;
+  float upRate = 88200.0f;
+  VelocityMap velocityMap;
+  SomeDSP::SmootherCommon smoother; // shared coefficient, one per engine
+  Voice voice;
+  SomeDSP::Smoothed outputGain;
+  float frame[2] = {0.0f, 0.0f};
+  SomeDSP::HalfBandDecimator decimator;
+  std::vector<float> transitionBuffer;
+  bool isTransitioning = false;
+  uint64_t transitionReadIndex = 0;
+  uint64_t transitionEndIndex = 0;
+};
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugprocessor.hpp"
+#include "ids.hpp"
+
+#include "../common/dsp/denormal.hpp"
+
+#include "base/source/fstreamer.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+#include <cmath>
+#include <new>
+
+namespace Steinberg {
+namespace Synth {
+
+namespace {
+// The engine sizes its rings for at most this rate; a setup it could not honour is refused.
+constexpr double maxSampleRate = 384000.0;
+} // namespace
+
+PlugProcessor::PlugProcessor() { setControllerClass(ControllerUID); }
+
+FUnknown *PlugProcessor::createInstance(void *)
+{
+  auto *processor = new (std::nothrow) PlugProcessor();
+  return processor ? static_cast<Vst::IAudioProcessor *>(processor) : nullptr;
+}
+
+tresult PLUGIN_API PlugProcessor::initialize(FUnknown *context)
+{
+  const tresult result = AudioEffect::initialize(context);
+  if (result != kResultTrue) return result;
+  addAudioOutput(STR16("StereoOutput"), Vst::SpeakerArr::kStereo);
+  addEventInput(STR16("EventInput"), 1);
+  return kResultOk;
+}
+
+// Only the instrument's own layout: no audio input and one stereo output.
+tresult PLUGIN_API PlugProcessor::setBusArrangements(Vst::SpeakerArrangement *inputs,
+                                                     int32 numIns,
+                                                     Vst::SpeakerArrangement *outputs,
+                                                     int32 numOuts)
+{
+  if (numIns != 0 || numOuts != 1 || !outputs || outputs[0] != Vst::SpeakerArr::kStereo)
+    return kResultFalse;
+  return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+}
+
+tresult PLUGIN_API PlugProcessor::setupProcessing(Vst::ProcessSetup &setup)
+{
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate <= maxSampleRate))
+    return kResultFalse;
+  const tresult result = AudioEffect::setupProcessing(setup);
+  if (result == kResultOk && dsp.isReady) dsp.setup(processSetup.sampleRate);
+  return result;
+}
+
+tresult PLUGIN_API PlugProcessor::setActive(TBool state)
+{
+  if (state)
+    dsp.setup(processSetup.sampleRate);
+  else
+    dsp.reset();
+  return AudioEffect::setActive(state);
+}
+
+uint32 PLUGIN_API PlugProcessor::getProcessContextRequirements()
+{
+  return Vst::IProcessContextRequirements::kNeedTransportState;
+}
+
+void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
+{
+  if (!changes) return;
+  auto &values = dsp.param.value;
+  const int32 queueCount = changes->getParameterCount();
+  for (int32 i = 0; i < queueCount; ++i) {
+    auto *queue = changes->getParameterData(i);
+    if (!queue) continue;
+    // Block granularity: only the last point counts.
+    const int32 points = queue->getPointCount();
+    if (points <= 0) continue;
+    int32 offset = 0;
+    Vst::ParamValue value = 0;
+    if (queue->getPoint(points - 1, offset, value) != kResultTrue) continue;
+    const Vst::ParamID id = queue->getParameterId();
+    if (id < values.size()) values[id]->setFromNormalized(value);
+  }
+}
+
+void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
+{
+  if (!events) return;
+  for (int32 index = 0; index < events->getEventCount(); ++index) {
+    Vst::Event event{};
+    if (events->getEvent(index, event) != kResultTrue) continue;
+    const int64_t frame = event.sampleOffset; // the engine keeps it inside the block
+    switch (event.type) {
+      case Vst::Event::kNoteOnEvent: {
+        const auto &on = event.noteOn;
+        const int32 id = on.noteId == -1 ? on.pitch : on.noteId;
+        dsp.pushNoteEvent(true, frame, id, on.pitch, on.tuning, on.velocity);
+      } break;
+      case Vst::Event::kNoteOffEvent: {
+        const auto &off = event.noteOff;
+        const int32 id = off.noteId == -1 ? off.pitch : off.noteId;
+        dsp.pushNoteEvent(false, frame, id, 0, 0.0f, 0.0f);
+      } break;
+      default:
+        break;
+    }
+  }
+}
+
+tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data)
+{
+  SomeDSP::ScopedNoDenormals noDenormals;
+
+  applyParameterChanges(data.inputParameterChanges);
+
+  if (data.processContext)
+    isPlaying = (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+
+  if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0) return kResultOk;
+  auto &bus = data.outputs[0];
+  if (bus.numChannels != 2 || data.symbolicSampleSize == Vst::kSample64) return kResultOk;
+  // A host that hands over no buffers gets nothing written.
+  if (!bus.channelBuffers32 || !bus.channelBuffers32[0] || !bus.channelBuffers32[1])
+    return kResultOk;
+
+  if (!dsp.isReady) return kNotInitialized;
+
+  dsp.setParameters();
+  queueNoteEvents(data.inputEvents);
+  dsp.process(uint64_t(data.numSamples), bus.channelBuffers32[0], bus.channelBuffers32[1]);
+  return kResultOk;
+}
+
+// The blob is read into a scratch store first and copied to the live values only when all of
+// it was read: a short or damaged stream leaves the instrument as it was.
+tresult PLUGIN_API PlugProcessor::setState(IBStream *state)
+{
+  if (!state) return kResultFalse;
+  try {
+    if (!stateScratch) stateScratch = std::make_unique<GlobalParameter>();
+  } catch (...) {
+    return kResultFalse;
+  }
+  auto &scratch = stateScratch->value;
+  IBStreamer streamer(state, kLittleEndian);
+  for (auto &value : scratch)
+    if (value->setState(streamer) != kResultOk) return kResultFalse;
+
+  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
+  auto &live = dsp.param.value;
+  for (size_t i = 0; i < live.size() && i < scratch.size(); ++i)
+    live[i]->setFromFloat(scratch[i]->getDouble());
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugProcessor::getState(IBStream *state)
+{
+  if (!state) return kResultFalse;
+  IBStreamer streamer(state, kLittleEndian);
+  for (auto &value : dsp.param.value)
+    if (value->getState(streamer) != kResultOk) return kResultFalse;
+  return kResultOk;
+}
+
+} // namespace Synth
+} // namespace Steinberg

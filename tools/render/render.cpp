@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vantrel-render: plays a MIDI file (or a built-in phrase) through the real plug-in module and
+// writes the result to a WAV or FLAC file.
+#include "noteschedule.hpp"
+
+#include "host/plugininstance.hpp"
+#include "host/pluginmodule.hpp"
+
+#include "public.sdk/source/vst/vstpresetfile.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef VANTREL_DEFAULT_PLUGIN
+  #define VANTREL_DEFAULT_PLUGIN ""
+#endif
+
+using namespace Steinberg;
+using namespace Vantrel;
+
+namespace {
+
+constexpr const char *program = "vantrel-render";
+
+struct ParameterSetting {
+  std::string id;
+  double value;
+  bool isNormalized;
+};
+
+struct Options {
+  std::string input;
+  std::string output = "out.wav";
+  std::string plugin;
+  double sampleRate = 48000.0;
+  int blockSize = 512;
+  double tailSecond = 3.0;
+  std::vector<ParameterSetting> settings;
+  std::string loadState;
+  std::string saveState;
+  bool quiet = false;
+};
+
+void usage(FILE *to)
+{
+  std::fprintf(to,
+    "usage: %s [options] [input.mid]\n"
+    "Renders a Standard MIDI File (or, without one, a built-in demo phrase) through the\n"
+    "Vantrel plug-in to a WAV or FLAC file.\n"
+    "  -o, --output FILE         output file, .wav (32-bit float) or .flac (24-bit); default out.wav\n"
+    "  -r, --rate HZ             sample rate, default 48000\n"
+    "  -b, --block N             block size in samples (1..8192), default 512\n"
+    "  -p, --plugin PATH         Vantrel.vst3 bundle or its module; default the built one\n"
+    "                            (or $VANTREL_PLUGIN)\n"
+    "  -s, --set ID=VALUE        set a parameter in its own unit (ID is its identifier or number)\n"
+    "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
+    "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
+    "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
+    "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
+    "  -q, --quiet               no progress output\n"
+    "  -h, --help                this text\n",
+    program);
+}
+
+[[noreturn]] void fail(const std::string &message, int code = 1)
+{
+  std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
+  std::exit(code);
+}
+
+bool parseDouble(const std::string &text, double &out)
+{
+  if (text.empty()) return false;
+  char *end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+Options parseOptions(int argc, char **argv)
+{
+  Options o;
+  auto needValue = [&](int &i, const std::string &name) -> std::string {
+    if (i + 1 >= argc) fail("option " + name + " needs a value", 2);
+    return argv[++i];
+  };
+  auto parseSetting = [&](const std::string &text, bool normalized) {
+    const auto eq = text.find('=');
+    double value = 0;
+    if (eq == std::string::npos || eq == 0 || !parseDouble(text.substr(eq + 1), value))
+      fail("bad parameter setting '" + text + "' (want ID=VALUE)", 2);
+    o.settings.push_back({text.substr(0, eq), value, normalized});
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      usage(stdout);
+      std::exit(0);
+    } else if (a == "-o" || a == "--output") {
+      o.output = needValue(i, a);
+    } else if (a == "-r" || a == "--rate") {
+      if (!parseDouble(needValue(i, a), o.sampleRate) || o.sampleRate < 8000
+          || o.sampleRate > 384000)
+        fail("sample rate must be a number from 8000 to 384000", 2);
+    } else if (a == "-b" || a == "--block") {
+      double b = 0;
+      if (!parseDouble(needValue(i, a), b) || b < 1 || b > 8192 || b != std::floor(b))
+        fail("block size must be a whole number from 1 to 8192", 2);
+      o.blockSize = int(b);
+    } else if (a == "-p" || a == "--plugin") {
+      o.plugin = needValue(i, a);
+    } else if (a == "-s" || a == "--set") {
+      parseSetting(needValue(i, a), false);
+    } else if (a == "-n" || a == "--set-normalized") {
+      parseSetting(needValue(i, a), true);
+    } else if (a == "-l" || a == "--load-state") {
+      o.loadState = needValue(i, a);
+    } else if (a == "-w" || a == "--save-state") {
+      o.saveState = needValue(i, a);
+    } else if (a == "-t" || a == "--tail") {
+      if (!parseDouble(needValue(i, a), o.tailSecond) || o.tailSecond < 0 || o.tailSecond > 600)
+        fail("tail must be from 0 to 600 seconds", 2);
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else if (!a.empty() && a[0] == '-') {
+      fail("unknown option " + a + " (see --help)", 2);
+    } else if (o.input.empty()) {
+      o.input = a;
+    } else {
+      fail("more than one input file given", 2);
+    }
+  }
+  if (o.plugin.empty()) {
+    const char *env = std::getenv("VANTREL_PLUGIN");
+    o.plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
+  }
+  if (o.plugin.empty()) fail("no plug-in given (use --plugin)", 2);
+  return o;
+}
+
+bool endsWith(const std::string &s, const std::string &suffix)
+{
+  if (s.size() < suffix.size()) return false;
+  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+std::string narrow(const Vst::TChar *text)
+{
+  std::string s;
+  for (size_t i = 0; text[i] != 0 && i < 128; ++i) s.push_back(text[i] < 128 ? char(text[i]) : '?');
+  return s;
+}
+
+bool findParameter(Vst::IEditController *controller, const std::string &name, Vst::ParamID &id)
+{
+  const int32 count = controller->getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    Vst::ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) != kResultOk) continue;
+    if (narrow(info.title) == name || std::to_string(info.id) == name) {
+      id = info.id;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool readFile(const std::string &path, std::vector<char> &bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+FUID processorClassId(IPluginFactory *factory)
+{
+  for (int32 i = 0; i < factory->countClasses(); ++i) {
+    PClassInfo info;
+    if (factory->getClassInfo(i, &info) == kResultOk
+        && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+      return FUID::fromTUID(info.cid);
+  }
+  return FUID();
+}
+
+void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
+{
+  if (endsWith(path, ".vstpreset")) {
+    IPtr<IBStream> stream = owned(Vst::FileStream::open(path.c_str(), "rb"));
+    if (!stream) fail("cannot read preset " + path);
+    if (!Vst::PresetFile::loadPreset(stream, classId, instance.component(),
+                                     instance.controller()))
+      fail("preset " + path + " does not hold a Vantrel state");
+    return;
+  }
+  std::vector<char> bytes;
+  if (!readFile(path, bytes)) fail("cannot read state file " + path);
+  if (instance.setState(bytes) != kResultOk)
+    fail("state file " + path + " is not a complete Vantrel state");
+}
+
+void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
+{
+  if (endsWith(path, ".vstpreset")) {
+    IPtr<IBStream> stream = owned(Vst::FileStream::open(path.c_str(), "wb"));
+    if (!stream || !Vst::PresetFile::savePreset(stream, classId, instance.component()))
+      fail("cannot write preset " + path);
+    return;
+  }
+  std::vector<char> bytes;
+  if (!instance.getState(bytes)) fail("the plug-in did not give its state");
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) fail("cannot write state file " + path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  const Options options = parseOptions(argc, argv);
+
+  std::vector<Render::TimedEvent> events;
+  std::string error;
+  if (options.input.empty()) {
+    events = Render::demoPhrase();
+  } else if (!Render::readMidiFile(options.input, events, error)) {
+    fail(error);
+  }
+
+  auto module = Host::PluginModule::load(options.plugin, error);
+  if (!module) fail(error);
+  auto instance = Host::PluginInstance::create(*module, error);
+  if (!instance) fail(error);
+  const FUID classId = processorClassId(module->factory());
+  auto *controller = instance->controller();
+
+  if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
+
+  for (const auto &s : options.settings) {
+    Vst::ParamID id = 0;
+    if (!findParameter(controller, s.id, id)) fail("no parameter named '" + s.id + "'", 2);
+    const double normalized
+      = s.isNormalized ? s.value : controller->plainParamToNormalized(id, s.value);
+    if (!instance->setParameter(id, std::clamp(normalized, 0.0, 1.0)))
+      fail("parameter '" + s.id + "' refused its value");
+  }
+
+  if (instance->start(options.sampleRate, options.blockSize, Vst::kOffline) != kResultOk)
+    fail("the plug-in refused to start at " + std::to_string(options.sampleRate) + " Hz");
+
+  const bool flac = endsWith(options.output, ".flac");
+  SF_INFO info{};
+  info.samplerate = int(std::lround(options.sampleRate));
+  info.channels = 2;
+  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  SNDFILE *file = sf_open(options.output.c_str(), SFM_WRITE, &info);
+  if (!file) fail("cannot write " + options.output + ": " + sf_strerror(nullptr));
+  if (flac) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+  const double lastEvent = events.empty() ? 0.0 : events.back().timeSecond;
+  const int64_t totalFrames = int64_t(std::ceil((lastEvent + options.tailSecond) * options.sampleRate));
+  const int block = options.blockSize;
+  std::vector<float> interleaved(size_t(block) * 2);
+  size_t nextEvent = 0;
+  float peak = 0.0f;
+  int64_t nonFinite = 0;
+  const bool showProgress = !options.quiet && totalFrames > int64_t(10 * options.sampleRate);
+  int lastPercent = -1;
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  for (int64_t start = 0; start < totalFrames; start += block) {
+    const int32 n = int32(std::min<int64_t>(block, totalFrames - start));
+    for (; nextEvent < events.size(); ++nextEvent) {
+      const auto &e = events[nextEvent];
+      const int64_t frame = std::max<int64_t>(0, std::llround(e.timeSecond * options.sampleRate));
+      if (frame >= start + n) break;
+      const int32 offset = int32(std::max<int64_t>(0, frame - start));
+      using Kind = Render::TimedEvent::Kind;
+      switch (e.kind) {
+        case Kind::noteOn:
+          instance->noteOn(offset, int16(e.number), float(e.value));
+          break;
+        case Kind::noteOff:
+          instance->noteOff(offset, int16(e.number));
+          break;
+        case Kind::controller:
+        case Kind::pitchBend: {
+          auto *mapping = FUnknownPtr<Vst::IMidiMapping>(controller).getInterface();
+          Vst::ParamID tag = 0;
+          const auto number = e.kind == Kind::pitchBend ? Vst::CtrlNumber(Vst::kPitchBend)
+                                                        : Vst::CtrlNumber(e.number);
+          if (mapping
+              && mapping->getMidiControllerAssignment(0, int16(e.channel), number, tag) == kResultOk) {
+            controller->setParamNormalized(tag, e.value);
+            instance->queueParameter(tag, e.value, offset);
+          }
+        } break;
+      }
+    }
+    if (instance->process(n) != kResultOk) fail("the plug-in failed to process a block");
+    for (int32 i = 0; i < n; ++i) {
+      const float l = instance->left()[i];
+      const float r = instance->right()[i];
+      if (!std::isfinite(l) || !std::isfinite(r)) ++nonFinite;
+      peak = std::max({peak, std::fabs(l), std::fabs(r)});
+      interleaved[2 * size_t(i)] = l;
+      interleaved[2 * size_t(i) + 1] = r;
+    }
+    if (sf_writef_float(file, interleaved.data(), n) != n) {
+      sf_close(file);
+      fail("writing " + options.output + " failed");
+    }
+    if (showProgress) {
+      const int percent = int(100 * (start + n) / totalFrames);
+      if (percent / 10 != lastPercent / 10) {
+        std::fprintf(stderr, "\rrendering %3d%% (%.1f of %.1f s)", percent,
+                     double(start + n) / options.sampleRate,
+                     double(totalFrames) / options.sampleRate);
+        lastPercent = percent;
+      }
+    }
+  }
+  const double wallSecond
+    = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  if (showProgress) std::fprintf(stderr, "\n");
+  sf_close(file);
+  instance->stop();
+
+  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState);
+
+  const double audioSecond = double(totalFrames) / options.sampleRate;
+  if (!options.quiet) {
+    std::printf("%s: %.2f s at %.0f Hz, peak %.1f dBFS%s, real-time factor %.1f\n",
+                options.output.c_str(), audioSecond, options.sampleRate,
+                peak > 0 ? 20.0 * std::log10(peak) : -INFINITY,
+                nonFinite ? " (NON-FINITE SAMPLES)" : "",
+                wallSecond > 0 ? audioSecond / wallSecond : INFINITY);
+  }
+  return nonFinite ? 1 : 0;
+}
