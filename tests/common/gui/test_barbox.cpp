@@ -146,6 +146,8 @@ const DragCase dragCases[] = {
    {0.1, 0.2, 0.3, 0.4}},
 };
 
+void PrintTo(const DragCase &c, std::ostream *os) { *os << c.what; }
+
 class DragTable : public BarBoxOnFrame, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(DragTable, GivesExpectedBars)

@@ -103,6 +103,8 @@ const KeyCase keyCases[] = {
   {"3 skips a locked bar", U'3', false, {1, 1, 1, 1}, {1, 0, 0, 0}, 0, 0.0, {1, 1, 1, 0.9}},
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.what; }
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, GivesExpectedValues)
