@@ -432,7 +432,7 @@ TEST_F(BarBoxOnFrame, DrawsBarsLocksPointerAndZeroLine)
 
 TEST_F(BarBoxOnFrame, NumbersOnlyOnWideBars)
 {
-  // Dark text pixels in the number strip (h - 16 to h - 4) of the first bar, inside the frame line.
+  // Dark text pixels in the strip (top + h - 16 to top + h - 4) of a bar, inside the frame line.
   auto hasInk = [&](VSTGUI::OffscreenFrame &img, double left, double top, double h) {
     for (int y = int(top + h - 16); y < int(top + h - 4); ++y)
       for (int x = int(left + 2); x < int(left + 8); ++x) {
@@ -441,11 +441,17 @@ TEST_F(BarBoxOnFrame, NumbersOnlyOnWideBars)
       }
     return false;
   };
-  makeBox(60, 20, 48, 100, 30, 4); // bars 12 wide
+  Box *wide = makeBox(60, 20, 48, 100, 30, 4); // bars 12 wide
+  wide->setLocked(1, true);
+  box->setLocked(1, true);
   setValues({0.0, 0.0, 0.0, 0.0});
   auto &img = image();
   EXPECT_TRUE(hasInk(img, 60, 20, 100));
   EXPECT_FALSE(hasInk(img, 10, 20, 100));
+  // The lock mark sits in the top 16 pixels of a locked wide bar only.
+  EXPECT_TRUE(hasInk(img, 72, -63, 100));
+  EXPECT_FALSE(hasInk(img, 60, -63, 100));
+  EXPECT_FALSE(hasInk(img, 20, -63, 100));
 }
 
 TEST_F(BarBoxOnFrame, EmptyBoxIsHarmless)
