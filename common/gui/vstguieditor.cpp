@@ -44,7 +44,14 @@ VSTGUIEditor::VSTGUIEditor(EditController *controller, ViewRect *size)
 {
 }
 
-VSTGUIEditor::~VSTGUIEditor() { stopTimer(); }
+VSTGUIEditor::~VSTGUIEditor()
+{
+  stopTimer();
+  // Leave the controller's list while this object is still whole: the controller drops its
+  // toolkit reference here, which must not reach a half-destroyed editor from the SDK base's
+  // destructor (that one calls again and finds nothing).
+  if (controller) controller->editorDestroyed(this);
+}
 
 void VSTGUIEditor::setIdleRate(int32 milliseconds)
 {

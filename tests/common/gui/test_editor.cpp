@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/gui/toolkit/platform/offscreen.hpp"
+#include "source/controller.hpp"
+#include "source/gui/editor.hpp"
+
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Steinberg::Synth::Controller;
+using Steinberg::Synth::Editor;
+using namespace VSTGUI;
+
+namespace {
+
+// What the host's parameter menu was asked for.
+struct MenuLog {
+  std::vector<ParamID> asked;
+  std::vector<std::pair<UCoord, UCoord>> popups;
+};
+
+class FakeMenu : public IContextMenu {
+public:
+  explicit FakeMenu(MenuLog &log) : log(log) {}
+  int32 PLUGIN_API getItemCount() override { return 0; }
+  tresult PLUGIN_API getItem(int32, Item &, IContextMenuTarget **) override { return kResultFalse; }
+  tresult PLUGIN_API addItem(const Item &, IContextMenuTarget *) override { return kResultOk; }
+  tresult PLUGIN_API removeItem(const Item &, IContextMenuTarget *) override { return kResultOk; }
+  tresult PLUGIN_API popup(UCoord x, UCoord y) override
+  {
+    log.popups.emplace_back(x, y);
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void **obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return ++refs; }
+  uint32 PLUGIN_API release() override
+  {
+    if (--refs == 0) {
+      delete this;
+      return 0;
+    }
+    return refs;
+  }
+  MenuLog &log;
+  uint32 refs = 1;
+};
+
+struct Edit {
+  char kind;
+  ParamID id;
+  ParamValue value;
+  bool operator==(const Edit &o) const { return kind == o.kind && id == o.id && value == o.value; }
+};
+
+class FakeHandler : public IComponentHandler, public IComponentHandler3 {
+public:
+  explicit FakeHandler(bool offersMenu) : offersMenu(offersMenu) {}
+  tresult PLUGIN_API beginEdit(ParamID id) override { return log('b', id, 0); }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override { return log('p', id, v); }
+  tresult PLUGIN_API endEdit(ParamID id) override { return log('e', id, 0); }
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  IContextMenu *PLUGIN_API createContextMenu(IPlugView *view, const ParamID *id) override
+  {
+    EXPECT_NE(view, nullptr);
+    menus.asked.push_back(id ? *id : 0);
+    return new FakeMenu(menus);
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)
+        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IComponentHandler *>(this);
+      addRef();
+      return kResultOk;
+    }
+    if (offersMenu && FUnknownPrivate::iidEqual(iid, IComponentHandler3::iid)) {
+      *obj = static_cast<IComponentHandler3 *>(this);
+      addRef();
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return ++refs; }
+  uint32 PLUGIN_API release() override { return --refs; } // lives on the test's stack
+  tresult log(char k, ParamID id, ParamValue v)
+  {
+    edits.push_back({k, id, v});
+    return kResultOk;
+  }
+  bool offersMenu;
+  uint32 refs = 1;
+  std::vector<Edit> edits;
+  MenuLog menus;
+};
+
+struct EditorFixture : ::testing::Test {
+  void SetUp() override
+  {
+    ::setenv("AppData", "/nonexistent-vantrel-style", 1); // never the user's own style file
+    controller = new Controller();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    controller->setComponentHandler(&handler);
+  }
+  void TearDown() override
+  {
+    controller->terminate();
+    controller->release();
+  }
+  Editor *open()
+  {
+    auto view = controller->createView(ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    EXPECT_EQ(view->attached(nullptr, kPlatformTypeOffscreen), kResultOk);
+    return static_cast<Editor *>(view);
+  }
+  FakeHandler handler{true};
+  Controller *controller = nullptr;
+};
+
+constexpr ParamID slideType = Synth::ParameterID::slideType;
+const CPoint onMenu(120, 630);
+const CPoint onLabel(40, 630);
+
+TEST_F(EditorFixture, ViewIsTheInstrumentsSizeAndOnlyTheEditorNameMakesOne)
+{
+  auto view = controller->createView(ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  ViewRect r;
+  ASSERT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 1082);
+  EXPECT_EQ(r.bottom, 740);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeOffscreen), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  EXPECT_EQ(view->attached(nullptr, kPlatformTypeHWND), kResultFalse);
+  EXPECT_EQ(controller->createView("Editor"), nullptr);
+  EXPECT_EQ(controller->createView(nullptr), nullptr);
+  EXPECT_EQ(controller->openEditors().size(), 1u);
+  view->release();
+  EXPECT_TRUE(controller->openEditors().empty());
+}
+
+TEST_F(EditorFixture, OpenTwiceIsRefusedAndReopenedWidgetsReplaceTheOldOnes)
+{
+  Editor *editor = open();
+  EXPECT_EQ(editor->attached(nullptr, kPlatformTypeOffscreen), kResultFalse);
+  EXPECT_FALSE(editor->open(nullptr, PlatformType::kOffscreen));
+  EXPECT_EQ(editor->getIdleRate(), 16);
+  SharedPointer<CControl> old(editor->getControl(slideType));
+  ASSERT_TRUE(old);
+
+  EXPECT_EQ(editor->removed(), kResultOk);
+  EXPECT_EQ(editor->getFrame(), nullptr);
+  controller->setParamNormalized(slideType, 0.5); // closed: the kept widget still follows
+  EXPECT_EQ(old->getValueNormalized(), 0.5f);
+
+  ASSERT_EQ(editor->attached(nullptr, kPlatformTypeOffscreen), kResultOk);
+  CControl *fresh = editor->getControl(slideType);
+  ASSERT_NE(fresh, old.get());
+  EXPECT_EQ(fresh->getValueNormalized(), 0.5f); // built from the controller's value
+  EXPECT_EQ(old->getNbReference(), 1); // only the test holds the old one now
+  controller->setParamNormalized(slideType, 1.0);
+  EXPECT_EQ(fresh->getValueNormalized(), 1.0f);
+  EXPECT_EQ(old->getValueNormalized(), 0.5f);
+  editor->removed();
+  editor->release();
+}
+
+TEST_F(EditorFixture, UpdateUiReachesRegisteredWidgetsOnly)
+{
+  Editor *editor = open();
+  CControl *menu = editor->getControl(slideType);
+  controller->setParamNormalized(slideType, 0.5);
+  EXPECT_EQ(menu->getValueNormalized(), 0.5f);
+  EXPECT_EQ(controller->setParamNormalized(Synth::ParameterID::bypass, 1.0), kResultOk);
+  EXPECT_EQ(menu->getValueNormalized(), 0.5f);
+  editor->updateUI(100000, 1.0); // no such parameter: nothing
+  EXPECT_EQ(menu->getValueNormalized(), 0.5f);
+
+  std::vector<ParamID> ids{42, 43, 44};
+  auto box = new ArrayControl(editor, CRect(600, 400, 700, 500), ids, std::vector<double>(3, 0.5),
+                              std::vector<double>(3, 0.5));
+  editor->getFrame()->addView(box); // the frame takes the first reference
+  editor->registerArrayControl(42, box);
+  EXPECT_EQ(box->getNbReference(), 2);
+  EXPECT_EQ(editor->getNbReference(), 3); // its own, the controller list's and the box's
+  controller->setParamNormalized(43, 0.25);
+  editor->updateUI(44, 1.5);
+  editor->updateUI(42, -0.2);
+  editor->updateUI(45, 0.9); // past the box
+  EXPECT_EQ(box->value, (std::vector<double>{0.0, 0.25, 1.0}));
+  EXPECT_EQ(editor->getArrayControl(45), nullptr);
+  editor->removed();
+  EXPECT_EQ(box->getNbReference(), 1); // the map's, released with the editor
+  editor->release();
+}
+
+TEST_F(EditorFixture, TwoEditorsFollowAChangeMadeInEither)
+{
+  Editor *a = open();
+  Editor *b = open();
+  auto choose = [](Editor *e, int entry) {
+    Offscreen::click(*e->getFrame(), onMenu, MouseButton::Left);
+    ASSERT_NE(getOffscreen(e->getFrame())->getPopup(), nullptr);
+    getOffscreen(e->getFrame())->choosePopupEntry(entry);
+  };
+  choose(a, 2);
+  EXPECT_EQ(b->getControl(slideType)->getValueNormalized(), 1.0f);
+  EXPECT_EQ(controller->getParamNormalized(slideType), 1.0);
+  choose(b, 1);
+  EXPECT_EQ(a->getControl(slideType)->getValueNormalized(), 0.5f);
+  EXPECT_EQ(handler.edits, (std::vector<Edit>{{'b', slideType, 0}, {'p', slideType, 1.0},
+                                              {'e', slideType, 0}, {'b', slideType, 0},
+                                              {'p', slideType, 0.5}, {'e', slideType, 0}}));
+  b->removed();
+  a->removed();
+  a->release();
+  b->release();
+}
+
+TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
+{
+  Editor *editor = open();
+  CFrame &frame = *editor->getFrame();
+  EXPECT_TRUE(Offscreen::mouseDown(frame, CPoint(120.7, 631.9), MouseButton::Right));
+  Offscreen::mouseUp(frame, CPoint(120.7, 631.9), MouseButton::Right);
+  EXPECT_EQ(handler.menus.asked, std::vector<ParamID>{slideType});
+  EXPECT_EQ(handler.menus.popups, (std::vector<std::pair<UCoord, UCoord>>{{120, 631}}));
+
+  EXPECT_FALSE(Offscreen::mouseDown(frame, onLabel, MouseButton::Right)); // tag 0
+  Offscreen::mouseUp(frame, onLabel, MouseButton::Right);
+  EXPECT_FALSE(Offscreen::mouseDown(frame, CPoint(600, 300), MouseButton::Right)); // empty
+  Offscreen::mouseMove(frame, onMenu, MouseButton::Right); // a drag asks nothing
+  Offscreen::click(frame, onMenu, MouseButton::Left); // opens the list, never the host menu
+  Offscreen::click(frame, onMenu, MouseButton::Right,
+                   ModifierKey::Shift); // buttons exactly right: modifiers do not matter
+  EXPECT_EQ(handler.menus.asked.size(), 2u);
+  getOffscreen(&frame)->dismissPopup();
+  editor->removed();
+  editor->release();
+}
+
+TEST_F(EditorFixture, NoMenuWithoutTheHostsMenuInterface)
+{
+  FakeHandler plain(false);
+  controller->setComponentHandler(&plain);
+  Editor *editor = open();
+  EXPECT_FALSE(Offscreen::mouseDown(*editor->getFrame(), onMenu, MouseButton::Right));
+  EXPECT_TRUE(plain.menus.asked.empty());
+  controller->setComponentHandler(nullptr);
+  EXPECT_FALSE(Offscreen::mouseDown(*editor->getFrame(), onMenu, MouseButton::Right));
+  editor->removed();
+  editor->release();
+  controller->setComponentHandler(&handler);
+}
+
+TEST_F(EditorFixture, EditorsDestroyedInAnyOrderLeaveTheListRight)
+{
+  std::vector<Editor *> editors;
+  for (int i = 0; i < 4; ++i) editors.push_back(i % 2 ? open() : static_cast<Editor *>(
+                                                                controller->createView("editor")));
+  auto listed = [&] { return controller->openEditors(); };
+  EXPECT_EQ(listed(), editors);
+  editors[2]->release(); // never attached
+  EXPECT_EQ(listed(), (std::vector<Editor *>{editors[0], editors[1], editors[3]}));
+  editors[1]->release(); // still attached: the window is closed with it
+  editors[0]->release();
+  EXPECT_EQ(listed(), std::vector<Editor *>{editors[3]});
+  controller->setParamNormalized(slideType, 0.0);
+  EXPECT_EQ(editors[3]->getControl(slideType)->getValueNormalized(), 0.0f);
+  editors[3]->removed();
+  editors[3]->release();
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(EditorFixture, FrameDrawsThePaletteBackgroundAndFontsAreShared)
+{
+  Editor *editor = open();
+  editor->idle();
+  auto image = getOffscreen(editor->getFrame());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getWidth(), 1082);
+  EXPECT_EQ(image->getHeight(), 740);
+  EXPECT_EQ(image->getPixel(540, 300), editor->getPalette().background());
+  EXPECT_EQ(image->getPixel(100, 630), editor->getPalette().border()); // menu's left frame
+  EXPECT_TRUE(image->getInvalidRect().isEmpty());
+
+  EXPECT_EQ(editor->fontCacheSize(), 8u);
+  auto f12 = editor->getFont(12);
+  EXPECT_EQ(f12.get(), editor->getFont(12.04).get());
+  EXPECT_EQ(f12->getName().getString(), "Tinos");
+  EXPECT_EQ(f12->getStyle(), 6);
+  EXPECT_NEAR(f12->getSize(), 12.0, 1e-12);
+  EXPECT_EQ(editor->fontCacheSize(), 8u);
+  EXPECT_NE(editor->getFont(13).get(), f12.get());
+  EXPECT_EQ(editor->getFont(-5).get(), editor->getFont(0).get());
+  EXPECT_EQ(editor->fontCacheSize(), 10u);
+  editor->removed();
+  editor->release();
+}
+
+} // namespace

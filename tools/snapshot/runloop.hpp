@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A host's side of a plug-in window on Linux: the frame that offers the run loop, and the run
+// loop itself (file descriptors polled, timers fired), pumped by the caller.
+#pragma once
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace Vantrel {
+namespace Host {
+
+class RunLoop : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
+public:
+  RunLoop() = default;
+  RunLoop(const RunLoop &) = delete;
+  RunLoop &operator=(const RunLoop &) = delete;
+
+  // Runs handlers and timers for `duration`, or until `until` returns true.
+  void pump(std::chrono::milliseconds duration, const std::function<bool()> &until = {});
+  size_t timerCount() const { return timers.size(); }
+  size_t handlerCount() const { return handlers.size(); }
+
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *, Steinberg::ViewRect *) override
+  {
+    return Steinberg::kResultFalse; // the window has a fixed size
+  }
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler *handler,
+                                                     Steinberg::Linux::FileDescriptor fd) override;
+  Steinberg::tresult PLUGIN_API
+  unregisterEventHandler(Steinberg::Linux::IEventHandler *handler) override;
+  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler *handler,
+                                              Steinberg::Linux::TimerInterval ms) override;
+  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler *handler) override;
+
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void **obj) override;
+  // Lives on the caller's stack.
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  struct Handler {
+    Steinberg::Linux::IEventHandler *handler;
+    int fd;
+  };
+  struct Timer {
+    Steinberg::Linux::ITimerHandler *handler;
+    std::chrono::milliseconds interval;
+    Clock::time_point next;
+  };
+  std::vector<Handler> handlers;
+  std::vector<Timer> timers;
+};
+
+} // namespace Host
+} // namespace Vantrel
