@@ -435,7 +435,7 @@ TEST_F(BarBoxOnFrame, NumbersOnlyOnWideBars)
   // Dark text pixels in the strip (top + h - 16 to top + h - 4) of a bar, inside the frame line.
   auto hasInk = [&](VSTGUI::OffscreenFrame &img, double left, double top, double h) {
     for (int y = int(top + h - 16); y < int(top + h - 4); ++y)
-      for (int x = int(left + 2); x < int(left + 8); ++x) {
+      for (int x = int(left + 2); x < int(left + 10); ++x) {
         const auto c = img.getPixel(x, y);
         if (c.red < 100 && c.green < 100 && c.blue < 100) return true;
       }
