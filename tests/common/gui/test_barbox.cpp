@@ -472,6 +472,31 @@ TEST_F(BarBoxOnFrame, EmptyBoxIsHarmless)
   EXPECT_EQ(empty->getHistory().size(), 4u);
 }
 
+TEST_F(BarBoxOnFrame, AddBarBoxWiresIdentifiersValuesAndDefaults)
+{
+  controller->normalized[31] = 0.75;
+  controller->normalized[32] = 1.5; // out of range from a careless host
+  Box *added = makeBox(60, 20, 30, 100, 30, 3);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->id, (std::vector<ParamID>{30, 31, 32}));
+  expectValues(added->value, {0.25, 0.75, 1.0}, "values");
+  expectValues(added->defaultValue, {0.0, 0.0, 0.0}, "defaults outside the store's table");
+  expectValues(box->defaultValue, defaults, "defaults");
+  EXPECT_EQ(added->getName(), "Bars");
+  EXPECT_EQ(added->getBarWidth(), 10.0);
+  EXPECT_EQ(added->getBarGap(), 2.0);
+  for (ParamID id : {30u, 31u, 32u}) EXPECT_EQ(editor->getArrayControl(id), added);
+  EXPECT_EQ(editor->getArrayControl(33), nullptr);
+  EXPECT_EQ(added->getFrame(), &frame());
+
+  // Narrow bars get a one-pixel gap.
+  Box *narrow = makeBox(100, 20, 40, 100, 40, 10);
+  EXPECT_EQ(narrow->getBarGap(), 1.0);
+
+  editor->close();
+  EXPECT_EQ(makeBox(60, 20, 30, 100, 50, 3), nullptr);
+}
+
 TEST_F(BarBoxOnFrame, CopyKeepsValuesLocksAndEditor)
 {
   setValues({0.9, 0.8, 0.7, 0.6});
