@@ -497,6 +497,23 @@ TEST_F(BarBoxOnFrame, AddBarBoxWiresIdentifiersValuesAndDefaults)
   EXPECT_EQ(makeBox(60, 20, 30, 100, 50, 3), nullptr);
 }
 
+TEST_F(BarBoxOnFrame, MismatchedListsShortenTheBox)
+{
+  VSTGUI::SharedPointer<Box> odd(
+    new Box(editor, CRect(0, 0, 40, 100), {1, 2, 3}, scale, {0.5, 0.5}, {0.1, 0.2, 0.3, 0.4},
+            editor->getPalette()),
+    false);
+  EXPECT_EQ(odd->id.size(), 2u);
+  EXPECT_EQ(odd->defaultValue.size(), 2u);
+  EXPECT_EQ(odd->getLocks().size(), 2u);
+  EXPECT_EQ(odd->getBarWidth(), 20.0);
+  odd->setBar(2, 0.9); // past the end: ignored
+  odd->sendBar(2);
+  odd->editAtPoint(CPoint(39, 10), false, false); // off any frame: set, not sent
+  EXPECT_NEAR(odd->value[1], 0.9, 1e-12);
+  EXPECT_TRUE(controller->calls.empty());
+}
+
 TEST_F(BarBoxOnFrame, CopyKeepsValuesLocksAndEditor)
 {
   setValues({0.9, 0.8, 0.7, 0.6});
