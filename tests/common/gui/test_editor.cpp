@@ -25,7 +25,7 @@ struct MenuLog {
   std::vector<std::pair<UCoord, UCoord>> popups;
 };
 
-class FakeMenu : public IContextMenu {
+class FakeMenu final : public IContextMenu {
 public:
   explicit FakeMenu(MenuLog &log) : log(log) {}
   int32 PLUGIN_API getItemCount() override { return 0; }
