@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugeditor.hpp"
+#include "barbox.hpp"
 #include "toolkit/cframe.hpp"
 
 #include "pluginterfaces/base/funknown.h"
@@ -102,6 +103,30 @@ void PlugEditor::registerArrayControl(ParamID firstId, ArrayControl *box)
   arrayControlInstances[firstId] = box;
   if (!box) return;
   for (size_t i = 0; i < box->id.size(); ++i) arrayControlMap[ParamID(firstId + i)] = box;
+}
+
+BarBox<SomeDSP::LinearScale<double>> *PlugEditor::addBarBox(
+  VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height,
+  ParamID id0, size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name)
+{
+  std::vector<ParamID> id(nElement);
+  std::vector<double> value(nElement);
+  std::vector<double> defaultValue(nElement);
+  for (size_t i = 0; i < nElement; ++i) {
+    id[i] = id0 + ParamID(i);
+    value[i] = controller ? controller->getParamNormalized(id[i]) : 0.0;
+    defaultValue[i] = param ? param->getDefaultNormalized(int32_t(id[i])) : 0.0;
+  }
+  auto box = new BarBox<SomeDSP::LinearScale<double>>(
+    this, VSTGUI::CRect(left, top, left + width, top + height), id, scale, value, defaultValue,
+    palette);
+  box->setIndexFont(getFont(10));
+  box->setNameFont(getFont(24));
+  box->setName(std::move(name));
+  registerArrayControl(id0, box);
+  if (frame) frame->addView(box); // the frame takes the first reference
+  else box->forget();
+  return box;
 }
 
 VSTGUI::CControl *PlugEditor::getControl(ParamID id) const

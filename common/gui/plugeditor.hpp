@@ -11,6 +11,7 @@
 #include "toolkit/cfontdesc.hpp"
 #include "toolkit/imouseobserver.hpp"
 
+#include "../dsp/scale.hpp"
 #include "../value/value.hpp"
 
 #include "button.hpp"
@@ -29,6 +30,8 @@
 
 namespace Steinberg {
 namespace Vst {
+
+template<typename Scale> class BarBox;
 
 class PlugEditor : public VSTGUIEditor,
                    public VSTGUI::IControlListener,
@@ -58,6 +61,13 @@ public:
   VSTGUI::SharedPointer<VSTGUI::CFontDesc> getFont(double size);
   void registerControl(ParamID id, VSTGUI::CControl *control);
   void registerArrayControl(ParamID firstId, ArrayControl *box);
+
+  // A bar box over the identifiers id0 .. id0 + nElement - 1, showing the controller's values.
+  BarBox<SomeDSP::LinearScale<double>> *addBarBox(VSTGUI::CCoord left, VSTGUI::CCoord top,
+                                                  VSTGUI::CCoord width, VSTGUI::CCoord height,
+                                                  ParamID id0, size_t nElement,
+                                                  const SomeDSP::LinearScale<double> &scale,
+                                                  std::string name);
 
   const Palette &getPalette() const { return palette; }
   VSTGUI::CControl *getControl(ParamID id) const;
