@@ -29,7 +29,7 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)} # JOBS=n to share the machine
 
 configure_and_build() { # dir, extra cmake args...
   local dir=$1

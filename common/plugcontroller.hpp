@@ -27,19 +27,13 @@ struct MidiAssignment {
   static constexpr Vst::ParamID pitchBendTag = 9;
 };
 
-namespace Detail {
-template<typename T, typename = void> struct HasRemember : std::false_type {};
-template<typename T>
-struct HasRemember<T, std::void_t<decltype(std::declval<T &>().remember()),
-                                  decltype(std::declval<T &>().forget())>> : std::true_type {};
-} // namespace Detail
-
 // EditorType = void builds a controller without an editor (createView answers null).
 //
-// The editor list holds the GUI toolkit's reference (remember/forget) on each editor, not the
-// host-facing one: an editor holds its controller, so a strong host-side reference here would
-// keep both alive forever. The host's release therefore destroys the editor, whose base calls
-// editorDestroyed and so takes it off the list.
+// The editor list does not own its editors. Each editor holds a reference on its controller,
+// so a reference held back from the list (the toolkit's remember, which counts the same as
+// the host's) would keep both alive for ever and editorDestroyed would never come. Instead the
+// host's last release destroys the editor, and its base calls editorDestroyed from its
+// destructor, which takes the entry off the list; nothing is called on the dying editor.
 template<typename EditorType, typename ParameterType>
 class PlugController : public Vst::EditController,
                        public Vst::IMidiMapping,
@@ -51,14 +45,7 @@ public:
   PlugController(const PlugController &) = delete;
   PlugController &operator=(const PlugController &) = delete;
 
-  ~PlugController() override
-  {
-    if constexpr (!std::is_void_v<EditorType>) {
-      auto remaining = std::move(editors);
-      editors.clear();
-      for (auto *editor : remaining) forget(editor);
-    }
-  }
+  ~PlugController() override = default;
 
   tresult PLUGIN_API initialize(FUnknown *context) SMTG_OVERRIDE
   {
@@ -93,6 +80,14 @@ public:
     return kResultOk;
   }
 
+  // The base indexes its container with a checked access that throws past the end; a host's
+  // out-of-range index gets kResultFalse instead of an exception through the module boundary.
+  tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo &info) SMTG_OVERRIDE
+  {
+    if (index < 0 || index >= parameters.getParameterCount()) return kResultFalse;
+    return Base::getParameterInfo(index, info);
+  }
+
   tresult PLUGIN_API setParamNormalized(Vst::ParamID tag, Vst::ParamValue value) SMTG_OVERRIDE
   {
     auto *parameter = parameters.getParameter(tag);
@@ -118,7 +113,6 @@ public:
         if (editor) editor->release();
         return nullptr;
       }
-      remember(editor);
       editors.push_back(editor);
       return editor;
     }
@@ -130,10 +124,7 @@ public:
       auto it = std::find_if(editors.begin(), editors.end(), [&](EditorType *e) {
         return static_cast<Vst::EditorView *>(e) == editor;
       });
-      if (it == editors.end()) return;
-      EditorType *found = *it;
-      editors.erase(it);
-      forget(found);
+      if (it != editors.end()) editors.erase(it);
     }
   }
 
@@ -193,19 +184,9 @@ public:
 
 private:
   struct NoEditor {};
-  using EditorList
-    = std::conditional_t<std::is_void_v<EditorType>, NoEditor,
-                         std::vector<std::conditional_t<std::is_void_v<EditorType>, int,
-                                                        EditorType> *>>;
-
-  template<typename E> static void remember(E *editor)
-  {
-    if constexpr (Detail::HasRemember<E>::value) editor->remember();
-  }
-  template<typename E> static void forget(E *editor)
-  {
-    if constexpr (Detail::HasRemember<E>::value) editor->forget();
-  }
+  using EditorList = std::conditional_t<std::is_void_v<EditorType>, NoEditor,
+                                        std::vector<std::conditional_t<
+                                          std::is_void_v<EditorType>, int, EditorType> *>>;
 
   EditorList editors;
 };

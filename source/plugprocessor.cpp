@@ -9,6 +9,7 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -134,7 +135,19 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data)
 
   dsp.setParameters();
   queueNoteEvents(data.inputEvents);
-  dsp.process(uint64_t(data.numSamples), bus.channelBuffers32[0], bus.channelBuffers32[1]);
+  float *out0 = bus.channelBuffers32[0];
+  float *out1 = bus.channelBuffers32[1];
+  dsp.process(uint64_t(data.numSamples), out0, out1);
+
+  // Bypassed, an instrument is silent; the engine keeps running so that notes released
+  // meanwhile are not left hanging when the bypass ends.
+  if (dsp.param.value[ParameterID::bypass]->getInt() != 0) {
+    std::fill(out0, out0 + data.numSamples, 0.0f);
+    std::fill(out1, out1 + data.numSamples, 0.0f);
+    bus.silenceFlags = 3;
+  } else {
+    bus.silenceFlags = 0;
+  }
   return kResultOk;
 }
 

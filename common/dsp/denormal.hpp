@@ -22,7 +22,8 @@ public:
   static constexpr unsigned flushMask = 0x8040; // FTZ (bit 15) | DAZ (bit 6) of MXCSR
   ScopedNoDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | flushMask); }
   ~ScopedNoDenormals() { _mm_setcsr(saved); }
-  static uint64_t currentMode() { return _mm_getcsr(); }
+  // Control bits only; the low six bits are sticky exception flags, not a mode.
+  static uint64_t currentMode() { return _mm_getcsr() & ~0x3Fu; }
   static bool isFlushing() { return (_mm_getcsr() & flushMask) == flushMask; }
 
 private:

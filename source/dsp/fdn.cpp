@@ -43,19 +43,19 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
   length = size_t(std::max(len, 4.0));
   delayBuffer.assign(nDelay * length, 0.0f);
   delayBuffer.shrink_to_fit();
-  writeIndex.fill(0);
-  written.fill(uint64_t(length)); // a fresh ring is all zeros: every slot is valid
+  writeIndex = 0;
+  written = length; // a fresh ring is all zeros: every slot is valid
   clear();
 }
 
-// O(64): a ring is not zeroed, its count of valid samples is. Reads beyond the count give 0,
-// exactly what a zeroed ring would hold, so a restart never touches ~90 MB of memory.
+// O(1) in the rings: they are not zeroed, their count of valid slots is. Reads beyond the
+// count give 0, exactly what zeroed rings would hold, so a restart never touches ~90 MB.
 void FeedbackDelayNetwork::clear()
 {
   for (auto &half : lineOutput) half.fill(0.0f);
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
-  written.fill(0);
+  written = 0;
   lowpass.clear();
   highpass.clear();
 }
@@ -64,7 +64,7 @@ void FeedbackDelayNetwork::clearByWiping()
 {
   clear();
   std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
-  written.fill(uint64_t(length));
+  written = length;
 }
 
 void FeedbackDelayNetwork::buildMatrix(
@@ -174,9 +174,9 @@ void FeedbackDelayNetwork::setFilters(const GlobalParameter &param, float sample
 float FeedbackDelayNetwork::ringSample(size_t line, size_t age) const
 {
   age %= length;
-  if (age >= written[line]) return 0.0f;
-  const size_t w = size_t(writeIndex[line]) == 0 ? length - 1 : size_t(writeIndex[line]) - 1;
-  return delayBuffer[line * length + (w >= age ? w - age : w + length - age)];
+  if (age >= written) return 0.0f;
+  const size_t w = size_t(writeIndex) == 0 ? length - 1 : size_t(writeIndex) - 1;
+  return delayBuffer[(w >= age ? w - age : w + length - age) * nDelay + line];
 }
 
 float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
@@ -185,40 +185,63 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   LineArray &out = lineOutput[bufferIndex];
   const LineArray &prev = lineOutput[bufferIndex ^ 1];
 
-  // Column by column, so each line keeps the order of its additions (j = 0..63) and the
-  // inner loop runs over contiguous lines.
-  out.fill(0.0f);
-  for (size_t j = 0; j < nDelay; ++j) {
-    const float p = prev[j];
-    const LineArray &col = column[j];
-    for (size_t i = 0; i < nDelay; ++i) out[i] += col[i] * p;
+  // Column by column, so each line keeps the order of its additions (j = 0..63); blocks of
+  // 32 lines stay in registers across all 64 columns.
+  constexpr size_t block = 32;
+  for (size_t b = 0; b < nDelay; b += block) {
+    float acc[block] = {};
+    for (size_t j = 0; j < nDelay; ++j) {
+      const float p = prev[j];
+      const float *col = column[j].data() + b;
+      for (size_t i = 0; i < block; ++i) acc[i] += col[i] * p;
+    }
+    for (size_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
   }
-  for (size_t i = 0; i < nDelay; ++i) out[i] = out[i] * feedback + x;
 
+  const float rate = interpRate;
   for (size_t i = 0; i < nDelay; ++i) {
     const float step = (delayTarget[i] - delayTime[i]) * interpKp;
-    delayTime[i] += step > interpRate ? interpRate : (step < -interpRate ? -interpRate : step);
+    const float limited = step < -rate ? -rate : step;
+    delayTime[i] += step > rate ? rate : limited;
   }
 
+  // Write this sample's row, then read each line n and n + 1 slots back.
+  const int32_t len = int32_t(length);
+  const int32_t w = int32_t(writeIndex);
+  std::copy(out.begin(), out.end(), delayBuffer.begin() + ptrdiff_t(size_t(w) * nDelay));
+  if (written < length) ++written;
+  const int32_t valid = int32_t(written);
+
+  // Element-wise selects only, so these loops vectorise; NaN delays land on 0.
   const float maxDelay = float(length - 1);
+  std::array<int32_t, nDelay> age;
   for (size_t i = 0; i < nDelay; ++i) {
-    const float d = clampDelay(delayTime[i], maxDelay);
-    size_t n = size_t(d);
-    if (n > length - 1) n = length - 1;
-    const float fr = d - float(n);
-
-    float *ring = delayBuffer.data() + i * length;
-    const size_t w = size_t(writeIndex[i]);
-    ring[w] = out[i];
-    if (written[i] < length) ++written[i];
-    const size_t valid = size_t(written[i]);
-
-    const size_t age1 = n + 1 == length ? 0 : n + 1;
-    const float r0 = n < valid ? ring[w >= n ? w - n : w + length - n] : 0.0f;
-    const float r1 = age1 < valid ? ring[w >= age1 ? w - age1 : w + length - age1] : 0.0f;
-    writeIndex[i] = w + 1 >= length ? 0 : w + 1;
-    out[i] = r0 + fr * (r1 - r0);
+    float d = delayTime[i];
+    d = d >= 0.0f ? d : 0.0f;
+    d = d <= maxDelay ? d : maxDelay;
+    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
+    fraction[i] = d - float(n);
+    age[i] = n;
+    int32_t s0 = w - n;
+    s0 = s0 < 0 ? s0 + len : s0;
+    int32_t s1 = s0 - 1;
+    s1 = s1 < 0 ? s1 + len : s1;
+    readOffset0[i] = s0 * int32_t(nDelay) + int32_t(i);
+    readOffset1[i] = s1 * int32_t(nDelay) + int32_t(i);
   }
+  const float *ring = delayBuffer.data();
+  for (size_t i = 0; i < nDelay; ++i) {
+    read0[i] = ring[readOffset0[i]];
+    read1[i] = ring[readOffset1[i]];
+  }
+  for (size_t i = 0; i < nDelay; ++i) {
+    // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
+    const int32_t n1 = age[i] + 1;
+    const float r0 = age[i] < valid ? read0[i] : 0.0f;
+    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
+    out[i] = r0 + fraction[i] * (r1 - r0);
+  }
+  writeIndex = size_t(w) + 1 >= length ? 0 : size_t(w) + 1;
 
   lowpass.lowpass(out, smootherKp);
   highpass.highpass(out, smootherKp);

@@ -45,7 +45,7 @@ public:
   uint64_t bufferIndex = 0;
   LineArray delayTarget{}; // internal samples
   LineArray delayTime{};
-  std::array<uint64_t, nDelay> writeIndex{};
+  uint64_t writeIndex = 0; // ring slot of the next write, shared: every line writes each sample
   float interpRate = 0.25f; // largest change of a delay time per sample
   float interpKp = 1.0f;
   SVFBank lowpass;
@@ -74,14 +74,21 @@ public:
   size_t ringLength() const { return length; }
   size_t bufferBytes() const { return delayBuffer.capacity() * sizeof(float); }
   const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
-  // Zero-filled view of a ring slot, `age` samples before the newest write.
+  // What line `line` holds `age` samples before the newest write (0 where cleared).
   float ringSample(size_t line, size_t age) const;
 
 private:
   std::array<LineArray, nDelay> column{}; // transposed matrix, for the column-wise product
-  std::vector<float> delayBuffer;         // 64 rings of `length` floats, back to back
-  std::array<uint64_t, nDelay> written{}; // samples written since the last clear, up to length
+  // The 64 rings interleaved: slot s of line i at s * 64 + i. One write is a contiguous row,
+  // and the reads of short delays stay within a few pages.
+  std::vector<float> delayBuffer;
+  uint64_t written = 0; // slots written since the last clear, at most `length`
   size_t length = 4;
+  std::array<int32_t, nDelay> readOffset0{};
+  std::array<int32_t, nDelay> readOffset1{};
+  LineArray fraction{};
+  LineArray read0{};
+  LineArray read1{};
 };
 
 } // namespace Synth

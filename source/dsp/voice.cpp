@@ -126,6 +126,7 @@ void Voice::reset(float sampleRate)
 {
   state = resting;
   noteId = -1;
+  delayKeyValid = false;
   seed = int32_t(rawInt(fdnSeed));
   rng.seed(uint32_t(seed));
   refillGaussianTable();
@@ -155,13 +156,15 @@ void Voice::overtoneSeries(LineArray &overtone, float envelopeAdd) const
   const float modulo = overtoneModulo.value;
   const float period = modulo + 1.0f;
   float u = 1.0f;
-  for (size_t j = 0; j < nDelay; ++j) {
-    overtone[j] = (1.0f + overtoneRandom[j]) * u + offset;
-    const float z = u * mul + add;
-    if (modulo < epsilon23) {
-      u = z;
-    } else {
-      const float q = z / period;
+  if (modulo < epsilon23) {
+    for (size_t j = 0; j < nDelay; ++j) {
+      overtone[j] = (1.0f + overtoneRandom[j]) * u + offset;
+      u = u * mul + add;
+    }
+  } else {
+    for (size_t j = 0; j < nDelay; ++j) {
+      overtone[j] = (1.0f + overtoneRandom[j]) * u + offset;
+      const float q = (u * mul + add) / period;
       u = (q - std::floor(q)) * period;
     }
   }
@@ -171,6 +174,7 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
 {
   velocity = velocityGain;
   noteId = id;
+  delayKeyValid = false; // new random overtone offsets
 
   envelope.noteOn(raw(modEnvelopeTime), sampleRate);
   excitation.noteOn(param, sampleRate);
@@ -277,9 +281,16 @@ float Voice::process(float sampleRate)
     float f = referenceHz.value * pitchRatio.value
       * std::exp2(e * pitchModAmount.value / equalTemperament);
     if (!(f >= epsilon23)) f = epsilon23;
-    LineArray overtone;
-    overtoneSeries(overtone, e * overtoneAddModAmount.value);
-    fdn.setDelayTargets(sampleRate, overtone, f);
+    // The series only changes while its inputs move; a settled note skips 64 divisions.
+    const DelayKey key{overtoneOffset.value, overtoneMul.value,
+                       overtoneAdd.value + e * overtoneAddModAmount.value, overtoneModulo.value, f};
+    if (!(delayKeyValid && key == delayKey)) {
+      LineArray overtone;
+      overtoneSeries(overtone, e * overtoneAddModAmount.value);
+      fdn.setDelayTargets(sampleRate, overtone, f);
+      delayKey = key;
+      delayKeyValid = true;
+    }
     y = fdn.process(x, feedback.value, smoother.kp) * outputScale;
   }
 

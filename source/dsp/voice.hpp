@@ -105,6 +105,17 @@ private:
   void setInterpolation(float sampleRate);
   void smoothAll();
 
+  struct DelayKey {
+    float offset, mul, add, modulo, hz;
+    bool operator==(const DelayKey &o) const
+    {
+      return offset == o.offset && mul == o.mul && add == o.add && modulo == o.modulo
+        && hz == o.hz;
+    }
+  };
+  DelayKey delayKey{};
+  bool delayKeyValid = false;
+
   const GlobalParameter &param;
   const SomeDSP::SmootherCommon &smoother;
 };

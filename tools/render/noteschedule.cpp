@@ -5,6 +5,8 @@
 #include <smf.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace Vantrel {
 namespace Render {
@@ -17,6 +19,19 @@ void quiet(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std::string &error)
 {
   g_log_set_handler("libsmf", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), quiet, nullptr);
+  // Only a file that starts like a Standard MIDI File goes to the parser.
+  char header[4] = {};
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    const size_t got = std::fread(header, 1, sizeof(header), f);
+    std::fclose(f);
+    if (got != sizeof(header) || std::memcmp(header, "MThd", 4) != 0) {
+      error = "not a Standard MIDI File: " + path;
+      return false;
+    }
+  } else {
+    error = "cannot open MIDI file " + path;
+    return false;
+  }
   smf_t *smf = smf_load(path.c_str());
   if (!smf) {
     error = "cannot read MIDI file " + path;

@@ -1,0 +1,125 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
+-- Headless Ardour session with Vantrel on a MIDI track: the instrument is found from the scan
+-- cache, sounds when played, and a changed parameter survives saving and reloading.
+-- Usage: ardour7-lua session.lua create|reload <session folder>
+-- Ardour's headless interpreter cannot reopen a session in the process that closed one (it
+-- crashes restarting its engine), so saving and reloading are two runs of this script.
+local mode, folder = arg[1], arg[2]
+if (mode ~= "create" and mode ~= "reload") or not folder then
+  print("usage: session.lua create|reload <session folder>")
+  os.exit(2)
+end
+local name = "vantrel"
+local gainValue = 0.25 -- normalized `gain`, far from its default of 0.5
+
+local function fail(message)
+  print("FAIL: " .. message)
+  io.stdout:flush()
+  os.exit(1)
+end
+
+local function check(condition, message)
+  if not condition then fail(message) end
+  print("ok: " .. message)
+  io.stdout:flush()
+end
+
+local function isFinite(x) return x == x and x ~= math.huge and x ~= -math.huge end
+
+local function vantrelOf(route)
+  local i = 0
+  while true do
+    local proc = route:nth_plugin(i)
+    if proc:isnil() then return nil end
+    local insert = proc:to_insert()
+    if not insert:isnil() and insert:plugin(0):name() == "Vantrel" then return proc end
+    i = i + 1
+  end
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+
+local meter, insert
+local function peakOver(milliseconds)
+  local streams = meter:input_streams()
+  local first, count = streams:n_midi(), streams:n_audio()
+  if count ~= 2 then fail("the track meters " .. count .. " audio channels") end
+  local peak = -math.huge
+  for _ = 1, milliseconds // 20 do
+    ARDOUR.LuaAPI.usleep(20000)
+    for channel = first, first + count - 1 do
+      local level = meter:meter_level(channel, ARDOUR.MeterType.MeterPeak)
+      if level ~= level or level == math.huge then fail("meter reads " .. tostring(level)) end
+      if level > peak then peak = level end
+    end
+  end
+  return peak
+end
+
+local parser = ARDOUR.RawMidiParser()
+local function send(bytes)
+  for _, b in ipairs(bytes) do
+    if parser:process_byte(b) then
+      insert:write_immediate_event(Evoral.EventType.MIDI_EVENT, parser:buffer_size(), parser:midi_buffer())
+    end
+  end
+end
+
+if mode == "create" then
+  check(create_session(folder, name, 48000) ~= nil, "session created with the dummy backend")
+  local tracks = Session:new_midi_track(
+    ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
+    false, ARDOUR.PluginInfo(), nil, nil, 1, "Vantrel", ARDOUR.PresentationInfo.max_order,
+    ARDOUR.TrackMode.Normal, true, false)
+  check(tracks:size() == 1, "MIDI track added")
+  local track = tracks:front()
+
+  local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Vantrel", ARDOUR.PluginType.VST3, "")
+  check(not plugin:isnil(), "Vantrel found as a VST3 plug-in")
+  check(track:add_processor_by_index(plugin, 0, nil, true) == 0, "Vantrel inserted on the track")
+  insert = plugin:to_insert()
+  check(insert:plugin(0):get_info().creator == "Mirelo", "vendor is Mirelo")
+  check(insert:plugin(0):parameter_count() == 449, "449 parameters")
+
+  -- A MIDI track's meter lists its MIDI stream first, then the audio channels, in dBFS.
+  meter = track:peak_meter()
+  meter:set_meter_type(ARDOUR.MeterType.MeterPeak)
+  ARDOUR.LuaAPI.usleep(300000)
+  local quiet = peakOver(300)
+  print(string.format("peak before any note: %.1f dBFS", quiet))
+  check(quiet < -120, "silent before any note")
+  send({0x90, 60, 110})
+  local loud = peakOver(600)
+  send({0x80, 60, 0})
+  send({0x90, 72, 80})
+  loud = math.max(loud, peakOver(400))
+  send({0x80, 72, 0})
+  print(string.format("peak while playing: %.1f dBFS", loud))
+  check(isFinite(loud) and loud > -60, "non-silent and finite while playing")
+  check(loud < 40, "level within reason")
+
+  check(ARDOUR.LuaAPI.set_processor_param(plugin, 1, gainValue), "gain changed")
+  ARDOUR.LuaAPI.usleep(200000)
+  check(Session:save_state("", false, false, false, false, false) == 0, "session saved")
+else
+  check(load_session(folder, name) ~= nil, "session reloaded")
+  local route = Session:route_by_name("Vantrel")
+  check(not route:isnil(), "track found after reload")
+  local plugin = vantrelOf(route)
+  check(plugin ~= nil, "Vantrel present after reload")
+  local value = ARDOUR.LuaAPI.get_processor_param(plugin, 1, true)
+  print(string.format("gain after reload: %.6f", value))
+  check(math.abs(value - gainValue) < 1e-6, "changed gain restored")
+
+  insert = plugin:to_insert()
+  meter = route:peak_meter()
+  meter:set_meter_type(ARDOUR.MeterType.MeterPeak)
+  ARDOUR.LuaAPI.usleep(300000)
+  send({0x90, 64, 110})
+  local again = peakOver(500)
+  send({0x80, 64, 0})
+  print(string.format("peak after reload: %.1f dBFS", again))
+  check(isFinite(again) and again > -60, "plays after reload")
+end
+print("PASS")
+io.stdout:flush()

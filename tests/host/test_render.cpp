@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vantrel-render as a user runs it: real renders through the module, and the error paths.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <smf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#ifndef VANTREL_RENDER_PATH
+  #error "VANTREL_RENDER_PATH must name the render tool"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch()
+{
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::path(VANTREL_SCRATCH_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+struct Run {
+  int exitCode;
+  std::string errorText;
+};
+
+Run render(const std::string &arguments, const fs::path &dir)
+{
+  const fs::path err = dir / "stderr.txt";
+  // The MIDI library leaks its parser on a damaged file; that is not ours to report.
+  const std::string command = std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=\"") + VANTREL_LSAN_SUPPRESSIONS
+    + "\" \"" + VANTREL_RENDER_PATH + "\" " + arguments
+    + " > \"" + (dir / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
+  const int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+struct Audio {
+  int rate = 0;
+  int channels = 0;
+  std::vector<float> samples;
+  double peak() const
+  {
+    double p = 0;
+    for (float s : samples) p = std::max(p, double(std::fabs(s)));
+    return p;
+  }
+  bool finite() const
+  {
+    for (float s : samples)
+      if (!std::isfinite(s)) return false;
+    return true;
+  }
+};
+
+Audio readAudio(const fs::path &path)
+{
+  SF_INFO info{};
+  SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+  Audio a;
+  if (!f) return a;
+  a.rate = info.samplerate;
+  a.channels = info.channels;
+  a.samples.resize(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(f, a.samples.data(), info.frames);
+  sf_close(f);
+  return a;
+}
+
+bool writeMidi(const fs::path &path)
+{
+  smf_t *smf = smf_new();
+  smf_track_t *track = smf_track_new();
+  smf_add_track(smf, track);
+  const struct {
+    double at;
+    unsigned char a, b, c;
+  } events[] = {{0.0, 0x90, 60, 100}, {0.3, 0x80, 60, 0},  {0.4, 0xb0, 7, 64},
+                {0.5, 0x90, 67, 90},  {0.9, 0x90, 67, 0},  {1.0, 0xe0, 0, 96}};
+  for (const auto &e : events) {
+    smf_event_t *event = smf_event_new_from_bytes(e.a, e.b, e.c);
+    smf_track_add_event_seconds(track, event, e.at);
+  }
+  const bool ok = smf_save(smf, path.c_str()) == 0;
+  smf_delete(smf);
+  return ok;
+}
+
+TEST(Render, DemoPhraseToWavIsNonSilentAndFinite)
+{
+  const auto dir = scratch();
+  const auto out = dir / "demo.wav";
+  const auto blob = dir / "state.bin";
+  const auto run = render("-q -r 44100 -b 256 -t 1 -s gain=0.5 -w \"" + blob.string()
+                            + "\" -o \"" + out.string() + "\"",
+                          dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  // A plain gain of 0.5 (amplitude) is about -6 dB on the -60..+60 dB scale.
+  std::ifstream in(blob, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 3540u);
+  double gain = 0;
+  std::memcpy(&gain, bytes.data() + 4, 8);
+  EXPECT_NEAR(gain, (20.0 * std::log10(0.5) + 60.0) / 120.0, 1e-9);
+
+  const auto audio = readAudio(out);
+  EXPECT_EQ(audio.rate, 44100);
+  ASSERT_EQ(audio.channels, 2);
+  EXPECT_GT(audio.samples.size(), size_t(2 * 44100 * 5)); // the phrase lasts over 5 s
+  EXPECT_TRUE(audio.finite());
+  EXPECT_GT(audio.peak(), 1e-3);
+  EXPECT_LT(audio.peak(), 16.0);
+}
+
+TEST(Render, MidiFileToFlacWithParametersAndStates)
+{
+  const auto dir = scratch();
+  ASSERT_TRUE(writeMidi(dir / "in.mid"));
+  const auto flac = dir / "out.flac";
+  const auto preset = dir / "state.vstpreset";
+  auto run = render("-q -s gain=0.5 -n fdnFeedback=0.9 -w \"" + preset.string() + "\" -o \""
+                      + flac.string() + "\" \"" + (dir / "in.mid").string() + "\"",
+                    dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  const auto audio = readAudio(flac);
+  ASSERT_EQ(audio.channels, 2);
+  EXPECT_EQ(audio.rate, 48000);
+  EXPECT_TRUE(audio.finite());
+  EXPECT_GT(audio.peak(), 1e-3);
+  ASSERT_TRUE(fs::exists(preset));
+
+  // The preset carries the settings into the next render: save it again as a raw blob and
+  // read the entries. The file's volume controller (64 of 127) had the last word on the gain;
+  // the feedback keeps its normalized setting.
+  const auto blob = dir / "state.bin";
+  run = render("-q -t 0 -l \"" + preset.string() + "\" -w \"" + blob.string() + "\" -o \""
+                 + (dir / "again.wav").string() + "\"",
+               dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  std::ifstream in(blob, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 3540u);
+  double gain = 0, feedback = 0;
+  std::memcpy(&gain, bytes.data() + 4, 8);       // ID 1 follows the 4-byte bypass entry
+  std::memcpy(&feedback, bytes.data() + 220, 8); // ID 32: 9 integer and 23 real entries before
+  EXPECT_NEAR(gain, 64.0 / 127.0, 1e-12);
+  EXPECT_NEAR(feedback, 0.9, 1e-12);
+}
+
+TEST(Render, BadInputGetsOneLineAndANonZeroExit)
+{
+  const auto dir = scratch();
+  std::ofstream(dir / "junk.mid") << "not a midi file";
+  std::ofstream(dir / "cut.mid") << "MThd\0\0\0\6\0\1";
+  std::ofstream(dir / "short.bin") << "tiny";
+  const std::string out = " -o \"" + (dir / "x.wav").string() + "\"";
+  const struct {
+    const char *name;
+    std::string arguments;
+  } cases[] = {
+    {"unknown option", "--frobnicate" + out},
+    {"missing value", "-o"},
+    {"bad rate", "-r fast" + out},
+    {"rate out of range", "-r 10" + out},
+    {"bad block", "-b 0" + out},
+    {"bad setting", "-s gain" + out},
+    {"unknown parameter", "-s loudness=1" + out},
+    {"missing MIDI file", "\"" + (dir / "absent.mid").string() + "\"" + out},
+    {"not a MIDI file", "\"" + (dir / "junk.mid").string() + "\"" + out},
+    {"truncated MIDI file", "\"" + (dir / "cut.mid").string() + "\"" + out},
+    {"missing plug-in", "-p \"" + (dir / "nothing.vst3").string() + "\"" + out},
+    {"missing state", "-l \"" + (dir / "absent.bin").string() + "\"" + out},
+    {"short state", "-l \"" + (dir / "short.bin").string() + "\"" + out},
+    {"unwritable output", "-o \"" + (dir / "no/such/dir/x.wav").string() + "\""},
+    {"two inputs", "a.mid b.mid" + out},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto run = render("-q " + k.arguments, dir);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.errorText.rfind("vantrel-render: error: ", 0), 0u) << run.errorText;
+    EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+  }
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Counts heap allocations made by the calling thread between `start` and `stop`. Linking
+// vantrel_test_alloc replaces every form of the global operator new and delete (and, on glibc
+// outside sanitizer builds, malloc, calloc and realloc) with counting versions.
+#pragma once
+
+#include <cstdint>
+
+namespace VantrelTest {
+
+class AllocationCounter {
+public:
+  AllocationCounter() = default;
+  ~AllocationCounter() { stop(); }
+  AllocationCounter(const AllocationCounter &) = delete;
+  AllocationCounter &operator=(const AllocationCounter &) = delete;
+
+  void start();        // zeroes the count and counts this thread's allocations
+  void stop();         // stops counting; the count stays readable
+  uint64_t count() const;
+
+  // Whether the replacement operator new is the one in use (false would mean a sanitizer or
+  // a platform took it over and a zero count proves nothing).
+  static bool isCountingOperatorNew();
+  static bool isCountingMalloc();
+};
+
+} // namespace VantrelTest
