@@ -3,6 +3,7 @@
 // component state.
 #include "hostfixture.hpp"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstnoteexpression.h"
@@ -111,10 +112,12 @@ TEST_F(ControllerTest, MidiControllersDriveGainAndPitchBend)
   }
 }
 
-TEST_F(ControllerTest, NoEditorNoteExpressionsOrOwnState)
+TEST_F(ControllerTest, EditorOnlyByItsNameNoNoteExpressionsOrOwnState)
 {
   auto *c = instance->controller();
-  EXPECT_EQ(c->createView("editor"), nullptr); // no editor in this build yet
+  IPlugView *view = c->createView("editor");
+  EXPECT_NE(view, nullptr);
+  if (view) view->release();
   EXPECT_EQ(c->createView("Editor"), nullptr);
   EXPECT_EQ(c->createView(nullptr), nullptr);
   FUnknownPtr<Vst::INoteExpressionController> expressions(c);
