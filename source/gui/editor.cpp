@@ -151,7 +151,7 @@ bool Editor::prepareUI()
   label(200, 450, "Interp. LP [s]");
   value(accent, 280, 450, fdnInterpLowpassSecond, S::smoothingTime);
   label(200, 480, "Seed");
-  // 2^23 seeds: a pixel of drag is 1024 seeds, with Shift or a wheel step it is one.
+  // 2^23 seeds: a pixel of drag is 1024 seeds, with Shift or a wheel step half a seed.
   auto knobSeed = integer(main, 280, 480, fdnSeed, S::seed, 0);
   knobSeed->sensitivity = 1.0 / 8192.0;
   knobSeed->lowSensitivity = 1.0 / 16777216.0;
