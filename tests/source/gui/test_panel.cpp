@@ -388,6 +388,32 @@ TEST_F(PanelFixture, TheNameLabelOpensTheCreditsAboveEverything)
   close(editor);
 }
 
+TEST_F(PanelFixture, AKeyOverTheEnvelopeWaveEditsItsBars)
+{
+  Editor *editor = open();
+  CFrame &frame = *editor->getFrame();
+  auto box = editor->getArrayControl(ID::modEnvelopeWavetable0);
+  ASSERT_NE(box, nullptr);
+  Offscreen::mouseMove(frame, CPoint(552, 300));
+  EXPECT_FALSE(Offscreen::keyDown(frame, 'i')); // hovered, but the keys are not its yet
+  // A press in the box takes the keys (and sets the first bar); then "i" inverts every bar
+  // from the pointed one on.
+  Offscreen::click(frame, CPoint(552, 300), MouseButton::Left);
+  EXPECT_EQ(frame.getFocusView(), box);
+  const std::vector<double> before = box->value;
+  EXPECT_LT(before[0], 0.1);
+  EXPECT_TRUE(Offscreen::keyDown(frame, 'i'));
+  ASSERT_EQ(box->value.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    changed += box->value[i] != before[i];
+    EXPECT_EQ(controller->getParamNormalized(ID::modEnvelopeWavetable0 + i), box->value[i]);
+  }
+  EXPECT_GE(changed, 127); // all but a bar at half height
+  EXPECT_GT(box->value[0], 0.9);
+  close(editor);
+}
+
 TEST_F(PanelFixture, OpeningAndClosingAHundredTimesAndTwoAtOnce)
 {
   for (int i = 0; i < 100; ++i) {

@@ -2,9 +2,8 @@
 // The panel of the built module, driven through our host: a drag on a knob travels through
 // the controller and the host to the processor's next block and into the sound; automation
 // from the host's side travels back onto the panel.
-#include "common/gui/vstguieditor.hpp"
 #include "hostfixture.hpp"
-#include "runloop.hpp"
+#include "offscreenview.hpp"
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -20,67 +19,7 @@ using namespace std::chrono_literals;
 using Vantrel::Host::EditRecord;
 using Vantrel::Host::RunLoop;
 
-constexpr int width = 1082;
-constexpr int height = 740;
 constexpr Vst::ParamID gainId = Synth::ParameterID::gain;
-
-// An editor of `controller` drawn into memory, with the host's run loop idling it.
-class OffscreenView {
-public:
-  OffscreenView(Vst::IEditController *controller, RunLoop &loop) : loop(loop), pixels(width * height)
-  {
-    target.width = width;
-    target.height = height;
-    target.stride = width * 4;
-    target.pixels = reinterpret_cast<unsigned char *>(pixels.data());
-    view = controller->createView(Vst::ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    if (!view) return;
-    view->setFrame(&loop);
-    EXPECT_EQ(view->attached(&target, "VantrelOffscreen"), kResultOk);
-    loop.pump(2000ms, [&] { return target.frameCount > 0; });
-    EXPECT_GT(target.frameCount, 0u);
-    EXPECT_NE(target.pointer, nullptr);
-  }
-  ~OffscreenView()
-  {
-    if (!view) return;
-    EXPECT_EQ(view->removed(), kResultOk);
-    EXPECT_EQ(target.pointer, nullptr); // detached views take no more input
-    view->setFrame(nullptr);
-    view->release();
-  }
-
-  void drag(double x, double y0, double y1)
-  {
-    ASSERT_NE(target.pointer, nullptr);
-    using T = Vst::OffscreenTarget;
-    EXPECT_TRUE(target.pointer(&target, T::pointerDown, x, y0, 1, 0));
-    target.pointer(&target, T::pointerMove, x, (y0 + y1) / 2, 1, 0);
-    target.pointer(&target, T::pointerMove, x, y1, 1, 0);
-    target.pointer(&target, T::pointerUp, x, y1, 0, 0);
-  }
-  // Waits for the next redraw (or gives up after a while).
-  void redraw()
-  {
-    const uint32 before = target.frameCount;
-    loop.pump(1000ms, [&] { return target.frameCount > before; });
-  }
-  std::vector<uint32_t> region(int left, int top, int right, int bottom) const
-  {
-    std::vector<uint32_t> out;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) out.push_back(pixels[size_t(y) * width + size_t(x)]);
-    return out;
-  }
-
-  Vst::OffscreenTarget target;
-
-private:
-  RunLoop &loop;
-  std::vector<uint32_t> pixels;
-  IPlugView *view = nullptr;
-};
 
 struct PanelHostTest : ::testing::Test {
   void SetUp() override
