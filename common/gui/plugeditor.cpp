@@ -109,6 +109,7 @@ BarBox<SomeDSP::LinearScale<double>> *PlugEditor::addBarBox(
   VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height,
   ParamID id0, size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name)
 {
+  if (!frame) return nullptr;
   std::vector<ParamID> id(nElement);
   std::vector<double> value(nElement);
   std::vector<double> defaultValue(nElement);
@@ -123,9 +124,8 @@ BarBox<SomeDSP::LinearScale<double>> *PlugEditor::addBarBox(
   box->setIndexFont(getFont(10));
   box->setNameFont(getFont(24));
   box->setName(std::move(name));
+  frame->addView(box); // the frame takes the first reference
   registerArrayControl(id0, box);
-  if (frame) frame->addView(box); // the frame takes the first reference
-  else box->forget();
   return box;
 }
 

@@ -63,6 +63,7 @@ public:
   void registerArrayControl(ParamID firstId, ArrayControl *box);
 
   // A bar box over the identifiers id0 .. id0 + nElement - 1, showing the controller's values.
+  // Null without an open frame.
   BarBox<SomeDSP::LinearScale<double>> *addBarBox(VSTGUI::CCoord left, VSTGUI::CCoord top,
                                                   VSTGUI::CCoord width, VSTGUI::CCoord height,
                                                   ParamID id0, size_t nElement,

@@ -435,7 +435,7 @@ TEST_F(BarBoxOnFrame, NumbersOnlyOnWideBars)
   // Dark text pixels in the strip (top + h - 16 to top + h - 4) of a bar, inside the frame line.
   auto hasInk = [&](VSTGUI::OffscreenFrame &img, double left, double top, double h) {
     for (int y = int(top + h - 16); y < int(top + h - 4); ++y)
-      for (int x = int(left + 2); x < int(left + 8); ++x) {
+      for (int x = int(left + 2); x < int(left + 10); ++x) {
         const auto c = img.getPixel(x, y);
         if (c.red < 100 && c.green < 100 && c.blue < 100) return true;
       }
@@ -470,6 +470,48 @@ TEST_F(BarBoxOnFrame, EmptyBoxIsHarmless)
   image();
   EXPECT_TRUE(empty->value.empty());
   EXPECT_EQ(empty->getHistory().size(), 4u);
+}
+
+TEST_F(BarBoxOnFrame, AddBarBoxWiresIdentifiersValuesAndDefaults)
+{
+  controller->normalized[31] = 0.75;
+  controller->normalized[32] = 1.5; // out of range from a careless host
+  Box *added = makeBox(60, 20, 30, 100, 30, 3);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->id, (std::vector<ParamID>{30, 31, 32}));
+  expectValues(added->value, {0.25, 0.75, 1.0}, "values");
+  expectValues(added->defaultValue, {0.0, 0.0, 0.0}, "defaults outside the store's table");
+  expectValues(box->defaultValue, defaults, "defaults");
+  EXPECT_EQ(added->getName(), "Bars");
+  EXPECT_EQ(added->getBarWidth(), 10.0);
+  EXPECT_EQ(added->getBarGap(), 2.0);
+  for (ParamID id : {30u, 31u, 32u}) EXPECT_EQ(editor->getArrayControl(id), added);
+  EXPECT_EQ(editor->getArrayControl(33), nullptr);
+  EXPECT_EQ(added->getFrame(), &frame());
+
+  // Narrow bars get a one-pixel gap.
+  Box *narrow = makeBox(100, 20, 40, 100, 40, 10);
+  EXPECT_EQ(narrow->getBarGap(), 1.0);
+
+  editor->close();
+  EXPECT_EQ(makeBox(60, 20, 30, 100, 50, 3), nullptr);
+}
+
+TEST_F(BarBoxOnFrame, MismatchedListsShortenTheBox)
+{
+  VSTGUI::SharedPointer<Box> odd(
+    new Box(editor, CRect(0, 0, 40, 100), {1, 2, 3}, scale, {0.5, 0.5}, {0.1, 0.2, 0.3, 0.4},
+            editor->getPalette()),
+    false);
+  EXPECT_EQ(odd->id.size(), 2u);
+  EXPECT_EQ(odd->defaultValue.size(), 2u);
+  EXPECT_EQ(odd->getLocks().size(), 2u);
+  EXPECT_EQ(odd->getBarWidth(), 20.0);
+  odd->setBar(2, 0.9); // past the end: ignored
+  odd->sendBar(2);
+  odd->editAtPoint(CPoint(39, 10), false, false); // off any frame: set, not sent
+  EXPECT_NEAR(odd->value[1], 0.9, 1e-12);
+  EXPECT_TRUE(controller->calls.empty());
 }
 
 TEST_F(BarBoxOnFrame, CopyKeepsValuesLocksAndEditor)
