@@ -47,6 +47,7 @@ VSTGUIEditor::VSTGUIEditor(EditController *controller, ViewRect *size)
 VSTGUIEditor::~VSTGUIEditor()
 {
   stopTimer();
+  detachOffscreenTarget();
   // Leave the controller's list while this object is still whole: the controller drops its
   // toolkit reference here, which must not reach a half-destroyed editor from the SDK base's
   // destructor (that one calls again and finds nothing).
@@ -138,6 +139,10 @@ tresult PLUGIN_API VSTGUIEditor::attached(void *parent, FIDString type)
     offscreenTarget = nullptr;
     return kResultFalse;
   }
+  if (offscreenTarget) {
+    offscreenTarget->view = this;
+    offscreenTarget->pointer = &VSTGUIEditor::offscreenPointer;
+  }
   return EditorView::attached(parent, type);
 }
 
@@ -145,9 +150,46 @@ tresult PLUGIN_API VSTGUIEditor::removed()
 {
   stopTimer();
   close();
-  offscreenTarget = nullptr;
+  detachOffscreenTarget();
   config.runLoop = nullptr;
   return EditorView::removed();
+}
+
+void VSTGUIEditor::detachOffscreenTarget()
+{
+  if (offscreenTarget && offscreenTarget->view == this) {
+    offscreenTarget->pointer = nullptr;
+    offscreenTarget->view = nullptr;
+  }
+  offscreenTarget = nullptr;
+}
+
+bool VSTGUIEditor::offscreenPointer(OffscreenTarget *target, int32 type, double x, double y,
+                                    int32 buttons, int32 modifiers)
+{
+  if (!target || !target->view) return false;
+  auto editor = static_cast<VSTGUIEditor *>(target->view);
+  if (editor->offscreenTarget != target || !editor->frame) return false;
+  VSTGUI::MouseEventButtonState state;
+  if (buttons & 1) state.add(VSTGUI::MouseButton::Left);
+  if (buttons & 2) state.add(VSTGUI::MouseButton::Middle);
+  if (buttons & 4) state.add(VSTGUI::MouseButton::Right);
+  VSTGUI::Modifiers keys;
+  if (modifiers & hostShift) keys.add(VSTGUI::ModifierKey::Shift);
+  if (modifiers & hostAlternate) keys.add(VSTGUI::ModifierKey::Alt);
+  if (modifiers & hostControl) keys.add(VSTGUI::ModifierKey::Control);
+  if (modifiers & hostCommand) keys.add(VSTGUI::ModifierKey::Super);
+  const VSTGUI::CPoint where(x, y);
+  switch (type) {
+    case OffscreenTarget::pointerDown:
+      return VSTGUI::Offscreen::mouseDown(*editor->frame, where, state, keys);
+    case OffscreenTarget::pointerMove:
+      return VSTGUI::Offscreen::mouseMove(*editor->frame, where, state, keys);
+    case OffscreenTarget::pointerUp:
+      return VSTGUI::Offscreen::mouseUp(*editor->frame, where, state, keys);
+    default:
+      return false; // unknown kinds are ignored, never guessed at
+  }
 }
 
 tresult VSTGUIEditor::keyEvent(VSTGUI::EventType type, char16 key, int16 modifiers)

@@ -24,6 +24,15 @@ struct OffscreenTarget {
   uint32 stride = 0;
   unsigned char *pixels = nullptr;
   uint32 frameCount = 0; // incremented at each copy
+
+  // Pointer input from whoever owns the target, as a window system would deliver it. Filled
+  // in by the view while attached, null otherwise. `type`: 0 press, 1 move, 2 release;
+  // `buttons`: bit 0 left, 1 middle, 2 right; `modifiers`: the host bits of onKeyDown.
+  // Positions are in view pixels. Returns whether a widget took the event.
+  enum PointerType : int32 { pointerDown = 0, pointerMove = 1, pointerUp = 2 };
+  bool (*pointer)(OffscreenTarget *target, int32 type, double x, double y, int32 buttons,
+                  int32 modifiers) = nullptr;
+  void *view = nullptr; // the view's own, for `pointer`
 };
 
 class VSTGUIEditor : public EditorView,
@@ -71,6 +80,9 @@ private:
   void startTimer();
   void stopTimer();
   tresult keyEvent(VSTGUI::EventType type, char16 key, int16 modifiers);
+  static bool offscreenPointer(OffscreenTarget *target, int32 type, double x, double y,
+                               int32 buttons, int32 modifiers);
+  void detachOffscreenTarget();
 
   VSTGUI::PlatformFrameConfig config;
   OffscreenTarget *offscreenTarget = nullptr;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-snapshot: opens the editor of a built module, as a host would, and writes what it
 // draws to a PNG file.
-//   vantrel-snapshot OUTPUT.png [MODULE]
+//   vantrel-snapshot [--credits] [--click X,Y]... OUTPUT.png [MODULE]
+// --click presses and releases the left button at view pixel (X, Y) before the picture is
+// taken, in the order given; --credits clicks the name label, which opens the credit overlay.
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
@@ -13,19 +15,59 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
 
+namespace {
+
+// The name label's middle, in the panel's bottom-left corner.
+constexpr double creditsX = 100;
+constexpr double creditsY = 700;
+
+int usage(const char *self)
+{
+  std::fprintf(stderr, "usage: %s [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n", self);
+  return 2;
+}
+
+bool parsePoint(const std::string &text, std::pair<double, double> &point)
+{
+  const char *begin = text.c_str();
+  char *end = nullptr;
+  point.first = std::strtod(begin, &end);
+  if (end == begin || *end != ',') return false;
+  const char *second = end + 1;
+  point.second = std::strtod(second, &end);
+  return end != second && *end == 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png [MODULE]\n", argv[0]);
-    return 2;
+  std::vector<std::pair<double, double>> clicks;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--credits") {
+      clicks.emplace_back(creditsX, creditsY);
+    } else if (arg == "--click") {
+      std::pair<double, double> point;
+      if (i + 1 >= argc || !parsePoint(argv[++i], point)) return usage(argv[0]);
+      clicks.push_back(point);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage(argv[0]);
+    } else {
+      positional.push_back(arg);
+    }
   }
-  std::string output = argv[1];
-  std::string modulePath = argc > 2 ? argv[2] : VANTREL_MODULE_PATH;
+  if (positional.empty() || positional.size() > 2) return usage(argv[0]);
+  std::string output = positional[0];
+  std::string modulePath = positional.size() > 1 ? positional[1] : VANTREL_MODULE_PATH;
 
   std::string error;
   auto module = Vantrel::Host::PluginModule::load(modulePath, error);
@@ -62,8 +104,22 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "the editor did not open\n");
   } else {
     loop.pump(std::chrono::milliseconds(3000), [&] { return target.frameCount > 0; });
+    bool clicked = true;
+    for (const auto &point : clicks) {
+      if (!target.pointer) {
+        clicked = false;
+        break;
+      }
+      const uint32 before = target.frameCount;
+      target.pointer(&target, Vst::OffscreenTarget::pointerDown, point.first, point.second, 1, 0);
+      target.pointer(&target, Vst::OffscreenTarget::pointerUp, point.first, point.second, 0, 0);
+      // A click that changes nothing draws nothing: wait a few idle steps at most.
+      loop.pump(std::chrono::milliseconds(200), [&] { return target.frameCount > before; });
+    }
     if (target.frameCount == 0) {
       std::fprintf(stderr, "the editor drew nothing\n");
+    } else if (!clicked) {
+      std::fprintf(stderr, "the editor takes no pointer input\n");
     } else {
       cairo_surface_t *surface = cairo_image_surface_create_for_data(
         pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);

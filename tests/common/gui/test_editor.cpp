@@ -190,19 +190,28 @@ TEST_F(EditorFixture, UpdateUiReachesRegisteredWidgetsOnly)
   editor->updateUI(100000, 1.0); // no such parameter: nothing
   EXPECT_EQ(menu->getValueNormalized(), 0.5f);
 
-  std::vector<ParamID> ids{42, 43, 44};
-  auto box = new ArrayControl(editor, CRect(600, 400, 700, 500), ids, std::vector<double>(3, 0.5),
-                              std::vector<double>(3, 0.5));
+  // Identifiers past the parameter list, so that no bar box of the panel shows them.
+  constexpr ParamID first = 1000;
+  std::vector<ParamID> ids{first, first + 1, first + 2};
+  // Every bar box holds its editor, the panel's as well as this one.
+  size_t panelBoxes = 0;
+  for (size_t i = 0; i < editor->getFrame()->getNbViews(); ++i)
+    if (dynamic_cast<ArrayControl *>(editor->getFrame()->getView(i))) ++panelBoxes;
+  EXPECT_EQ(panelBoxes, 5u);
+  const int32_t editorReferences = editor->getNbReference();
+  EXPECT_EQ(editorReferences, int32_t(1 + panelBoxes)); // its own and the panel's boxes'
+  auto box = new ArrayControl(editor, CRect(540, 300, 545, 305), ids,
+                              std::vector<double>(3, 0.5), std::vector<double>(3, 0.5));
   editor->getFrame()->addView(box); // the frame takes the first reference
-  editor->registerArrayControl(42, box);
+  editor->registerArrayControl(first, box);
   EXPECT_EQ(box->getNbReference(), 2);
-  EXPECT_EQ(editor->getNbReference(), 3); // its own, the controller list's and the box's
-  controller->setParamNormalized(43, 0.25);
-  editor->updateUI(44, 1.5);
-  editor->updateUI(42, -0.2);
-  editor->updateUI(45, 0.9); // past the box
+  EXPECT_EQ(editor->getNbReference(), editorReferences + 1);
+  editor->updateUI(first + 1, 0.25);
+  editor->updateUI(first + 2, 1.5);
+  editor->updateUI(first, -0.2);
+  editor->updateUI(first + 3, 0.9); // past the box
   EXPECT_EQ(box->value, (std::vector<double>{0.0, 0.25, 1.0}));
-  EXPECT_EQ(editor->getArrayControl(45), nullptr);
+  EXPECT_EQ(editor->getArrayControl(first + 3), nullptr);
   editor->removed();
   EXPECT_EQ(box->getNbReference(), 1); // the map's, released with the editor
   editor->release();
@@ -242,7 +251,7 @@ TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
 
   EXPECT_FALSE(Offscreen::mouseDown(frame, onLabel, MouseButton::Right)); // tag 0
   Offscreen::mouseUp(frame, onLabel, MouseButton::Right);
-  EXPECT_FALSE(Offscreen::mouseDown(frame, CPoint(600, 300), MouseButton::Right)); // empty
+  EXPECT_FALSE(Offscreen::mouseDown(frame, CPoint(540, 300), MouseButton::Right)); // empty
   Offscreen::mouseMove(frame, onMenu, MouseButton::Right); // a drag asks nothing
   Offscreen::click(frame, onMenu, MouseButton::Left); // opens the list, never the host menu
   Offscreen::click(frame, onMenu, MouseButton::Right,

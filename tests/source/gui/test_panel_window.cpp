@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole panel of the built module in a real X11 window: it looks like the offscreen
+// drawing, the name label opens the credits, and a key over a bar box edits the bars.
+#include "hostfixture.hpp"
+#include "offscreenview.hpp"
+#include "x11session.hpp"
+#include "source/parameter.hpp"
+
+#include <cstdio>
+
+namespace VantrelTest {
+namespace {
+
+constexpr Vst::ParamID waveFirst = Synth::ParameterID::modEnvelopeWavetable0;
+constexpr Vst::ParamID waveCount = 128;
+
+TEST(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
+{
+  XServer server;
+  if (!server.running()) {
+    if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "could not start Xvfb";
+  }
+  ::setenv("DISPLAY", server.display.c_str(), 1);
+  ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+
+  auto module = loadModule();
+  ASSERT_TRUE(module);
+  auto instance = createInstance(*module);
+  ASSERT_TRUE(instance);
+  auto *controller = instance->controller();
+
+  // The host's parent window.
+  xcb_connection_t *c = xcb_connect(server.display.c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_window_t parent = xcb_generate_id(c);
+  const uint32_t black = screen->black_pixel;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, width, height, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+  xcb_map_window(c, parent);
+  // The server's pointer starts mid-screen, over a bar box: move it outside the panel.
+  xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
+                   int16_t(screen->height_in_pixels - 1));
+  xcb_flush(c);
+
+  RunLoop loop;
+  IPlugView *view = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&loop);
+  ASSERT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
+                           kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  auto mapped = [&] {
+    auto kids = childWindows(c, parent);
+    if (kids.size() != 1) return false;
+    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[0]), nullptr);
+    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attrs);
+    return viewable;
+  };
+  loop.pump(3000ms, mapped);
+  ASSERT_TRUE(mapped());
+  const xcb_window_t editorWindow = childWindows(c, parent)[0];
+  loop.pump(400ms);
+
+  auto settledShot = [&](Image &shot) {
+    loop.pump(300ms);
+    return screenshot(server.display, shot);
+  };
+  const int allowed = width * height / 200; // antialiased text edges
+
+  // 1. The panel as drawn offscreen.
+  Image panelShot;
+  ASSERT_TRUE(settledShot(panelShot));
+  ASSERT_GE(panelShot.width, width);
+  ASSERT_GE(panelShot.height, height);
+  {
+    OffscreenView reference(controller, loop);
+    const int differing = differingPixels(
+      panelShot, [&](int x, int y) { return reference.at(x, y); }, width, height);
+    std::printf("panel: %d of %d pixels differ from the offscreen drawing\n", differing,
+                width * height);
+    EXPECT_LT(differing, allowed);
+  }
+
+  // 2. A click on the name label opens the credits, as it does offscreen.
+  sendButton(c, screen->root, editorWindow, true, 100, 700);
+  sendButton(c, screen->root, editorWindow, false, 100, 700);
+  Image creditShot;
+  ASSERT_TRUE(settledShot(creditShot));
+  {
+    OffscreenView reference(controller, loop);
+    reference.click(100, 700);
+    const int differing = differingPixels(
+      creditShot, [&](int x, int y) { return reference.at(x, y); }, width, height);
+    std::printf("credits: %d pixels differ from the offscreen drawing\n", differing);
+    EXPECT_LT(differing, allowed);
+  }
+  const int changedByCredits = differingPixels(
+    creditShot, [&](int x, int y) { return panelShot.at(x, y); }, width, height);
+  EXPECT_GT(changedByCredits, width * height / 20) << "the overlay did not appear";
+
+  // A plain click on the overlay closes it again.
+  sendButton(c, screen->root, editorWindow, true, 540, 400);
+  sendButton(c, screen->root, editorWindow, false, 540, 400);
+  Image closedShot;
+  ASSERT_TRUE(settledShot(closedShot));
+  EXPECT_LT(differingPixels(closedShot, [&](int x, int y) { return panelShot.at(x, y); }, width,
+                            height),
+            allowed);
+
+  // 3. A press in the envelope wave gives it the keys (and sets its first bar); then "i"
+  // there inverts every bar.
+  sendMotion(c, screen->root, editorWindow, 552, 300);
+  sendButton(c, screen->root, editorWindow, true, 552, 300);
+  sendButton(c, screen->root, editorWindow, false, 552, 300);
+  loop.pump(2000ms, [&] { return controller->getParamNormalized(waveFirst) != 1.0; });
+  ASSERT_NE(controller->getParamNormalized(waveFirst), 1.0) << "the press set no bar";
+  Image pressedShot;
+  ASSERT_TRUE(settledShot(pressedShot));
+  std::vector<double> wave(waveCount);
+  for (Vst::ParamID i = 0; i < waveCount; ++i)
+    wave[i] = controller->getParamNormalized(waveFirst + i);
+  const xcb_keycode_t keyI = keycodeOf(c, 'i');
+  ASSERT_NE(keyI, 0) << "the server's keymap has no plain i";
+  instance->componentHandler().clearRecords();
+  sendKey(c, screen->root, editorWindow, true, keyI, 552, 300);
+  sendKey(c, screen->root, editorWindow, false, keyI, 552, 300);
+  loop.pump(2000ms, [&] { return controller->getParamNormalized(waveFirst) != wave[0]; });
+  int changedBars = 0;
+  for (Vst::ParamID i = 0; i < waveCount; ++i)
+    changedBars += controller->getParamNormalized(waveFirst + i) != wave[i];
+  EXPECT_GE(changedBars, int(waveCount) - 1); // all but a bar at half height
+  bool performedOnWave = false;
+  for (const auto &r : instance->componentHandler().records())
+    if (r.kind == Vantrel::Host::EditRecord::Kind::perform && r.id >= waveFirst
+        && r.id < waveFirst + waveCount)
+      performedOnWave = true;
+  EXPECT_TRUE(performedOnWave);
+  Image editedShot;
+  ASSERT_TRUE(settledShot(editedShot));
+  const int boxChanged = differingPixels(
+    editedShot, [&](int x, int y) { return pressedShot.at(x, y); }, width, height);
+  EXPECT_GT(boxChanged, 512 * 170 / 10) << "the bar box was not redrawn";
+  {
+    OffscreenView reference(controller, loop); // opened at the edited values
+    EXPECT_LT(differingPixels(editedShot, [&](int x, int y) { return reference.at(x, y); }, width,
+                              height),
+              allowed + 512 * 170 / 20); // the live box also shows the pointer's bar
+  }
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  loop.pump(3000ms, [&] { return childWindows(c, parent).empty(); });
+  EXPECT_TRUE(childWindows(c, parent).empty());
+  view->setFrame(nullptr);
+  view->release();
+  xcb_disconnect(c);
+  instance.reset();
+  module.reset();
+}
+
+} // namespace
+} // namespace VantrelTest
