@@ -199,7 +199,7 @@ TEST_F(EditorFixture, UpdateUiReachesRegisteredWidgetsOnly)
     if (dynamic_cast<ArrayControl *>(editor->getFrame()->getView(i))) ++panelBoxes;
   EXPECT_EQ(panelBoxes, 5u);
   const int32_t editorReferences = editor->getNbReference();
-  EXPECT_EQ(editorReferences, int32_t(1 + panelBoxes)); // its own and the panel's boxes'
+  EXPECT_EQ(editorReferences, int32_t(2 + panelBoxes)); // its own, the controller list's, the boxes'
   auto box = new ArrayControl(editor, CRect(540, 300, 545, 305), ids,
                               std::vector<double>(3, 0.5), std::vector<double>(3, 0.5));
   editor->getFrame()->addView(box); // the frame takes the first reference

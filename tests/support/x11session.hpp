@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An X server of the test's own (Xvfb on the first free display) and the host's side of a
+// An X server of the test's own (Xvfb) and the host's side of a
 // window session: synthetic pointer and key events, and screenshots of the whole screen.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,42 +19,53 @@
 
 namespace VantrelTest {
 
+// Xvfb on a display number it picks itself (-displayfd), so parallel runs never share one;
+// stopped on destruction.
 class XServer {
 public:
   XServer()
   {
-    for (int n = 190; n < 290 && pid <= 0; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      struct stat st;
-      if (::stat(lock.c_str(), &st) == 0 || ::stat(sock.c_str(), &st) == 0) continue;
-      display = ":" + std::to_string(n);
-      pid = ::fork();
-      if (pid == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                 "tcp", nullptr);
-        ::_exit(127);
-      }
-      // Up to 5 s for it to accept connections or to die (number taken, binary missing).
-      for (int i = 0; i < 100; ++i) {
-        int status;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-          missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
-          pid = -1;
-          break;
-        }
-        xcb_connection_t *c = xcb_connect(display.c_str(), nullptr);
-        const bool ok = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (ok) return;
-        ::usleep(50000);
-      }
-      if (missing) return;
-      if (pid > 0) stop();
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+               "-nolisten", "tcp", nullptr);
+      ::_exit(127);
     }
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      return;
+    }
+    // Xvfb writes its display number once it accepts connections; EOF means it died.
+    std::string number;
+    char ch;
+    for (int i = 0; i < 200; ++i) {
+      struct timeval tv{0, 50000};
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fds[0], &set);
+      if (::select(fds[0] + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
+      const ssize_t n = ::read(fds[0], &ch, 1);
+      if (n <= 0 || ch == '\n') break;
+      number.push_back(ch);
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+      int status = 0;
+      ::kill(pid, SIGTERM); // harmless when it has already exited
+      ::waitpid(pid, &status, 0);
+      missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+      pid = -1;
+      return;
+    }
+    display = ":" + number;
   }
   ~XServer() { stop(); }
   XServer(const XServer &) = delete;
