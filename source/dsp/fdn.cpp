@@ -11,36 +11,11 @@ namespace Synth {
 
 using SomeDSP::epsilon23;
 
-void SVFBank::lowpass(LineArray &x, float kp)
-{
-  for (size_t i = 0; i < nDelay; ++i) {
-    g[i] += kp * (gTarget[i] - g[i]);
-    k[i] += kp * (kTarget[i] - k[i]);
-    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
-    const float lp = ic2eq[i] + g[i] * bp;
-    ic1eq[i] = 2.0f * bp - ic1eq[i];
-    ic2eq[i] = 2.0f * lp - ic2eq[i];
-    x[i] = lp;
-  }
-}
-
-void SVFBank::highpass(LineArray &x, float kp)
-{
-  for (size_t i = 0; i < nDelay; ++i) {
-    g[i] += kp * (gTarget[i] - g[i]);
-    k[i] += kp * (kTarget[i] - k[i]);
-    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
-    const float lp = ic2eq[i] + g[i] * bp;
-    ic1eq[i] = 2.0f * bp - ic1eq[i];
-    ic2eq[i] = 2.0f * lp - ic2eq[i];
-    x[i] = x[i] - k[i] * bp - lp;
-  }
-}
-
 void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 {
   const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
   length = size_t(std::max(len, 4.0));
+  kernels = &selectLineKernels();
   delayBuffer.assign(nDelay * length, 0.0f);
   delayBuffer.shrink_to_fit();
   writeIndex = 0;
@@ -184,67 +159,19 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];
   const LineArray &prev = lineOutput[bufferIndex ^ 1];
-
-  // Column by column, so each line keeps the order of its additions (j = 0..63); blocks of
-  // 32 lines stay in registers across all 64 columns.
-  constexpr size_t block = 32;
-  for (size_t b = 0; b < nDelay; b += block) {
-    float acc[block] = {};
-    for (size_t j = 0; j < nDelay; ++j) {
-      const float p = prev[j];
-      const float *col = column[j].data() + b;
-      for (size_t i = 0; i < block; ++i) acc[i] += col[i] * p;
-    }
-    for (size_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
-  }
-
-  const float rate = interpRate;
-  for (size_t i = 0; i < nDelay; ++i) {
-    const float step = (delayTarget[i] - delayTime[i]) * interpKp;
-    const float limited = step < -rate ? -rate : step;
-    delayTime[i] += step > rate ? rate : limited;
-  }
+  kernels->mix(column[0].data(), prev.data(), feedback, x, out.data());
 
   // Write this sample's row, then read each line n and n + 1 slots back.
-  const int32_t len = int32_t(length);
-  const int32_t w = int32_t(writeIndex);
-  std::copy(out.begin(), out.end(), delayBuffer.begin() + ptrdiff_t(size_t(w) * nDelay));
+  const size_t w = size_t(writeIndex);
+  std::copy(out.begin(), out.end(), delayBuffer.begin() + ptrdiff_t(w * nDelay));
   if (written < length) ++written;
-  const int32_t valid = int32_t(written);
+  const LineRead read{delayTime.data(), delayTarget.data(), interpRate,        interpKp,
+                      delayBuffer.data(), int32_t(length),  int32_t(w),        int32_t(written)};
+  kernels->read(read, out.data());
+  writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  // Element-wise selects only, so these loops vectorise; NaN delays land on 0.
-  const float maxDelay = float(length - 1);
-  std::array<int32_t, nDelay> age;
-  for (size_t i = 0; i < nDelay; ++i) {
-    float d = delayTime[i];
-    d = d >= 0.0f ? d : 0.0f;
-    d = d <= maxDelay ? d : maxDelay;
-    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
-    fraction[i] = d - float(n);
-    age[i] = n;
-    int32_t s0 = w - n;
-    s0 = s0 < 0 ? s0 + len : s0;
-    int32_t s1 = s0 - 1;
-    s1 = s1 < 0 ? s1 + len : s1;
-    readOffset0[i] = s0 * int32_t(nDelay) + int32_t(i);
-    readOffset1[i] = s1 * int32_t(nDelay) + int32_t(i);
-  }
-  const float *ring = delayBuffer.data();
-  for (size_t i = 0; i < nDelay; ++i) {
-    read0[i] = ring[readOffset0[i]];
-    read1[i] = ring[readOffset1[i]];
-  }
-  for (size_t i = 0; i < nDelay; ++i) {
-    // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
-    const int32_t n1 = age[i] + 1;
-    const float r0 = age[i] < valid ? read0[i] : 0.0f;
-    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
-    out[i] = r0 + fraction[i] * (r1 - r0);
-  }
-  writeIndex = size_t(w) + 1 >= length ? 0 : size_t(w) + 1;
-
-  lowpass.lowpass(out, smootherKp);
-  highpass.highpass(out, smootherKp);
+  kernels->lowpass(lowpass.lines(), out.data(), smootherKp);
+  kernels->highpass(highpass.lines(), out.data(), smootherKp);
 
   float sum = 0.0f;
   for (size_t i = 0; i < nDelay; ++i) sum += out[i];

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bodies of the line kernels, compiled once per instruction set by the files that include
+// this header. Internal linkage and no library templates, so no build of one file can stand
+// in for another's at link time. Element-wise loops only, apart from the product, whose
+// additions keep their order per line.
+#pragma once
+
+#include "source/dsp/fdnkernels.hpp"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+  #pragma fp_contract(off)
+#endif
+
+namespace Steinberg {
+namespace Synth {
+namespace {
+
+constexpr int32_t lines = 64;
+
+// `block` lines at a time keep their sums in registers across all 64 columns.
+template <int32_t block>
+void mixLinesBody(const float *__restrict column, const float *__restrict prev, float feedback,
+                  float x, float *__restrict out)
+{
+  for (int32_t b = 0; b < lines; b += block) {
+    float acc[block] = {};
+    for (int32_t j = 0; j < lines; ++j) {
+      const float p = prev[j];
+      const float *col = column + j * lines + b;
+      for (int32_t i = 0; i < block; ++i) acc[i] += col[i] * p;
+    }
+    for (int32_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
+  }
+}
+
+void glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
+               float kp)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    const float step = (delayTarget[i] - delayTime[i]) * kp;
+    const float limited = step < -rate ? -rate : step;
+    delayTime[i] += step > rate ? rate : limited;
+  }
+}
+
+void readLinesBody(const LineRead &r, float *__restrict out)
+{
+  glideLoop(r.delayTime, r.delayTarget, r.interpRate, r.interpKp);
+  const float *delayTime = r.delayTime;
+
+  // Selects only, so the loops vectorise; NaN delays land on 0.
+  const int32_t len = r.length;
+  const int32_t w = r.writeSlot;
+  const int32_t valid = r.valid;
+  const float maxDelay = float(len - 1);
+  int32_t age[lines];
+  int32_t offset0[lines];
+  int32_t offset1[lines];
+  float fraction[lines];
+  for (int32_t i = 0; i < lines; ++i) {
+    float d = delayTime[i];
+    d = d >= 0.0f ? d : 0.0f;
+    d = d <= maxDelay ? d : maxDelay;
+    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
+    fraction[i] = d - float(n);
+    age[i] = n;
+    int32_t s0 = w - n;
+    s0 = s0 < 0 ? s0 + len : s0;
+    int32_t s1 = s0 - 1;
+    s1 = s1 < 0 ? s1 + len : s1;
+    offset0[i] = s0 * lines + i;
+    offset1[i] = s1 * lines + i;
+  }
+  float read0[lines];
+  float read1[lines];
+  const float *ring = r.ring;
+  for (int32_t i = 0; i < lines; ++i) {
+    read0[i] = ring[offset0[i]];
+    read1[i] = ring[offset1[i]];
+  }
+  for (int32_t i = 0; i < lines; ++i) {
+    // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
+    const int32_t n1 = age[i] + 1;
+    const float r0 = age[i] < valid ? read0[i] : 0.0f;
+    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
+    out[i] = r0 + fraction[i] * (r1 - r0);
+  }
+}
+
+// Pointers as parameters, so the compiler may take them as distinct and vectorise.
+template <bool isHighpass>
+void svfLoop(float *__restrict ic1eq, float *__restrict ic2eq, float *__restrict g,
+             float *__restrict k, const float *__restrict gTarget,
+             const float *__restrict kTarget, float *__restrict x, float kp)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    g[i] += kp * (gTarget[i] - g[i]);
+    k[i] += kp * (kTarget[i] - k[i]);
+    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
+    const float lp = ic2eq[i] + g[i] * bp;
+    ic1eq[i] = 2.0f * bp - ic1eq[i];
+    ic2eq[i] = 2.0f * lp - ic2eq[i];
+    x[i] = isHighpass ? x[i] - k[i] * bp - lp : lp;
+  }
+}
+
+template <bool isHighpass>
+void svfBody(const SvfLines &s, float *x, float kp)
+{
+  svfLoop<isHighpass>(s.ic1eq, s.ic2eq, s.g, s.k, s.gTarget, s.kTarget, x, kp);
+}
+
+void svfLowpassBody(const SvfLines &s, float *x, float kp) { svfBody<false>(s, x, kp); }
+void svfHighpassBody(const SvfLines &s, float *x, float kp) { svfBody<true>(s, x, kp); }
+
+} // namespace
+} // namespace Synth
+} // namespace Steinberg
