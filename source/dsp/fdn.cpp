@@ -69,11 +69,12 @@ void FeedbackDelayNetwork::buildMatrix(
     const float d = std::sqrt((s - 1.0f + v[0] * v[0]) / 2.0f);
     for (size_t m = 0; m < n; ++m) v[m] /= d;
 
-    for (size_t c = 0; c < nDelay; ++c) {
-      float p = 0.0f;
-      for (size_t m = 0; m < n; ++m) p += v[m] * matrix[m][c];
-      for (size_t m = 0; m < n; ++m) matrix[m][c] -= p * v[m];
-    }
+    // Each column's projection sums over rows in order; the columns run side by side.
+    LineArray p{};
+    for (size_t m = 0; m < n; ++m)
+      for (size_t c = 0; c < nDelay; ++c) p[c] += v[m] * matrix[m][c];
+    for (size_t m = 0; m < n; ++m)
+      for (size_t c = 0; c < nDelay; ++c) matrix[m][c] -= p[c] * v[m];
   }
 
   for (size_t i = 0; i < nDelay; ++i)
@@ -159,11 +160,10 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];
   const LineArray &prev = lineOutput[bufferIndex ^ 1];
-  kernels->mix(column[0].data(), prev.data(), feedback, x, out.data());
-
-  // Write this sample's row, then read each line n and n + 1 slots back.
+  // Mix into this sample's ring row, then read each line n and n + 1 slots back.
   const size_t w = size_t(writeIndex);
-  std::copy(out.begin(), out.end(), delayBuffer.begin() + ptrdiff_t(w * nDelay));
+  kernels->mix(
+    column[0].data(), prev.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
   const LineRead read{delayTime.data(), delayTarget.data(), interpRate,        interpKp,
                       delayBuffer.data(), int32_t(length),  int32_t(w),        int32_t(written)};

@@ -20,7 +20,7 @@ constexpr int32_t lines = 64;
 // `block` lines at a time keep their sums in registers across all 64 columns.
 template <int32_t block>
 void mixLinesBody(const float *__restrict column, const float *__restrict prev, float feedback,
-                  float x, float *__restrict out)
+                  float x, float *__restrict out, float *__restrict ringRow)
 {
   for (int32_t b = 0; b < lines; b += block) {
     float acc[block] = {};
@@ -29,7 +29,11 @@ void mixLinesBody(const float *__restrict column, const float *__restrict prev, 
       const float *col = column + j * lines + b;
       for (int32_t i = 0; i < block; ++i) acc[i] += col[i] * p;
     }
-    for (int32_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
+    for (int32_t i = 0; i < block; ++i) {
+      const float y = acc[i] * feedback + x;
+      out[b + i] = y;
+      ringRow[b + i] = y;
+    }
   }
 }
 

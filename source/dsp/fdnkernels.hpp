@@ -36,8 +36,10 @@ struct LineRead {
 };
 
 struct LineKernels {
-  // out_i = (sum over j = 0..63, in order, of column[j * 64 + i] * prev_j) * feedback + x.
-  void (*mix)(const float *column, const float *prev, float feedback, float x, float *out);
+  // out_i = (sum over j = 0..63, in order, of column[j * 64 + i] * prev_j) * feedback + x,
+  // written to `out` and to the ring's row `ringRow`.
+  void (*mix)(const float *column, const float *prev, float feedback, float x, float *out,
+              float *ringRow);
   void (*read)(const LineRead &read, float *out);
   void (*lowpass)(const SvfLines &bank, float *x, float kp);
   void (*highpass)(const SvfLines &bank, float *x, float kp);

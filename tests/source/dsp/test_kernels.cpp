@@ -92,7 +92,9 @@ struct KernelCase {
   void run(const LineKernels &k, float feedback, float kp)
   {
     std::vector<float> mixed(nDelay);
-    k.mix(column.data(), prev.data(), feedback, x[0], mixed.data());
+    std::vector<float> row(nDelay);
+    k.mix(column.data(), prev.data(), feedback, x[0], mixed.data(), row.data());
+    for (size_t i = 0; i < nDelay; ++i) mixed[i] += row[i] * 0.5f;
     prev = mixed;
     const LineRead read{delayTime.data(), delayTarget.data(), 0.7f, 0.3f, ring.data(),
                         length,           writeSlot,          valid};
