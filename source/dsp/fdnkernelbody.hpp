@@ -10,6 +10,9 @@
 #if defined(_MSC_VER) && !defined(__clang__)
   #pragma fp_contract(off)
 #endif
+#if defined(__AVX2__) || defined(__AVX512F__)
+  #include <immintrin.h>
+#endif
 
 namespace Steinberg {
 namespace Synth {
@@ -35,6 +38,26 @@ void mixLinesBody(const float *__restrict column, const float *__restrict prev, 
       ringRow[b + i] = y;
     }
   }
+}
+
+// dst[i] = ring[offset[i]] for the 64 lines. Compilers turn the plain loop into a long
+// sequence of single-lane inserts; the gather instructions are shorter where they exist.
+void gatherLines(const float *ring, const int32_t *__restrict offset, float *__restrict dst)
+{
+#if defined(__AVX512F__)
+  for (int32_t i = 0; i < lines; i += 16) {
+    const __m512i index = _mm512_loadu_si512(reinterpret_cast<const void *>(offset + i));
+    const __m512 zero = _mm512_setzero_ps();
+    _mm512_storeu_ps(dst + i, _mm512_mask_i32gather_ps(zero, 0xffff, index, ring, 4));
+  }
+#elif defined(__AVX2__)
+  for (int32_t i = 0; i < lines; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offset + i));
+    _mm256_storeu_ps(dst + i, _mm256_i32gather_ps(ring, index, 4));
+  }
+#else
+  for (int32_t i = 0; i < lines; ++i) dst[i] = ring[offset[i]];
+#endif
 }
 
 void glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
@@ -78,10 +101,8 @@ void readLinesBody(const LineRead &r, float *__restrict out)
   float read0[lines];
   float read1[lines];
   const float *ring = r.ring;
-  for (int32_t i = 0; i < lines; ++i) {
-    read0[i] = ring[offset0[i]];
-    read1[i] = ring[offset1[i]];
-  }
+  gatherLines(ring, offset0, read0);
+  gatherLines(ring, offset1, read1);
   for (int32_t i = 0; i < lines; ++i) {
     // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
     const int32_t n1 = age[i] + 1;
