@@ -16,6 +16,7 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
   const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
   length = size_t(std::max(len, 4.0));
   kernels = &selectLineKernels();
+  mixReady = false;
   delayBuffer.assign(nDelay * length, 0.0f);
   delayBuffer.shrink_to_fit();
   writeIndex = 0;
@@ -28,6 +29,7 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 void FeedbackDelayNetwork::clear()
 {
   for (auto &half : lineOutput) half.fill(0.0f);
+  mixReady = false;
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
   written = 0;
@@ -79,6 +81,7 @@ void FeedbackDelayNetwork::buildMatrix(
 
   for (size_t i = 0; i < nDelay; ++i)
     for (size_t j = 0; j < nDelay; ++j) column[j][i] = matrix[i][j];
+  mixReady = false;
 }
 
 namespace {
@@ -160,10 +163,11 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];
   const LineArray &prev = lineOutput[bufferIndex ^ 1];
-  // Mix into this sample's ring row, then read each line n and n + 1 slots back.
+  if (!mixReady) kernels->mixSum(column[0].data(), prev.data(), mixed.data());
+
+  // Finish the mix into this sample's ring row, then read each line n and n + 1 slots back.
   const size_t w = size_t(writeIndex);
-  kernels->mix(
-    column[0].data(), prev.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
+  kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
   const LineRead read{delayTime.data(), delayTarget.data(), interpRate,        interpKp,
                       delayBuffer.data(), int32_t(length),  int32_t(w),        int32_t(written)};
@@ -173,8 +177,10 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   kernels->lowpass(lowpass.lines(), out.data(), smootherKp);
   kernels->highpass(highpass.lines(), out.data(), smootherKp);
 
-  float sum = 0.0f;
-  for (size_t i = 0; i < nDelay; ++i) sum += out[i];
+  // The next sample's product needs only these outputs and the matrix. Started now, its long
+  // chains of additions overlap the chain of the output sum, which walks the same lines.
+  const float sum = kernels->mixSum(column[0].data(), out.data(), mixed.data());
+  mixReady = true;
   return sum;
 }
 

@@ -44,6 +44,7 @@ struct SVFBank {
 class FeedbackDelayNetwork {
 public:
   std::array<LineArray, nDelay> matrix{}; // row i: weights of the line outputs feeding line i
+  // Read-only outside: `process` keeps the matrix product of the current half.
   alignas(64) std::array<LineArray, 2> lineOutput{};
   uint64_t bufferIndex = 0;
   alignas(64) LineArray delayTarget{}; // internal samples
@@ -90,6 +91,10 @@ private:
   uint64_t written = 0; // slots written since the last clear, at most `length`
   size_t length = 4;
   const LineKernels *kernels = &portableLineKernels;
+  // Matrix product of the current outputs, made at the end of `process` for the next sample;
+  // valid until the matrix or the outputs change another way.
+  alignas(64) LineArray mixed{};
+  bool mixReady = false;
 };
 
 } // namespace Synth

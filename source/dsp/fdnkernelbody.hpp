@@ -20,23 +20,34 @@ namespace {
 
 constexpr int32_t lines = 64;
 
-// `block` lines at a time keep their sums in registers across all 64 columns.
+// acc_i = sum over j of column[j * 64 + i] * prev_j, and returns the plain sum of prev_j, both
+// in the order j = 0..63. `block` lines at a time keep their sums in registers across all 64
+// columns; the extra sum runs alongside the first block's.
 template <int32_t block>
-void mixLinesBody(const float *__restrict column, const float *__restrict prev, float feedback,
-                  float x, float *__restrict out, float *__restrict ringRow)
+float mixSumBody(const float *__restrict column, const float *__restrict prev,
+                 float *__restrict acc)
 {
+  float sum = 0.0f;
   for (int32_t b = 0; b < lines; b += block) {
-    float acc[block] = {};
+    float a[block] = {};
     for (int32_t j = 0; j < lines; ++j) {
       const float p = prev[j];
+      if (b == 0) sum += p;
       const float *col = column + j * lines + b;
-      for (int32_t i = 0; i < block; ++i) acc[i] += col[i] * p;
+      for (int32_t i = 0; i < block; ++i) a[i] += col[i] * p;
     }
-    for (int32_t i = 0; i < block; ++i) {
-      const float y = acc[i] * feedback + x;
-      out[b + i] = y;
-      ringRow[b + i] = y;
-    }
+    for (int32_t i = 0; i < block; ++i) acc[b + i] = a[i];
+  }
+  return sum;
+}
+
+void finishMixBody(const float *__restrict acc, float feedback, float x, float *__restrict out,
+                   float *__restrict ringRow)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    const float y = acc[i] * feedback + x;
+    out[i] = y;
+    ringRow[i] = y;
   }
 }
 

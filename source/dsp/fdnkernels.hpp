@@ -36,10 +36,12 @@ struct LineRead {
 };
 
 struct LineKernels {
-  // out_i = (sum over j = 0..63, in order, of column[j * 64 + i] * prev_j) * feedback + x,
-  // written to `out` and to the ring's row `ringRow`.
-  void (*mix)(const float *column, const float *prev, float feedback, float x, float *out,
-              float *ringRow);
+  // The matrix product of one sample split in two, so that it can start a sample early:
+  // `mixSum` sets acc_i = sum over j = 0..63, in order, of column[j * 64 + i] * prev_j and
+  // returns the in-order sum of prev_j; `finishMix` writes acc_i * feedback + x to `out` and to
+  // the ring's row `ringRow`.
+  float (*mixSum)(const float *column, const float *prev, float *acc);
+  void (*finishMix)(const float *acc, float feedback, float x, float *out, float *ringRow);
   void (*read)(const LineRead &read, float *out);
   void (*lowpass)(const SvfLines &bank, float *x, float kp);
   void (*highpass)(const SvfLines &bank, float *x, float kp);

@@ -8,7 +8,7 @@ namespace Synth {
 
 extern const LineKernels avx2LineKernels;
 const LineKernels avx2LineKernels = {
-  mixLinesBody<64>, readLinesBody, svfLowpassBody, svfHighpassBody, SomeDSP::SimdLevel::avx2};
+  mixSumBody<64>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody, SomeDSP::SimdLevel::avx2};
 
 } // namespace Synth
 } // namespace Steinberg

@@ -52,6 +52,7 @@ struct KernelCase {
   std::vector<float> ring;
   std::vector<float> svf[6]; // ic1eq, ic2eq, g, k, gTarget, kTarget
   int32_t length = 0, writeSlot = 0, valid = 0;
+  float sum = 0.0f;
 
   explicit KernelCase(uint32_t seed)
   {
@@ -91,9 +92,9 @@ struct KernelCase {
 
   void run(const LineKernels &k, float feedback, float kp)
   {
-    std::vector<float> mixed(nDelay);
-    std::vector<float> row(nDelay);
-    k.mix(column.data(), prev.data(), feedback, x[0], mixed.data(), row.data());
+    std::vector<float> acc(nDelay), mixed(nDelay), row(nDelay);
+    sum = k.mixSum(column.data(), prev.data(), acc.data());
+    k.finishMix(acc.data(), feedback, x[0], mixed.data(), row.data());
     for (size_t i = 0; i < nDelay; ++i) mixed[i] += row[i] * 0.5f;
     prev = mixed;
     const LineRead read{delayTime.data(), delayTarget.data(), 0.7f, 0.3f, ring.data(),
@@ -106,7 +107,7 @@ struct KernelCase {
 
   bool operator==(const KernelCase &o) const
   {
-    bool same = sameBits(prev.data(), o.prev.data(), nDelay)
+    bool same = sameBits(&sum, &o.sum, 1) && sameBits(prev.data(), o.prev.data(), nDelay)
       && sameBits(x.data(), o.x.data(), nDelay)
       && sameBits(delayTime.data(), o.delayTime.data(), nDelay);
     for (size_t b = 0; b < 6; ++b) same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
