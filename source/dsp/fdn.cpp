@@ -30,6 +30,7 @@ void FeedbackDelayNetwork::clear()
 {
   for (auto &half : lineOutput) half.fill(0.0f);
   mixReady = false;
+  forgetHeldReads();
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
   written = 0;
@@ -41,6 +42,7 @@ void FeedbackDelayNetwork::clearByWiping()
 {
   clear();
   std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
+  forgetHeldReads();
   written = length;
 }
 
@@ -169,8 +171,9 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   const size_t w = size_t(writeIndex);
   kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
-  const LineRead read{delayTime.data(), delayTarget.data(), interpRate,        interpKp,
-                      delayBuffer.data(), int32_t(length),  int32_t(w),        int32_t(written)};
+  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,       interpKp,
+                      delayBuffer.data(), int32_t(length),    int32_t(w),       int32_t(written),
+                      heldAge.data(),     heldRead.data()};
   kernels->read(read, out.data());
   writeIndex = w + 1 >= length ? 0 : w + 1;
 

@@ -80,6 +80,9 @@ public:
   const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
   // What line `line` holds `age` samples before the newest write (0 where cleared).
   float ringSample(size_t line, size_t age) const;
+  // The next `process` reads both samples of every line from the rings instead of reusing
+  // the last read. Same result; for tests.
+  void forgetHeldReads() { heldAge.fill(-1); }
   // Instruction set of the kernels chosen at the last `setup`.
   SomeDSP::SimdLevel kernelLevel() const { return kernels->level; }
 
@@ -95,6 +98,15 @@ private:
   // valid until the matrix or the outputs change another way.
   alignas(64) LineArray mixed{};
   bool mixReady = false;
+  // Last read of each line; see `LineRead`. Forgotten whenever the rings change another way.
+  alignas(64) std::array<int32_t, nDelay> heldAge = noHeldAge();
+  alignas(64) LineArray heldRead{};
+  static std::array<int32_t, nDelay> noHeldAge()
+  {
+    std::array<int32_t, nDelay> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 } // namespace Synth

@@ -71,6 +71,43 @@ void gatherLines(const float *ring, const int32_t *__restrict offset, float *__r
 #endif
 }
 
+// dst[i] = ring[offset[i]] where age[i] != heldAge[i], else heldRead[i]: the slot one older
+// than last sample's newer read is last sample's newer read, when the whole delay is unchanged.
+void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
+                        const int32_t *__restrict age, const int32_t *__restrict heldAge,
+                        const float *__restrict heldRead, float *__restrict dst)
+{
+#if defined(__AVX512F__)
+  for (int32_t i = 0; i < lines; i += 16) {
+    const __m512i a = _mm512_loadu_si512(reinterpret_cast<const void *>(age + i));
+    const __m512i h = _mm512_loadu_si512(reinterpret_cast<const void *>(heldAge + i));
+    const __mmask16 changed = _mm512_cmpneq_epi32_mask(a, h);
+    __m512 v = _mm512_loadu_ps(heldRead + i);
+    if (changed != 0) {
+      const __m512i index = _mm512_loadu_si512(reinterpret_cast<const void *>(offset + i));
+      v = _mm512_mask_i32gather_ps(v, changed, index, ring, 4);
+    }
+    _mm512_storeu_ps(dst + i, v);
+  }
+#elif defined(__AVX2__)
+  for (int32_t i = 0; i < lines; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(age + i));
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(heldAge + i));
+    const __m256 changed = _mm256_castsi256_ps(
+      _mm256_xor_si256(_mm256_cmpeq_epi32(a, h), _mm256_set1_epi32(-1)));
+    __m256 v = _mm256_loadu_ps(heldRead + i);
+    if (_mm256_movemask_ps(changed) != 0) {
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offset + i));
+      v = _mm256_mask_i32gather_ps(v, ring, index, changed, 4);
+    }
+    _mm256_storeu_ps(dst + i, v);
+  }
+#else
+  for (int32_t i = 0; i < lines; ++i)
+    dst[i] = age[i] != heldAge[i] ? ring[offset[i]] : heldRead[i];
+#endif
+}
+
 void glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
                float kp)
 {
@@ -113,7 +150,13 @@ void readLinesBody(const LineRead &r, float *__restrict out)
   float read1[lines];
   const float *ring = r.ring;
   gatherLines(ring, offset0, read0);
-  gatherLines(ring, offset1, read1);
+  gatherChangedLines(ring, offset1, age, r.heldAge, r.heldRead, read1);
+  // Next sample's older read is this one's newer read, unless the write lands on it first:
+  // that happens only to a delay of length - 1.
+  for (int32_t i = 0; i < lines; ++i) {
+    r.heldAge[i] = age[i] == len - 1 ? -1 : age[i];
+    r.heldRead[i] = read0[i];
+  }
   for (int32_t i = 0; i < lines; ++i) {
     // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
     const int32_t n1 = age[i] + 1;

@@ -33,6 +33,10 @@ struct LineRead {
   int32_t length;    // slots per ring
   int32_t writeSlot; // slot written this sample
   int32_t valid;     // slots written since the last clear
+  // Whole delay of each line at the last read (-1: none) and the sample it read there, set by
+  // `read`; the next read takes its older sample from them where the delay is unchanged.
+  int32_t *heldAge;
+  float *heldRead;
 };
 
 struct LineKernels {

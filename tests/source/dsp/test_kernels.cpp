@@ -50,6 +50,8 @@ struct KernelCase {
   std::vector<float> delayTime = std::vector<float>(nDelay);
   std::vector<float> delayTarget = std::vector<float>(nDelay);
   std::vector<float> ring;
+  std::vector<int32_t> heldAge = std::vector<int32_t>(nDelay);
+  std::vector<float> heldRead = std::vector<float>(nDelay);
   std::vector<float> svf[6]; // ic1eq, ic2eq, g, k, gTarget, kTarget
   int32_t length = 0, writeSlot = 0, valid = 0;
   float sum = 0.0f;
@@ -76,6 +78,13 @@ struct KernelCase {
                           float(valid), float(valid - 1) + 0.5f, 3.0f};
     for (size_t i = 0; i < std::size(edge); ++i) delayTime[i * 5] = edge[i];
     delayTarget[3] = nan;
+    for (size_t i = 0; i < nDelay; ++i) {
+      // Held reads at the current whole delay for some lines, stale or none for others.
+      const float d = std::isnan(delayTime[i]) ? 0.0f : delayTime[i];
+      const int32_t n = int32_t(std::fmin(std::fmax(d, 0.0f), float(length - 1)));
+      heldAge[i] = i % 3 == 0 ? -1 : i % 3 == 1 ? n : n + 1;
+      heldRead[i] = u(-1.0f, 1.0f);
+    }
     prev[9] = 1e-30f;
     for (size_t b = 0; b < 6; ++b) {
       svf[b].resize(nDelay);
@@ -98,7 +107,8 @@ struct KernelCase {
     for (size_t i = 0; i < nDelay; ++i) mixed[i] += row[i] * 0.5f;
     prev = mixed;
     const LineRead read{delayTime.data(), delayTarget.data(), 0.7f, 0.3f, ring.data(),
-                        length,           writeSlot,          valid};
+                        length,           writeSlot,          valid,
+                        heldAge.data(),   heldRead.data()};
     k.read(read, x.data());
     for (size_t i = 0; i < nDelay; ++i) x[i] += mixed[i];
     k.lowpass(lines(), x.data(), kp);
@@ -109,7 +119,8 @@ struct KernelCase {
   {
     bool same = sameBits(&sum, &o.sum, 1) && sameBits(prev.data(), o.prev.data(), nDelay)
       && sameBits(x.data(), o.x.data(), nDelay)
-      && sameBits(delayTime.data(), o.delayTime.data(), nDelay);
+      && sameBits(delayTime.data(), o.delayTime.data(), nDelay)
+      && sameBits(heldRead.data(), o.heldRead.data(), nDelay) && heldAge == o.heldAge;
     for (size_t b = 0; b < 6; ++b) same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
     return same;
   }
