@@ -14,6 +14,13 @@
   #include <immintrin.h>
 #endif
 
+// Inlined twice into one function, the block below loses its sums from the registers.
+#if defined(_MSC_VER) && !defined(__clang__)
+  #define VANTREL_KERNEL_NOINLINE __declspec(noinline)
+#else
+  #define VANTREL_KERNEL_NOINLINE __attribute__((noinline))
+#endif
+
 namespace Steinberg {
 namespace Synth {
 namespace {
@@ -23,21 +30,29 @@ constexpr int32_t lines = 64;
 // acc_i = sum over j of column[j * 64 + i] * prev_j, and returns the plain sum of prev_j, both
 // in the order j = 0..63. `block` lines at a time keep their sums in registers across all 64
 // columns; the extra sum runs alongside the first block's.
-template <int32_t block>
+template <size_t block, bool withSum>
+VANTREL_KERNEL_NOINLINE float mixBlock(const float *__restrict column, const float *__restrict prev,
+               float *__restrict acc)
+{
+  float sum = 0.0f;
+  float a[block] = {};
+  for (size_t j = 0; j < size_t(lines); ++j) {
+    const float p = prev[j];
+    if (withSum) sum += p;
+    const float *col = column + j * size_t(lines);
+    for (size_t i = 0; i < block; ++i) a[i] += col[i] * p;
+  }
+  for (size_t i = 0; i < block; ++i) acc[i] = a[i];
+  return sum;
+}
+
+template <size_t block>
 float mixSumBody(const float *__restrict column, const float *__restrict prev,
                  float *__restrict acc)
 {
-  float sum = 0.0f;
-  for (int32_t b = 0; b < lines; b += block) {
-    float a[block] = {};
-    for (int32_t j = 0; j < lines; ++j) {
-      const float p = prev[j];
-      if (b == 0) sum += p;
-      const float *col = column + j * lines + b;
-      for (int32_t i = 0; i < block; ++i) a[i] += col[i] * p;
-    }
-    for (int32_t i = 0; i < block; ++i) acc[b + i] = a[i];
-  }
+  const float sum = mixBlock<block, true>(column, prev, acc);
+  for (size_t b = block; b < size_t(lines); b += block)
+    mixBlock<block, false>(column + b, prev, acc + b);
   return sum;
 }
 
