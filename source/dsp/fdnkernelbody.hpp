@@ -7,7 +7,10 @@
 
 #include "source/dsp/fdnkernels.hpp"
 
-#if defined(_MSC_VER) && !defined(__clang__)
+// Never fuse a product into a sum: the builds must round exactly alike.
+#if defined(__clang__)
+  #pragma clang fp contract(off)
+#elif defined(_MSC_VER)
   #pragma fp_contract(off)
 #endif
 #if defined(__AVX2__) || defined(__AVX512F__)
@@ -176,7 +179,7 @@ void readLinesBody(const LineRead &r, float *__restrict out)
     // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
     const int32_t n1 = age[i] + 1;
     const float r0 = age[i] < valid ? read0[i] : 0.0f;
-    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
+    const float r1 = ((n1 < valid) | (n1 == len)) ? read1[i] : 0.0f;
     out[i] = r0 + fraction[i] * (r1 - r0);
   }
 }
