@@ -5,8 +5,8 @@
 #pragma once
 
 #include "common/dsp/random.hpp"
-#include "source/dsp/fdnkernels.hpp"
 #include "common/dsp/smoother.hpp"
+#include "source/dsp/fdnkernels.hpp"
 #include "source/parameter.hpp"
 
 #include <array>
@@ -87,7 +87,8 @@ public:
   SomeDSP::SimdLevel kernelLevel() const { return kernels->level; }
 
 private:
-  alignas(64) std::array<LineArray, nDelay> column{}; // transposed matrix, for the column-wise product
+  // Transposed matrix, for the column-wise product.
+  alignas(64) std::array<LineArray, nDelay> column{};
   // The 64 rings interleaved: slot s of line i at s * 64 + i. One write is a contiguous row,
   // and the reads of short delays stay within a few pages.
   std::vector<float> delayBuffer;

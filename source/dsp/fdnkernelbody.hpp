@@ -17,7 +17,8 @@
   #include <immintrin.h>
 #endif
 
-// Inlined twice into one function, the block below loses its sums from the registers.
+// Inlined twice into one function, a block of the product loses its sums from the registers
+// (GCC 12 spills them to the stack).
 #if defined(_MSC_VER) && !defined(__clang__)
   #define VANTREL_KERNEL_NOINLINE __declspec(noinline)
 #else

@@ -9,7 +9,8 @@ namespace Steinberg {
 namespace Synth {
 
 const LineKernels portableLineKernels = {
-  mixSumBody<32>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody, SomeDSP::SimdLevel::baseline};
+  mixSumBody<32>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody,
+  SomeDSP::SimdLevel::baseline};
 
 #if defined(VANTREL_X86_KERNELS)
 extern const LineKernels avx2LineKernels;

@@ -8,7 +8,8 @@ namespace Synth {
 
 extern const LineKernels avx2LineKernels;
 const LineKernels avx2LineKernels = {
-  mixSumBody<64>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody, SomeDSP::SimdLevel::avx2};
+  mixSumBody<64>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody,
+  SomeDSP::SimdLevel::avx2};
 
 } // namespace Synth
 } // namespace Steinberg

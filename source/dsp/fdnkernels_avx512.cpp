@@ -8,7 +8,8 @@ namespace Synth {
 
 extern const LineKernels avx512LineKernels;
 const LineKernels avx512LineKernels = {
-  mixSumBody<64>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody, SomeDSP::SimdLevel::avx512};
+  mixSumBody<64>, finishMixBody, readLinesBody, svfLowpassBody, svfHighpassBody,
+  SomeDSP::SimdLevel::avx512};
 
 } // namespace Synth
 } // namespace Steinberg
