@@ -177,8 +177,7 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   kernels->read(read, out.data());
   writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  kernels->lowpass(lowpass.lines(), out.data(), smootherKp);
-  kernels->highpass(highpass.lines(), out.data(), smootherKp);
+  kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
 
   // The next sample's product needs only these outputs and the matrix. Started now, its long
   // chains of additions overlap the chain of the output sum, which walks the same lines.

@@ -185,31 +185,37 @@ void readLinesBody(const LineRead &r, float *__restrict out)
   }
 }
 
-// Pointers as parameters, so the compiler may take them as distinct and vectorise.
-template <bool isHighpass>
-void svfLoop(float *__restrict ic1eq, float *__restrict ic2eq, float *__restrict g,
-             float *__restrict k, const float *__restrict gTarget,
-             const float *__restrict kTarget, float *__restrict x, float kp)
+// Pointers as parameters, so the compiler may take them as distinct and vectorise. Both
+// filters of a line in one pass.
+void filterLoop(float *__restrict l1, float *__restrict l2, float *__restrict lg,
+                float *__restrict lk, const float *__restrict lgTarget,
+                const float *__restrict lkTarget, float *__restrict h1, float *__restrict h2,
+                float *__restrict hg, float *__restrict hk, const float *__restrict hgTarget,
+                const float *__restrict hkTarget, float *__restrict x, float kp)
 {
   for (int32_t i = 0; i < lines; ++i) {
-    g[i] += kp * (gTarget[i] - g[i]);
-    k[i] += kp * (kTarget[i] - k[i]);
-    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
-    const float lp = ic2eq[i] + g[i] * bp;
-    ic1eq[i] = 2.0f * bp - ic1eq[i];
-    ic2eq[i] = 2.0f * lp - ic2eq[i];
-    x[i] = isHighpass ? x[i] - k[i] * bp - lp : lp;
+    lg[i] += kp * (lgTarget[i] - lg[i]);
+    lk[i] += kp * (lkTarget[i] - lk[i]);
+    const float lbp = (l1[i] + lg[i] * (x[i] - l2[i])) / (1.0f + lg[i] * (lg[i] + lk[i]));
+    const float low = l2[i] + lg[i] * lbp;
+    l1[i] = 2.0f * lbp - l1[i];
+    l2[i] = 2.0f * low - l2[i];
+
+    hg[i] += kp * (hgTarget[i] - hg[i]);
+    hk[i] += kp * (hkTarget[i] - hk[i]);
+    const float hbp = (h1[i] + hg[i] * (low - h2[i])) / (1.0f + hg[i] * (hg[i] + hk[i]));
+    const float hlp = h2[i] + hg[i] * hbp;
+    h1[i] = 2.0f * hbp - h1[i];
+    h2[i] = 2.0f * hlp - h2[i];
+    x[i] = low - hk[i] * hbp - hlp;
   }
 }
 
-template <bool isHighpass>
-void svfBody(const SvfLines &s, float *x, float kp)
+void filterBody(const SvfLines &low, const SvfLines &high, float *x, float kp)
 {
-  svfLoop<isHighpass>(s.ic1eq, s.ic2eq, s.g, s.k, s.gTarget, s.kTarget, x, kp);
+  filterLoop(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, high.ic1eq,
+             high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, x, kp);
 }
-
-void svfLowpassBody(const SvfLines &s, float *x, float kp) { svfBody<false>(s, x, kp); }
-void svfHighpassBody(const SvfLines &s, float *x, float kp) { svfBody<true>(s, x, kp); }
 
 } // namespace
 } // namespace Synth

@@ -47,8 +47,8 @@ struct LineKernels {
   float (*mixSum)(const float *column, const float *prev, float *acc);
   void (*finishMix)(const float *acc, float feedback, float x, float *out, float *ringRow);
   void (*read)(const LineRead &read, float *out);
-  void (*lowpass)(const SvfLines &bank, float *x, float kp);
-  void (*highpass)(const SvfLines &bank, float *x, float kp);
+  // Lowpass, then highpass of every line, in place; the two banks must not overlap.
+  void (*filter)(const SvfLines &lowpass, const SvfLines &highpass, float *x, float kp);
   SomeDSP::SimdLevel level;
 };
 

@@ -53,7 +53,7 @@ struct KernelCase {
   std::vector<float> ring;
   std::vector<int32_t> heldAge = std::vector<int32_t>(nDelay);
   std::vector<float> heldRead = std::vector<float>(nDelay);
-  std::vector<float> svf[6]; // ic1eq, ic2eq, g, k, gTarget, kTarget
+  std::vector<float> svf[12]; // ic1eq, ic2eq, g, k, gTarget, kTarget of each bank
   int32_t length = 0, writeSlot = 0, valid = 0;
   float sum = 0.0f;
 
@@ -87,17 +87,18 @@ struct KernelCase {
       heldRead[i] = u(-1.0f, 1.0f);
     }
     prev[9] = 1e-30f;
-    for (size_t b = 0; b < 6; ++b) {
+    for (size_t b = 0; b < 12; ++b) {
       svf[b].resize(nDelay);
-      for (auto &v : svf[b]) v = b < 2 ? u(-1.0f, 1.0f) : u(0.0f, 3.0f);
+      for (auto &v : svf[b]) v = b % 6 < 2 ? u(-1.0f, 1.0f) : u(0.0f, 3.0f);
     }
-    svf[2][11] = svf[4][11]; // one line settled
+    svf[2][11] = svf[4][11]; // settled lines
+    svf[9][12] = svf[11][12];
   }
 
-  SvfLines lines()
+  SvfLines bank(size_t b)
   {
-    return {svf[0].data(), svf[1].data(), svf[2].data(),
-            svf[3].data(), svf[4].data(), svf[5].data()};
+    auto *v = svf + 6 * b;
+    return {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
   }
 
   void run(const LineKernels &k, float feedback, float kp)
@@ -112,8 +113,7 @@ struct KernelCase {
                         heldAge.data(),   heldRead.data()};
     k.read(read, x.data());
     for (size_t i = 0; i < nDelay; ++i) x[i] += mixed[i];
-    k.lowpass(lines(), x.data(), kp);
-    k.highpass(lines(), x.data(), kp);
+    k.filter(bank(0), bank(1), x.data(), kp);
   }
 
   bool operator==(const KernelCase &o) const
@@ -122,7 +122,8 @@ struct KernelCase {
       && sameBits(x.data(), o.x.data(), nDelay)
       && sameBits(delayTime.data(), o.delayTime.data(), nDelay)
       && sameBits(heldRead.data(), o.heldRead.data(), nDelay) && heldAge == o.heldAge;
-    for (size_t b = 0; b < 6; ++b) same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
+    for (size_t b = 0; b < 12; ++b)
+      same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
     return same;
   }
 };
