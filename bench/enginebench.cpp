@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -57,8 +58,26 @@ double median(std::vector<double> x)
 }
 } // namespace
 
-int main()
+const char *levelName(SomeDSP::SimdLevel level)
 {
+  switch (level) {
+    case SomeDSP::SimdLevel::avx2: return "AVX2";
+    case SomeDSP::SimdLevel::avx512: return "AVX-512";
+    default: return "portable";
+  }
+}
+
+int main(int argc, char **argv)
+{
+  // --portable or --avx2 caps the kernels, to compare the builds on one machine.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--portable") == 0) setLineKernelLimit(SomeDSP::SimdLevel::baseline);
+    else if (std::strcmp(argv[i], "--avx2") == 0) setLineKernelLimit(SomeDSP::SimdLevel::avx2);
+    else {
+      std::fprintf(stderr, "usage: %s [--portable | --avx2]\n", argv[0]);
+      return 2;
+    }
+  }
   Bench b;
   b.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
   for (int i = 0; i < 50; ++i) b.block(); // warm up, let the smoothers settle
@@ -112,6 +131,8 @@ int main()
 
   std::printf("Vantrel engine, default patch, held note 69, host rate %.0f Hz, blocks of %zu\n",
               sampleRate, blockSize);
+  std::printf("  line kernels                    %s\n",
+              levelName(b.engine->getVoice().fdn.kernelLevel()));
   std::printf("  host frames per second (wall)   %.0f\n", frames / wall);
   std::printf("  real-time factor (CPU)          %.1f  (audio seconds per CPU second)\n",
               audioSeconds / cpu);

@@ -11,36 +11,12 @@ namespace Synth {
 
 using SomeDSP::epsilon23;
 
-void SVFBank::lowpass(LineArray &x, float kp)
-{
-  for (size_t i = 0; i < nDelay; ++i) {
-    g[i] += kp * (gTarget[i] - g[i]);
-    k[i] += kp * (kTarget[i] - k[i]);
-    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
-    const float lp = ic2eq[i] + g[i] * bp;
-    ic1eq[i] = 2.0f * bp - ic1eq[i];
-    ic2eq[i] = 2.0f * lp - ic2eq[i];
-    x[i] = lp;
-  }
-}
-
-void SVFBank::highpass(LineArray &x, float kp)
-{
-  for (size_t i = 0; i < nDelay; ++i) {
-    g[i] += kp * (gTarget[i] - g[i]);
-    k[i] += kp * (kTarget[i] - k[i]);
-    const float bp = (ic1eq[i] + g[i] * (x[i] - ic2eq[i])) / (1.0f + g[i] * (g[i] + k[i]));
-    const float lp = ic2eq[i] + g[i] * bp;
-    ic1eq[i] = 2.0f * bp - ic1eq[i];
-    ic2eq[i] = 2.0f * lp - ic2eq[i];
-    x[i] = x[i] - k[i] * bp - lp;
-  }
-}
-
 void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 {
   const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
   length = size_t(std::max(len, 4.0));
+  kernels = &selectLineKernels();
+  mixReady = false;
   delayBuffer.assign(nDelay * length, 0.0f);
   delayBuffer.shrink_to_fit();
   writeIndex = 0;
@@ -53,6 +29,8 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 void FeedbackDelayNetwork::clear()
 {
   for (auto &half : lineOutput) half.fill(0.0f);
+  mixReady = false;
+  forgetHeldReads();
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
   written = 0;
@@ -64,6 +42,7 @@ void FeedbackDelayNetwork::clearByWiping()
 {
   clear();
   std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
+  forgetHeldReads();
   written = length;
 }
 
@@ -94,15 +73,17 @@ void FeedbackDelayNetwork::buildMatrix(
     const float d = std::sqrt((s - 1.0f + v[0] * v[0]) / 2.0f);
     for (size_t m = 0; m < n; ++m) v[m] /= d;
 
-    for (size_t c = 0; c < nDelay; ++c) {
-      float p = 0.0f;
-      for (size_t m = 0; m < n; ++m) p += v[m] * matrix[m][c];
-      for (size_t m = 0; m < n; ++m) matrix[m][c] -= p * v[m];
-    }
+    // Each column's projection sums over rows in order; the columns run side by side.
+    LineArray p{};
+    for (size_t m = 0; m < n; ++m)
+      for (size_t c = 0; c < nDelay; ++c) p[c] += v[m] * matrix[m][c];
+    for (size_t m = 0; m < n; ++m)
+      for (size_t c = 0; c < nDelay; ++c) matrix[m][c] -= p[c] * v[m];
   }
 
   for (size_t i = 0; i < nDelay; ++i)
     for (size_t j = 0; j < nDelay; ++j) column[j][i] = matrix[i][j];
+  mixReady = false;
 }
 
 namespace {
@@ -184,70 +165,24 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];
   const LineArray &prev = lineOutput[bufferIndex ^ 1];
+  if (!mixReady) kernels->mixSum(column[0].data(), prev.data(), mixed.data());
 
-  // Column by column, so each line keeps the order of its additions (j = 0..63); blocks of
-  // 32 lines stay in registers across all 64 columns.
-  constexpr size_t block = 32;
-  for (size_t b = 0; b < nDelay; b += block) {
-    float acc[block] = {};
-    for (size_t j = 0; j < nDelay; ++j) {
-      const float p = prev[j];
-      const float *col = column[j].data() + b;
-      for (size_t i = 0; i < block; ++i) acc[i] += col[i] * p;
-    }
-    for (size_t i = 0; i < block; ++i) out[b + i] = acc[i] * feedback + x;
-  }
-
-  const float rate = interpRate;
-  for (size_t i = 0; i < nDelay; ++i) {
-    const float step = (delayTarget[i] - delayTime[i]) * interpKp;
-    const float limited = step < -rate ? -rate : step;
-    delayTime[i] += step > rate ? rate : limited;
-  }
-
-  // Write this sample's row, then read each line n and n + 1 slots back.
-  const int32_t len = int32_t(length);
-  const int32_t w = int32_t(writeIndex);
-  std::copy(out.begin(), out.end(), delayBuffer.begin() + ptrdiff_t(size_t(w) * nDelay));
+  // Finish the mix into this sample's ring row, then read each line n and n + 1 slots back.
+  const size_t w = size_t(writeIndex);
+  kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
-  const int32_t valid = int32_t(written);
+  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,       interpKp,
+                      delayBuffer.data(), int32_t(length),    int32_t(w),       int32_t(written),
+                      heldAge.data(),     heldRead.data()};
+  kernels->read(read, out.data());
+  writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  // Element-wise selects only, so these loops vectorise; NaN delays land on 0.
-  const float maxDelay = float(length - 1);
-  std::array<int32_t, nDelay> age;
-  for (size_t i = 0; i < nDelay; ++i) {
-    float d = delayTime[i];
-    d = d >= 0.0f ? d : 0.0f;
-    d = d <= maxDelay ? d : maxDelay;
-    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
-    fraction[i] = d - float(n);
-    age[i] = n;
-    int32_t s0 = w - n;
-    s0 = s0 < 0 ? s0 + len : s0;
-    int32_t s1 = s0 - 1;
-    s1 = s1 < 0 ? s1 + len : s1;
-    readOffset0[i] = s0 * int32_t(nDelay) + int32_t(i);
-    readOffset1[i] = s1 * int32_t(nDelay) + int32_t(i);
-  }
-  const float *ring = delayBuffer.data();
-  for (size_t i = 0; i < nDelay; ++i) {
-    read0[i] = ring[readOffset0[i]];
-    read1[i] = ring[readOffset1[i]];
-  }
-  for (size_t i = 0; i < nDelay; ++i) {
-    // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
-    const int32_t n1 = age[i] + 1;
-    const float r0 = age[i] < valid ? read0[i] : 0.0f;
-    const float r1 = (n1 < valid) | (n1 == len) ? read1[i] : 0.0f;
-    out[i] = r0 + fraction[i] * (r1 - r0);
-  }
-  writeIndex = size_t(w) + 1 >= length ? 0 : size_t(w) + 1;
+  kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
 
-  lowpass.lowpass(out, smootherKp);
-  highpass.highpass(out, smootherKp);
-
-  float sum = 0.0f;
-  for (size_t i = 0; i < nDelay; ++i) sum += out[i];
+  // The next sample's product needs only these outputs and the matrix. Started now, its long
+  // chains of additions overlap the chain of the output sum, which walks the same lines.
+  const float sum = kernels->mixSum(column[0].data(), out.data(), mixed.data());
+  mixReady = true;
   return sum;
 }
 

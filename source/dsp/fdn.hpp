@@ -6,6 +6,7 @@
 
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
+#include "source/dsp/fdnkernels.hpp"
 #include "source/parameter.hpp"
 
 #include <array>
@@ -21,12 +22,12 @@ using GaussianTable = std::array<LineArray, nDelay>; // row j uses entries 0..63
 
 // 64 state-variable filters side by side, so the per-sample loops vectorise.
 struct SVFBank {
-  LineArray ic1eq{};
-  LineArray ic2eq{};
-  LineArray g{};
-  LineArray gTarget{};
-  LineArray k{};
-  LineArray kTarget{};
+  alignas(64) LineArray ic1eq{};
+  alignas(64) LineArray ic2eq{};
+  alignas(64) LineArray g{};
+  alignas(64) LineArray gTarget{};
+  alignas(64) LineArray k{};
+  alignas(64) LineArray kTarget{};
 
   void clear()
   {
@@ -34,17 +35,20 @@ struct SVFBank {
     ic2eq.fill(0.0f);
   }
 
-  void lowpass(LineArray &x, float kp);
-  void highpass(LineArray &x, float kp);
+  SvfLines lines()
+  {
+    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(), gTarget.data(), kTarget.data()};
+  }
 };
 
 class FeedbackDelayNetwork {
 public:
   std::array<LineArray, nDelay> matrix{}; // row i: weights of the line outputs feeding line i
-  std::array<LineArray, 2> lineOutput{};
+  // Read-only outside: `process` keeps the matrix product of the current half.
+  alignas(64) std::array<LineArray, 2> lineOutput{};
   uint64_t bufferIndex = 0;
-  LineArray delayTarget{}; // internal samples
-  LineArray delayTime{};
+  alignas(64) LineArray delayTarget{}; // internal samples
+  alignas(64) LineArray delayTime{};
   uint64_t writeIndex = 0; // ring slot of the next write, shared: every line writes each sample
   float interpRate = 0.25f; // largest change of a delay time per sample
   float interpKp = 1.0f;
@@ -76,19 +80,34 @@ public:
   const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
   // What line `line` holds `age` samples before the newest write (0 where cleared).
   float ringSample(size_t line, size_t age) const;
+  // The next `process` reads both samples of every line from the rings instead of reusing
+  // the last read. Same result; for tests.
+  void forgetHeldReads() { heldAge.fill(-1); }
+  // Instruction set of the kernels chosen at the last `setup`.
+  SomeDSP::SimdLevel kernelLevel() const { return kernels->level; }
 
 private:
-  std::array<LineArray, nDelay> column{}; // transposed matrix, for the column-wise product
+  // Transposed matrix, for the column-wise product.
+  alignas(64) std::array<LineArray, nDelay> column{};
   // The 64 rings interleaved: slot s of line i at s * 64 + i. One write is a contiguous row,
   // and the reads of short delays stay within a few pages.
   std::vector<float> delayBuffer;
   uint64_t written = 0; // slots written since the last clear, at most `length`
   size_t length = 4;
-  std::array<int32_t, nDelay> readOffset0{};
-  std::array<int32_t, nDelay> readOffset1{};
-  LineArray fraction{};
-  LineArray read0{};
-  LineArray read1{};
+  const LineKernels *kernels = &portableLineKernels;
+  // Matrix product of the current outputs, made at the end of `process` for the next sample;
+  // valid until the matrix or the outputs change another way.
+  alignas(64) LineArray mixed{};
+  bool mixReady = false;
+  // Last read of each line; see `LineRead`. Forgotten whenever the rings change another way.
+  alignas(64) std::array<int32_t, nDelay> heldAge = noHeldAge();
+  alignas(64) LineArray heldRead{};
+  static std::array<int32_t, nDelay> noHeldAge()
+  {
+    std::array<int32_t, nDelay> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 } // namespace Synth

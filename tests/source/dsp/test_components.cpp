@@ -158,6 +158,91 @@ TEST(FeedbackDelayNetwork, ClearedRingReadsZeroUntilRewritten)
   EXPECT_EQ(fdn->ringSample(7, 1), 0.0f);
 }
 
+// The row written each sample is the matrix times the previous outputs, summed in line order,
+// also on the first sample after the matrix is rebuilt or the network cleared.
+TEST(FeedbackDelayNetwork, EachRowIsTheMatrixTimesThePreviousOutputs)
+{
+  auto fdn = std::make_unique<FeedbackDelayNetwork>();
+  fdn->setup(1000.0f, 0.5f);
+  fdn->buildMatrix(1, 1.0f, 0.5f, makeTable(1));
+  for (size_t i = 0; i < nDelay; ++i) {
+    fdn->lowpass.gTarget[i] = fdn->lowpass.g[i] = 2.0f;
+    fdn->lowpass.kTarget[i] = fdn->lowpass.k[i] = 1.4f;
+    fdn->highpass.gTarget[i] = fdn->highpass.g[i] = 0.01f;
+    fdn->highpass.kTarget[i] = fdn->highpass.k[i] = 1.4f;
+    fdn->setDelayTarget(i, 1000.0f, float(i % 5), 100.0f); // 0 to 10 samples
+  }
+  fdn->setDelayTimesToTargets();
+  SomeDSP::Pcg64 rng(3);
+  size_t nonzero = 0;
+  for (size_t n = 0; n < 400; ++n) {
+    if (n == 100) fdn->buildMatrix(2, 1.0f, 0.9f, makeTable(2));
+    if (n == 200) fdn->clear();
+    if (n == 201) fdn->buildMatrix(3, 0.5f, 0.2f, makeTable(3));
+    if (n == 300) fdn->clearByWiping();
+    const LineArray prev = fdn->currentOutput();
+    const float x = n % 50 < 5 ? SomeDSP::uniformFloat(rng) - 0.5f : 0.0f;
+    const float feedback = n < 250 ? 0.9f : -0.7f;
+    fdn->process(x, feedback, 0.5f);
+    for (size_t i = 0; i < nDelay; ++i) {
+      float acc = 0.0f;
+      for (size_t j = 0; j < nDelay; ++j) acc += fdn->matrix[i][j] * prev[j];
+      ASSERT_EQ(fdn->ringSample(i, 0), acc * feedback + x) << "sample " << n << " line " << i;
+    }
+    for (float v : prev) nonzero += v != 0.0f;
+  }
+  EXPECT_GT(nonzero, 64u * 200u);
+}
+
+// Each sample reuses the last read of a line whose whole delay stayed put; forgetting those
+// reads every sample must change nothing, through glides, the longest delay, wraps and clears.
+TEST(FeedbackDelayNetwork, ReusedReadsSoundExactlyLikeFreshOnes)
+{
+  auto make = [] {
+    auto fdn = std::make_unique<FeedbackDelayNetwork>();
+    fdn->setup(1000.0f, 0.2f); // rings of 202 slots
+    fdn->buildMatrix(4, 1.0f, 0.5f, makeTable(4));
+    for (size_t i = 0; i < nDelay; ++i) {
+      fdn->lowpass.gTarget[i] = fdn->lowpass.g[i] = 2.0f;
+      fdn->lowpass.kTarget[i] = fdn->lowpass.k[i] = 1.4f;
+      fdn->highpass.gTarget[i] = fdn->highpass.g[i] = 0.01f;
+      fdn->highpass.kTarget[i] = fdn->highpass.k[i] = 1.4f;
+    }
+    fdn->interpRate = 0.3f;
+    return fdn;
+  };
+  auto reused = make(), fresh = make();
+  auto setDelays = [&](float hz) {
+    for (auto *fdn : {reused.get(), fresh.get()})
+      for (size_t i = 0; i < nDelay; ++i) // line 0 at the longest delay, then shorter ones
+        fdn->setDelayTarget(i, 1000.0f, i == 0 ? 1e-9f : float(i % 9 + 1), hz);
+  };
+  SomeDSP::Pcg64 rng(9);
+  setDelays(20.0f);
+  size_t nonzero = 0;
+  for (size_t n = 0; n < 3000; ++n) {
+    if (n == 700) setDelays(35.0f); // glides through many whole-sample steps
+    if (n == 1500) {
+      reused->clear();
+      fresh->clear();
+      setDelays(11.0f);
+    }
+    if (n == 2200) {
+      reused->clearByWiping();
+      fresh->clearByWiping();
+      setDelays(60.0f);
+    }
+    const float x = n % 300 < 3 ? SomeDSP::uniformFloat(rng) - 0.5f : 0.0f;
+    fresh->forgetHeldReads();
+    const float a = reused->process(x, 0.95f, 0.5f);
+    const float b = fresh->process(x, 0.95f, 0.5f);
+    ASSERT_EQ(a, b) << "sample " << n;
+    ASSERT_EQ(reused->currentOutput(), fresh->currentOutput()) << "sample " << n;
+    nonzero += a != 0.0f;
+  }
+  EXPECT_GT(nonzero, 2500u);
+}
+
 TEST(FeedbackDelayNetwork, GlideIsRateLimited)
 {
   auto fdn = std::make_unique<FeedbackDelayNetwork>();

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bodies of the line kernels, compiled once per instruction set by the files that include
+// this header. Internal linkage and no library templates, so no build of one file can stand
+// in for another's at link time. Element-wise loops only, apart from the product, whose
+// additions keep their order per line.
+#pragma once
+
+#include "source/dsp/fdnkernels.hpp"
+
+// Never fuse a product into a sum: the builds must round exactly alike.
+#if defined(__clang__)
+  #pragma clang fp contract(off)
+#elif defined(_MSC_VER)
+  #pragma fp_contract(off)
+#endif
+#if defined(__AVX2__) || defined(__AVX512F__)
+  #include <immintrin.h>
+#endif
+
+// Inlined twice into one function, a block of the product loses its sums from the registers
+// (GCC 12 spills them to the stack).
+#if defined(_MSC_VER) && !defined(__clang__)
+  #define VANTREL_KERNEL_NOINLINE __declspec(noinline)
+#else
+  #define VANTREL_KERNEL_NOINLINE __attribute__((noinline))
+#endif
+
+namespace Steinberg {
+namespace Synth {
+namespace {
+
+constexpr int32_t lines = 64;
+
+// acc_i = sum over j of column[j * 64 + i] * prev_j, and returns the plain sum of prev_j, both
+// in the order j = 0..63. `block` lines at a time keep their sums in registers across all 64
+// columns; the extra sum runs alongside the first block's.
+template <size_t block, bool withSum>
+VANTREL_KERNEL_NOINLINE float mixBlock(const float *__restrict column, const float *__restrict prev,
+               float *__restrict acc)
+{
+  float sum = 0.0f;
+  float a[block] = {};
+  for (size_t j = 0; j < size_t(lines); ++j) {
+    const float p = prev[j];
+    if (withSum) sum += p;
+    const float *col = column + j * size_t(lines);
+    for (size_t i = 0; i < block; ++i) a[i] += col[i] * p;
+  }
+  for (size_t i = 0; i < block; ++i) acc[i] = a[i];
+  return sum;
+}
+
+template <size_t block>
+float mixSumBody(const float *__restrict column, const float *__restrict prev,
+                 float *__restrict acc)
+{
+  const float sum = mixBlock<block, true>(column, prev, acc);
+  for (size_t b = block; b < size_t(lines); b += block)
+    mixBlock<block, false>(column + b, prev, acc + b);
+  return sum;
+}
+
+void finishMixBody(const float *__restrict acc, float feedback, float x, float *__restrict out,
+                   float *__restrict ringRow)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    const float y = acc[i] * feedback + x;
+    out[i] = y;
+    ringRow[i] = y;
+  }
+}
+
+// dst[i] = ring[offset[i]] for the 64 lines. Compilers turn the plain loop into a long
+// sequence of single-lane inserts; the gather instructions are shorter where they exist.
+void gatherLines(const float *ring, const int32_t *__restrict offset, float *__restrict dst)
+{
+#if defined(__AVX512F__)
+  for (int32_t i = 0; i < lines; i += 16) {
+    const __m512i index = _mm512_loadu_si512(reinterpret_cast<const void *>(offset + i));
+    const __m512 zero = _mm512_setzero_ps();
+    _mm512_storeu_ps(dst + i, _mm512_mask_i32gather_ps(zero, 0xffff, index, ring, 4));
+  }
+#elif defined(__AVX2__)
+  for (int32_t i = 0; i < lines; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offset + i));
+    _mm256_storeu_ps(dst + i, _mm256_i32gather_ps(ring, index, 4));
+  }
+#else
+  for (int32_t i = 0; i < lines; ++i) dst[i] = ring[offset[i]];
+#endif
+}
+
+// dst[i] = ring[offset[i]] where age[i] != heldAge[i], else heldRead[i]: the slot one older
+// than last sample's newer read is last sample's newer read, when the whole delay is unchanged.
+void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
+                        const int32_t *__restrict age, const int32_t *__restrict heldAge,
+                        const float *__restrict heldRead, float *__restrict dst)
+{
+#if defined(__AVX512F__)
+  for (int32_t i = 0; i < lines; i += 16) {
+    const __m512i a = _mm512_loadu_si512(reinterpret_cast<const void *>(age + i));
+    const __m512i h = _mm512_loadu_si512(reinterpret_cast<const void *>(heldAge + i));
+    const __mmask16 changed = _mm512_cmpneq_epi32_mask(a, h);
+    __m512 v = _mm512_loadu_ps(heldRead + i);
+    if (changed != 0) {
+      const __m512i index = _mm512_loadu_si512(reinterpret_cast<const void *>(offset + i));
+      v = _mm512_mask_i32gather_ps(v, changed, index, ring, 4);
+    }
+    _mm512_storeu_ps(dst + i, v);
+  }
+#elif defined(__AVX2__)
+  for (int32_t i = 0; i < lines; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(age + i));
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(heldAge + i));
+    const __m256 changed = _mm256_castsi256_ps(
+      _mm256_xor_si256(_mm256_cmpeq_epi32(a, h), _mm256_set1_epi32(-1)));
+    __m256 v = _mm256_loadu_ps(heldRead + i);
+    if (_mm256_movemask_ps(changed) != 0) {
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offset + i));
+      v = _mm256_mask_i32gather_ps(v, ring, index, changed, 4);
+    }
+    _mm256_storeu_ps(dst + i, v);
+  }
+#else
+  for (int32_t i = 0; i < lines; ++i)
+    dst[i] = age[i] != heldAge[i] ? ring[offset[i]] : heldRead[i];
+#endif
+}
+
+void glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
+               float kp)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    const float step = (delayTarget[i] - delayTime[i]) * kp;
+    const float limited = step < -rate ? -rate : step;
+    delayTime[i] += step > rate ? rate : limited;
+  }
+}
+
+void readLinesBody(const LineRead &r, float *__restrict out)
+{
+  glideLoop(r.delayTime, r.delayTarget, r.interpRate, r.interpKp);
+  const float *delayTime = r.delayTime;
+
+  // Selects only, so the loops vectorise; NaN delays land on 0.
+  const int32_t len = r.length;
+  const int32_t w = r.writeSlot;
+  const int32_t valid = r.valid;
+  const float maxDelay = float(len - 1);
+  int32_t age[lines];
+  int32_t offset0[lines];
+  int32_t offset1[lines];
+  float fraction[lines];
+  for (int32_t i = 0; i < lines; ++i) {
+    float d = delayTime[i];
+    d = d >= 0.0f ? d : 0.0f;
+    d = d <= maxDelay ? d : maxDelay;
+    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
+    fraction[i] = d - float(n);
+    age[i] = n;
+    int32_t s0 = w - n;
+    s0 = s0 < 0 ? s0 + len : s0;
+    int32_t s1 = s0 - 1;
+    s1 = s1 < 0 ? s1 + len : s1;
+    offset0[i] = s0 * lines + i;
+    offset1[i] = s1 * lines + i;
+  }
+  float read0[lines];
+  float read1[lines];
+  const float *ring = r.ring;
+  gatherLines(ring, offset0, read0);
+  gatherChangedLines(ring, offset1, age, r.heldAge, r.heldRead, read1);
+  // Next sample's older read is this one's newer read, unless the write lands on it first:
+  // that happens only to a delay of length - 1.
+  for (int32_t i = 0; i < lines; ++i) {
+    r.heldAge[i] = age[i] == len - 1 ? -1 : age[i];
+    r.heldRead[i] = read0[i];
+  }
+  for (int32_t i = 0; i < lines; ++i) {
+    // Slots older than the last clear read as 0; slot n + 1 == length is the one just written.
+    const int32_t n1 = age[i] + 1;
+    const float r0 = age[i] < valid ? read0[i] : 0.0f;
+    const float r1 = ((n1 < valid) | (n1 == len)) ? read1[i] : 0.0f;
+    out[i] = r0 + fraction[i] * (r1 - r0);
+  }
+}
+
+// Pointers as parameters, so the compiler may take them as distinct and vectorise. Both
+// filters of a line in one pass.
+void filterLoop(float *__restrict l1, float *__restrict l2, float *__restrict lg,
+                float *__restrict lk, const float *__restrict lgTarget,
+                const float *__restrict lkTarget, float *__restrict h1, float *__restrict h2,
+                float *__restrict hg, float *__restrict hk, const float *__restrict hgTarget,
+                const float *__restrict hkTarget, float *__restrict x, float kp)
+{
+  for (int32_t i = 0; i < lines; ++i) {
+    lg[i] += kp * (lgTarget[i] - lg[i]);
+    lk[i] += kp * (lkTarget[i] - lk[i]);
+    const float lbp = (l1[i] + lg[i] * (x[i] - l2[i])) / (1.0f + lg[i] * (lg[i] + lk[i]));
+    const float low = l2[i] + lg[i] * lbp;
+    l1[i] = 2.0f * lbp - l1[i];
+    l2[i] = 2.0f * low - l2[i];
+
+    hg[i] += kp * (hgTarget[i] - hg[i]);
+    hk[i] += kp * (hkTarget[i] - hk[i]);
+    const float hbp = (h1[i] + hg[i] * (low - h2[i])) / (1.0f + hg[i] * (hg[i] + hk[i]));
+    const float hlp = h2[i] + hg[i] * hbp;
+    h1[i] = 2.0f * hbp - h1[i];
+    h2[i] = 2.0f * hlp - h2[i];
+    x[i] = low - hk[i] * hbp - hlp;
+  }
+}
+
+void filterBody(const SvfLines &low, const SvfLines &high, float *x, float kp)
+{
+  filterLoop(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, high.ic1eq,
+             high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, x, kp);
+}
+
+} // namespace
+} // namespace Synth
+} // namespace Steinberg
