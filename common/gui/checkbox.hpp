@@ -2,21 +2,17 @@
 // A square box with an optional text to its right; a left press toggles it.
 #pragma once
 
+#include "togglecontrol.hpp"
 #include "widgetstyle.hpp"
-#include "toolkit/vstgui.hpp"
 
 #include <algorithm>
 #include <string>
 
 namespace VSTGUI {
 
-template<Style style = Style::main> class CheckBox : public CControl {
+template<Style style = Style::main> class CheckBox : public ToggleControl {
 public:
-  CheckBox(const CRect &size, IControlListener *listener, int32_t tag, const std::string &label,
-           const SharedPointer<CFontDesc> &font, const Palette &palette)
-    : CControl(size, listener, tag), label(label), font(font), palette(palette)
-  {
-  }
+  using ToggleControl::ToggleControl;
 
   CView *newCopy() const override { return new CheckBox(*this); }
 
@@ -48,19 +44,6 @@ public:
     setDirty(false);
   }
 
-  void onMouseDownEvent(MouseDownEvent &event) override
-  {
-    if (!event.buttonState.isLeft()) return;
-    value = value != 0 ? 0.0f : 1.0f;
-    valueChanged();
-    invalid();
-    event.consumed = true;
-  }
-
-  void onMouseCancelEvent(MouseCancelEvent &event) override { hover(false, event); }
-  void onMouseEnterEvent(MouseEnterEvent &event) override { hover(true, event); }
-  void onMouseExitEvent(MouseExitEvent &event) override { hover(false, event); }
-
   // Sets the gap between box and text; negative sizes (and NaN) become 0.
   void setTextSize(double size)
   {
@@ -68,18 +51,6 @@ public:
     invalid();
   }
   double getTextSize() const { return textSize; }
-  const std::string &getLabel() const { return label; }
-  bool mouseEntered() const { return isMouseEntered; }
-
-protected:
-  void hover(bool entered, Event &event)
-  {
-    isMouseEntered = entered;
-    invalid();
-    event.consumed = true;
-  }
-
-  std::string label; // may be empty: then only the box is drawn
 
 public:
   double boxSize = 10.0; // side of the square
@@ -88,9 +59,6 @@ public:
 
 protected:
   double textSize = 14.0; // sets the gap between box and label
-  SharedPointer<CFontDesc> font;
-  const Palette &palette;
-  bool isMouseEntered = false;
 };
 
 } // namespace VSTGUI

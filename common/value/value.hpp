@@ -50,6 +50,20 @@ inline void widen(const std::string &text, Vst::String128 out)
   for (; i < text.size() && i < 127; ++i) out[i] = Vst::TChar(static_cast<unsigned char>(text[i]));
   out[i] = 0;
 }
+// Registers the host parameter of a value: identifier as title, step count 0, root unit.
+template<typename Scale>
+tresult addScaledParameter(Vst::ParameterContainer &parameters, const std::string &name,
+                           const std::string &unit, uint32_t id, double defaultNormalized,
+                           int32 flags, const Scale &scale)
+{
+  Vst::String128 title;
+  Vst::String128 units;
+  widen(name, title);
+  widen(unit, units);
+  auto p = parameters.addParameter(new Vst::ScaledParameter<Scale>(
+    title, id, units, defaultNormalized, 0, flags, Vst::kRootUnitId, nullptr, scale));
+  return p ? kResultOk : kResultFalse;
+}
 } // namespace Detail
 
 template<typename Scale> class DoubleValue : public ValueInterface {
@@ -90,13 +104,7 @@ public:
 
   tresult addParameter(Vst::ParameterContainer &parameters) override
   {
-    Vst::String128 title;
-    Vst::String128 units;
-    Detail::widen(name, title);
-    Detail::widen(unit, units);
-    auto p = parameters.addParameter(new Vst::ScaledParameter<Scale>(
-      title, id, units, defaultNormalized, 0, flags, Vst::kRootUnitId, nullptr, scale));
-    return p ? kResultOk : kResultFalse;
+    return Detail::addScaledParameter(parameters, name, unit, id, defaultNormalized, flags, scale);
   }
 
   uint32_t getId() const override { return id; }
@@ -166,13 +174,7 @@ public:
 
   tresult addParameter(Vst::ParameterContainer &parameters) override
   {
-    Vst::String128 title;
-    Vst::String128 units;
-    Detail::widen(name, title);
-    Detail::widen(unit, units);
-    auto p = parameters.addParameter(new Vst::ScaledParameter<Scale>(
-      title, id, units, defaultNormalized, 0, flags, Vst::kRootUnitId, nullptr, scale));
-    return p ? kResultOk : kResultFalse;
+    return Detail::addScaledParameter(parameters, name, unit, id, defaultNormalized, flags, scale);
   }
 
   uint32_t getId() const override { return id; }

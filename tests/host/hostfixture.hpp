@@ -29,6 +29,14 @@ using Vantrel::Host::PluginModule;
 constexpr int32 parameterCount = 449;
 constexpr size_t blobSize = 3540;
 
+// ASCII text of a host string (the module's texts are all ASCII).
+inline std::string text16(const Steinberg::char16 *s)
+{
+  std::string out;
+  for (size_t i = 0; s[i] != 0; ++i) out.push_back(char(s[i]));
+  return out;
+}
+
 inline std::unique_ptr<PluginModule> loadModule()
 {
   std::string error;

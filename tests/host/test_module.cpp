@@ -14,13 +14,6 @@
 namespace VantrelTest {
 namespace {
 
-std::string text16(const char16 *s)
-{
-  std::string out;
-  for (size_t i = 0; s[i] != 0; ++i) out.push_back(char(s[i]));
-  return out;
-}
-
 bool zeroAfterText(const char *field, size_t size)
 {
   const size_t length = strnlen(field, size);
