@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "offscreen.hpp"
-#include "../cdrawcontext.hpp"
+#include "drawregion.hpp"
 
 #include <algorithm>
 #include <cairo.h>
@@ -30,16 +30,7 @@ void OffscreenFrame::invalidRect(const CRect &rect)
 
 void OffscreenFrame::idle()
 {
-  if (invalidRegion.isEmpty()) return;
-  CRect region = invalidRegion;
-  invalidRegion = CRect();
-  cairo_t *cr = cairo_create(surface);
-  {
-    CDrawContext context(cr, CRect(0, 0, width, height));
-    callback->platformDrawRect(&context, region);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  drawInvalidRegion(callback, surface, width, height, invalidRegion);
 }
 
 void OffscreenFrame::renderAll()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11frame.hpp"
+#include "drawregion.hpp"
 #include "../cdrawcontext.hpp"
 #include "../coptionmenu.hpp"
 
@@ -224,18 +225,10 @@ void Frame::idle()
 
 void Frame::redraw()
 {
-  if (invalidRegion.isEmpty()) return;
-  CRect region = invalidRegion;
-  invalidRegion = CRect();
-  cairo_t *cr = cairo_create(backing);
-  {
-    CDrawContext context(cr, CRect(0, 0, width, height));
-    callback->platformDrawRect(&context, region);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(backing);
+  const CRect region = drawInvalidRegion(callback, backing, width, height, invalidRegion);
+  if (region.isEmpty()) return;
 
-  cr = cairo_create(windowSurface);
+  cairo_t *cr = cairo_create(windowSurface);
   cairo_set_source_surface(cr, backing, 0, 0);
   cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
   cairo_fill(cr);
