@@ -2,7 +2,6 @@
 #include "vstguieditor.hpp"
 #include "toolkit/platform/offscreen.hpp"
 
-#include <cairo.h>
 #include <algorithm>
 #include <cstring>
 
@@ -84,15 +83,9 @@ void VSTGUIEditor::idle()
   if (!offscreenTarget || !offscreenTarget->pixels) return;
   auto image = VSTGUI::getOffscreen(frame);
   if (!image) return;
-  cairo_surface_t *surface = image->getSurface();
-  cairo_surface_flush(surface);
-  const unsigned char *src = cairo_image_surface_get_data(surface);
-  int srcStride = cairo_image_surface_get_stride(surface);
-  uint32 rows = std::min<uint32>(offscreenTarget->height, uint32(image->getHeight()));
-  uint32 bytes = 4 * std::min<uint32>(offscreenTarget->width, uint32(image->getWidth()));
-  bytes = std::min<uint32>(bytes, offscreenTarget->stride);
-  for (uint32 y = 0; y < rows; ++y)
-    std::memcpy(offscreenTarget->pixels + y * offscreenTarget->stride, src + y * srcStride, bytes);
+  image->readPixels(offscreenTarget->pixels, offscreenTarget->stride,
+                    int(std::min<uint32>(offscreenTarget->width, 1u << 30)),
+                    int(std::min<uint32>(offscreenTarget->height, 1u << 30)));
   ++offscreenTarget->frameCount;
 }
 

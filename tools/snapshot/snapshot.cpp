@@ -4,6 +4,7 @@
 //   vantrel-snapshot [--credits] [--click X,Y]... OUTPUT.png [MODULE]
 // --click presses and releases the left button at view pixel (X, Y) before the picture is
 // taken, in the order given; --credits clicks the name label, which opens the credit overlay.
+#include "pngfile.hpp"
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
@@ -11,8 +12,6 @@
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
-
-#include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +88,7 @@ int main(int argc, char **argv)
   view->getSize(&size);
   const int width = size.getWidth();
   const int height = size.getHeight();
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const int stride = 4 * width;
   std::vector<unsigned char> pixels(size_t(stride) * size_t(height));
   Vst::OffscreenTarget target;
   target.width = uint32(width);
@@ -121,15 +120,12 @@ int main(int argc, char **argv)
     } else if (!clicked) {
       std::fprintf(stderr, "the editor takes no pointer input\n");
     } else {
-      cairo_surface_t *surface = cairo_image_surface_create_for_data(
-        pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
-      if (cairo_surface_write_to_png(surface, output.c_str()) == CAIRO_STATUS_SUCCESS) {
+      if (writePNG(output, pixels.data(), width, height, size_t(stride))) {
         std::printf("%s: %d x %d\n", output.c_str(), width, height);
         result = 0;
       } else {
         std::fprintf(stderr, "could not write %s\n", output.c_str());
       }
-      cairo_surface_destroy(surface);
     }
     view->removed();
   }

@@ -1,49 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cdrawcontext.hpp"
-#include "platform/textlayout.hpp"
+#include "platform/drawdevice.hpp"
 
-#include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 namespace VSTGUI {
 
-CDrawContext::CDrawContext(_cairo *cr, const CRect &surfaceRect) : cr(cr), surfaceRect(surfaceRect)
+CDrawContext::CDrawContext(Platform::IDrawDevice *device, const CRect &surfaceRect)
+  : device(device), surfaceRect(surfaceRect)
 {
-  cairo_save(cr);
   state.clip = surfaceRect;
   applyState();
 }
 
-CDrawContext::~CDrawContext() { cairo_restore(cr); }
+CDrawContext::~CDrawContext() = default;
+
+static bool antialiased(CDrawMode mode) { return mode.modeIgnoringIntegralMode() == kAntiAliasing; }
 
 void CDrawContext::applyState()
 {
-  cairo_identity_matrix(cr);
-  cairo_reset_clip(cr);
-  cairo_new_path(cr);
-  cairo_rectangle(cr, state.clip.left, state.clip.top, state.clip.getWidth(),
-                  state.clip.getHeight());
-  cairo_clip(cr);
-  cairo_translate(cr, state.offsetX, state.offsetY);
-  cairo_set_antialias(cr, state.drawMode.modeIgnoringIntegralMode() == kAntiAliasing
-                            ? CAIRO_ANTIALIAS_GRAY
-                            : CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, state.lineWidth);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  Platform::DrawState s;
+  s.clip = state.clip;
+  s.origin = CPoint(state.offsetX, state.offsetY);
+  s.antialias = antialiased(state.drawMode);
+  s.lineWidth = state.lineWidth;
+  device->setState(s);
 }
 
 void CDrawContext::setDrawMode(CDrawMode mode)
 {
   state.drawMode = mode;
-  cairo_set_antialias(
-    cr, mode.modeIgnoringIntegralMode() == kAntiAliasing ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  device->setAntialias(antialiased(mode));
 }
 
 void CDrawContext::setLineWidth(CCoord width)
 {
   state.lineWidth = width > 0 ? width : 0;
-  cairo_set_line_width(cr, state.lineWidth);
+  device->setLineWidth(state.lineWidth);
 }
 
 void CDrawContext::setFont(const CFontDesc *font, CCoord size, int32_t style)
@@ -60,11 +54,6 @@ void CDrawContext::setFont(const CFontDesc *font, CCoord size, int32_t style)
   }
 }
 
-void CDrawContext::setSourceColor(const CColor &c)
-{
-  cairo_set_source_rgba(cr, c.normRed(), c.normGreen(), c.normBlue(), c.normAlpha());
-}
-
 bool CDrawContext::snapOddLines() const
 {
   if (!state.drawMode.integralMode()) return false;
@@ -76,17 +65,11 @@ void CDrawContext::drawRect(const CRect &rect, CDrawStyle style)
 {
   CRect r = rect;
   r.normalize();
-  if (style == kDrawFilled || style == kDrawFilledAndStroked) {
-    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-    setSourceColor(state.fillColor);
-    cairo_fill(cr);
-  }
+  if (style == kDrawFilled || style == kDrawFilledAndStroked) device->fillRect(r, state.fillColor);
   if (style == kDrawStroked || style == kDrawFilledAndStroked) {
     if (state.lineWidth <= 0) return;
     if (snapOddLines()) r.inset(0.5, 0.5);
-    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-    setSourceColor(state.frameColor);
-    cairo_stroke(cr);
+    device->strokeRect(r, state.frameColor);
   }
 }
 
@@ -99,10 +82,7 @@ void CDrawContext::drawLine(const CPoint &start, const CPoint &end)
     if (a.y == b.y) a.y = b.y = std::floor(a.y) + 0.5;
     if (a.x == b.x) a.x = b.x = std::floor(a.x) + 0.5;
   }
-  cairo_move_to(cr, a.x, a.y);
-  cairo_line_to(cr, b.x, b.y);
-  setSourceColor(state.frameColor);
-  cairo_stroke(cr);
+  device->strokeLine(a, b, state.frameColor);
 }
 
 CGraphicsPath *CDrawContext::createGraphicsPath() { return new CGraphicsPath(); }
@@ -110,33 +90,13 @@ CGraphicsPath *CDrawContext::createGraphicsPath() { return new CGraphicsPath(); 
 void CDrawContext::drawGraphicsPath(CGraphicsPath *path, PathDrawMode mode)
 {
   if (!path) return;
-  cairo_new_path(cr);
-  for (const auto &e : path->getElements()) {
-    switch (e.type) {
-      case CGraphicsPath::ElementType::addRect:
-        cairo_rectangle(cr, e.rect.left, e.rect.top, e.rect.getWidth(), e.rect.getHeight());
-        break;
-      case CGraphicsPath::ElementType::beginSubpath:
-        cairo_move_to(cr, e.point.x, e.point.y);
-        break;
-      case CGraphicsPath::ElementType::addLine:
-        cairo_line_to(cr, e.point.x, e.point.y);
-        break;
-      case CGraphicsPath::ElementType::closeSubpath:
-        cairo_close_path(cr);
-        break;
-    }
-  }
-  if (mode == kPathStroked) {
-    setSourceColor(state.frameColor);
-    cairo_stroke(cr);
-  } else {
-    cairo_set_fill_rule(
-      cr, mode == kPathFilledEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    setSourceColor(state.fillColor);
-    cairo_fill(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  }
+  if (mode == kPathStroked)
+    device->strokePath(*path, state.frameColor);
+  else
+    device->fillPath(*path,
+                     mode == kPathFilledEvenOdd ? Platform::FillRule::evenOdd
+                                                : Platform::FillRule::nonZero,
+                     state.fillColor);
 }
 
 void CDrawContext::drawString(const UTF8String &text, const CRect &rect, CHoriTxtAlign align,
@@ -150,15 +110,13 @@ void CDrawContext::drawString(const UTF8String &text, const CRect &rect, CHoriTx
   else if (align == kRightText)
     x = rect.right - m.width;
   double baseline = rect.top + (rect.getHeight() + m.ascent - m.descent) / 2;
-  setSourceColor(state.fontColor);
-  Platform::showText(cr, *state.font, text, x, baseline, antialias);
+  device->drawText(*state.font, text, CPoint(x, baseline), state.fontColor, antialias);
 }
 
 void CDrawContext::drawString(const UTF8String &text, const CPoint &point, bool antialias)
 {
   if (!state.font || text.empty()) return;
-  setSourceColor(state.fontColor);
-  Platform::showText(cr, *state.font, text, point.x, point.y, antialias);
+  device->drawText(*state.font, text, point, state.fontColor, antialias);
 }
 
 CCoord CDrawContext::getStringWidth(const UTF8String &text)

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-struct _cairo; // the back ends draw with cairo; widgets never see it
-
 namespace VSTGUI {
+
+namespace Platform {
+class IDrawDevice;
+}
 
 enum CDrawModeFlags : uint32_t {
   kAliasing = 0,
@@ -55,8 +57,9 @@ class CDrawContext : public CBaseObject {
 public:
   enum PathDrawMode { kPathFilled, kPathFilledEvenOdd, kPathStroked };
 
-  // `cr` stays owned by the caller; `surfaceRect` is the drawable area in device pixels.
-  CDrawContext(_cairo *cr, const CRect &surfaceRect);
+  // Made by the back ends: `device` stays theirs; `surfaceRect` is the drawable area in device
+  // pixels.
+  CDrawContext(Platform::IDrawDevice *device, const CRect &surfaceRect);
   ~CDrawContext() override;
   CDrawContext(const CDrawContext &) = delete;
   CDrawContext &operator=(const CDrawContext &) = delete;
@@ -106,8 +109,6 @@ public:
     CDrawContext &context;
   };
 
-  _cairo *getCairo() const { return cr; } // for the back ends
-
 private:
   struct State {
     CDrawMode drawMode{kAliasing};
@@ -122,12 +123,11 @@ private:
   };
 
   void applyState();
-  void setSourceColor(const CColor &color);
   bool snapOddLines() const;
   void pushState();
   void popState();
 
-  _cairo *cr;
+  Platform::IDrawDevice *device;
   CRect surfaceRect;
   State state;
   std::vector<State> stack;

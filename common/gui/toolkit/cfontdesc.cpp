@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cfontdesc.hpp"
-#include "platform/textlayout.hpp"
-
-#include <pango/pangocairo.h>
+#include "platform/drawdevice.hpp"
 
 namespace VSTGUI {
 
@@ -16,13 +14,9 @@ CFontDesc::CFontDesc(const CFontDesc &other)
 {
 }
 
-CFontDesc::~CFontDesc() { dropPlatformFont(); }
+CFontDesc::~CFontDesc() = default;
 
-void CFontDesc::dropPlatformFont()
-{
-  if (platformFont) pango_font_description_free(static_cast<PangoFontDescription *>(platformFont));
-  platformFont = nullptr;
-}
+void CFontDesc::dropPlatformFont() { platformFont.reset(); }
 
 void CFontDesc::setName(const UTF8String &newName)
 {
@@ -42,20 +36,10 @@ void CFontDesc::setStyle(int32_t newStyle)
   dropPlatformFont();
 }
 
-void *CFontDesc::getPlatformFont() const
+const Platform::PlatformFont &CFontDesc::getPlatformFont() const
 {
-  if (!platformFont) {
-    auto desc = pango_font_description_new();
-    pango_font_description_set_family(desc, name.data());
-    // Sizes are pixels, as on the window.
-    pango_font_description_set_absolute_size(desc, (size > 0 ? size : 0) * PANGO_SCALE);
-    pango_font_description_set_weight(
-      desc, (style & kBoldFace) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(
-      desc, (style & kItalicFace) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    platformFont = desc;
-  }
-  return platformFont;
+  if (!platformFont) platformFont = Platform::makePlatformFont(*this);
+  return *platformFont;
 }
 
 CCoord CFontDesc::getStringWidth(const UTF8String &text) const

@@ -7,8 +7,13 @@
 #include "utf8string.hpp"
 
 #include <cstdint>
+#include <memory>
 
 namespace VSTGUI {
+
+namespace Platform {
+class PlatformFont;
+}
 
 enum CTxtFace : int32_t {
   kNormalFace = 0,
@@ -37,8 +42,8 @@ public:
   CCoord getAscent() const;
   CCoord getDescent() const;
 
-  // The text engine's description (a PangoFontDescription); for the draw context only.
-  void *getPlatformFont() const;
+  // The text engine's form of this font, made on first use; for the back ends only.
+  const Platform::PlatformFont &getPlatformFont() const;
 
 private:
   void dropPlatformFont();
@@ -46,7 +51,7 @@ private:
   UTF8String name;
   CCoord size;
   int32_t style;
-  mutable void *platformFont = nullptr;
+  mutable std::unique_ptr<Platform::PlatformFont> platformFont;
 };
 
 using CFontRef = CFontDesc *;

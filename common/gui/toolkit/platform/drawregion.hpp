@@ -1,29 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Both back ends redraw the same way: the views under the invalid region are drawn into a
-// cairo image, and the region is then empty again.
+// Every back end redraws the same way: the views under the invalid region are drawn into its
+// surface, and the region is then empty again.
 #pragma once
 
 #include "../cdrawcontext.hpp"
+#include "drawdevice.hpp"
 #include "iplatformframe.hpp"
-
-#include <cairo.h>
 
 namespace VSTGUI {
 
-// Returns the region drawn (empty when nothing was invalid).
-inline CRect drawInvalidRegion(IPlatformFrameCallback *callback, cairo_surface_t *surface,
-                               int width, int height, CRect &invalidRegion)
+// `beginDraw` yields the device (a unique pointer) that draws on the surface; it is called
+// only when something is invalid. Returns the region drawn (empty when nothing was invalid).
+template<typename BeginDraw>
+CRect drawInvalidRegion(IPlatformFrameCallback *callback, BeginDraw &&beginDraw, int width,
+                        int height, CRect &invalidRegion)
 {
   const CRect region = invalidRegion;
   if (region.isEmpty()) return region;
   invalidRegion = CRect();
-  cairo_t *cr = cairo_create(surface);
-  {
-    CDrawContext context(cr, CRect(0, 0, width, height));
-    callback->platformDrawRect(&context, region);
+  auto device = beginDraw();
+  if (!device) {
+    invalidRegion = region; // tried again at the next idle
+    return CRect();
   }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  CDrawContext context(device.get(), CRect(0, 0, width, height));
+  callback->platformDrawRect(&context, region);
   return region;
 }
 

@@ -3,7 +3,6 @@
 #include "drawregion.hpp"
 
 #include <algorithm>
-#include <cairo.h>
 
 namespace VSTGUI {
 
@@ -11,15 +10,11 @@ OffscreenFrame::OffscreenFrame(IPlatformFrameCallback *callback, const CRect &si
   : callback(callback)
   , width(int(size.getWidth()))
   , height(int(size.getHeight()))
-  , surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
+  , image(Platform::createOffscreenImage(width, height))
 {
 }
 
-OffscreenFrame::~OffscreenFrame()
-{
-  dismissPopup();
-  cairo_surface_destroy(surface);
-}
+OffscreenFrame::~OffscreenFrame() { dismissPopup(); }
 
 void OffscreenFrame::invalidRect(const CRect &rect)
 {
@@ -30,7 +25,12 @@ void OffscreenFrame::invalidRect(const CRect &rect)
 
 void OffscreenFrame::idle()
 {
-  drawInvalidRegion(callback, surface, width, height, invalidRegion);
+  if (!image) {
+    invalidRegion = CRect();
+    return;
+  }
+  drawInvalidRegion(
+    callback, [this] { return image->beginDraw(); }, width, height, invalidRegion);
 }
 
 void OffscreenFrame::renderAll()
@@ -41,12 +41,9 @@ void OffscreenFrame::renderAll()
 
 CColor OffscreenFrame::getPixel(int x, int y) const
 {
-  if (x < 0 || y < 0 || x >= width || y >= height) return CColor(0, 0, 0, 0);
-  cairo_surface_flush(surface);
-  const unsigned char *data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  uint32_t px = *reinterpret_cast<const uint32_t *>(data + y * stride + x * 4);
-  uint32_t a = px >> 24;
+  if (!image) return CColor(0, 0, 0, 0);
+  const uint32_t px = image->readPixel(x, y);
+  const uint32_t a = px >> 24;
   auto un = [a](uint32_t c) -> uint8_t {
     return a == 0 ? 0 : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
   };
@@ -55,7 +52,12 @@ CColor OffscreenFrame::getPixel(int x, int y) const
 
 bool OffscreenFrame::writePNG(const std::string &path) const
 {
-  return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return image && image->writePNG(path);
+}
+
+void OffscreenFrame::readPixels(unsigned char *pixels, size_t stride, int w, int h) const
+{
+  if (image) image->readPixels(pixels, stride, w, h);
 }
 
 bool OffscreenFrame::showPopup(const PopupList &list)

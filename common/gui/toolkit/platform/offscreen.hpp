@@ -5,12 +5,11 @@
 
 #include "../cframe.hpp"
 #include "../coptionmenu.hpp"
+#include "drawdevice.hpp"
 #include "iplatformframe.hpp"
 
 #include <memory>
 #include <string>
-
-struct _cairo_surface;
 
 namespace VSTGUI {
 
@@ -37,7 +36,9 @@ public:
   // A pixel of the image as last drawn; transparent black outside it.
   CColor getPixel(int x, int y) const;
   bool writePNG(const std::string &path) const;
-  _cairo_surface *getSurface() const { return surface; }
+  // The image as 32-bit premultiplied ARGB in native byte order, `stride` bytes per row
+  // (`width` x `height` at most, clipped to the image).
+  void readPixels(unsigned char *pixels, size_t stride, int width, int height) const;
 
   // The open pop-up list, or null.
   const PopupList *getPopup() const { return popup.get(); }
@@ -51,7 +52,7 @@ private:
   IPlatformFrameCallback *callback;
   int width;
   int height;
-  _cairo_surface *surface = nullptr;
+  std::unique_ptr<Platform::IOffscreenImage> image; // null when none could be made
   CRect invalidRegion;
   std::unique_ptr<PopupList> popup;
 };

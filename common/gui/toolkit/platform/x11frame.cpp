@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11frame.hpp"
-#include "drawregion.hpp"
+#include "cairodevice.hpp"
 #include "../cdrawcontext.hpp"
 #include "../coptionmenu.hpp"
 
@@ -395,7 +395,8 @@ void Frame::drawPopup()
   const PopupList &l = popup->list;
   cairo_t *cr = cairo_create(popup->surface);
   {
-    CDrawContext context(cr, CRect(0, 0, popup->width, popup->height));
+    Platform::CairoDevice device(cr);
+    CDrawContext context(&device, CRect(0, 0, popup->width, popup->height));
     context.setDrawMode(kAntiAliasing);
     context.setFillColor(l.backColor);
     context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawFilled);
