@@ -10,7 +10,7 @@ PACKAGES=(
   juce-modules-source nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   libsndfile1-dev libsmf-dev
-  libcairo2-dev libpango1.0-dev fonts-croscore
+  libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb x11-apps imagemagick
   ardour

@@ -4,7 +4,7 @@
 //   vantrel-snapshot [--credits] [--click X,Y]... OUTPUT.png [MODULE]
 // --click presses and releases the left button at view pixel (X, Y) before the picture is
 // taken, in the order given; --credits clicks the name label, which opens the credit overlay.
-#include "pngfile.hpp"
+#include "common/gui/toolkit/platform/pngfile.hpp"
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     } else if (!clicked) {
       std::fprintf(stderr, "the editor takes no pointer input\n");
     } else {
-      if (writePNG(output, pixels.data(), width, height, size_t(stride))) {
+      if (VSTGUI::Platform::writePNG(output, pixels.data(), width, height, size_t(stride))) {
         std::printf("%s: %d x %d\n", output.c_str(), width, height);
         result = 0;
       } else {

@@ -20,7 +20,7 @@ static bool antialiased(CDrawMode mode) { return mode.modeIgnoringIntegralMode()
 
 void CDrawContext::applyState()
 {
-  Platform::DrawState s;
+  Platform::DeviceState s;
   s.clip = state.clip;
   s.origin = CPoint(state.offsetX, state.offsetY);
   s.antialias = antialiased(state.drawMode);

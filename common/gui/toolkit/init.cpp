@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "init.hpp"
+#include "platform/drawdevice.hpp"
 
 namespace VSTGUI {
 
@@ -21,6 +22,7 @@ void exit()
 {
   if (!initialized) return;
   initialized = false;
+  Platform::releaseLibraries();
   resources.clear();
 }
 

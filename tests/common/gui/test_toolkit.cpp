@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/gui/toolkit/platform/offscreen.hpp"
+#if defined(_WIN32)
+  #include "common/gui/toolkit/platform/dwritetext.hpp"
+#endif
 #include "common/gui/toolkit/vstgui.hpp"
 
 #include <gtest/gtest.h>
@@ -361,5 +364,34 @@ TEST(Toolkit, InitAndExitTrackTheState)
   VSTGUI::exit();
   EXPECT_FALSE(isInitialized());
 }
+
+#if defined(_WIN32)
+// The default family draws from the faces shipped in the bundle, whatever the system has;
+// a family the bundle lacks comes from the system's fonts, and one found nowhere draws with
+// the default family.
+TEST(Toolkit, TheBundledFacesDrawTheDefaultFamilyAndOthersComeFromTheSystem)
+{
+  init(nullptr, VANTREL_TEST_RESOURCES);
+  auto tinos = makeOwned<CFontDesc>("Tinos", 18, kBoldFace | kItalicFace);
+  auto plain = makeOwned<CFontDesc>("Tinos", 18, kNormalFace);
+  auto other = makeOwned<CFontDesc>("DejaVu Sans", 18, kNormalFace);
+  auto unknown = makeOwned<CFontDesc>("No Such Family", 18, kNormalFace);
+  EXPECT_TRUE(Platform::isBundledFont(*tinos));
+  EXPECT_TRUE(Platform::isBundledFont(*plain));
+  EXPECT_FALSE(Platform::isBundledFont(*other));
+  // The same faces as on Linux: the widths and ascent agree with Pango's measure of the same
+  // files there (96, 94 and 16.04 pixels; Pango rounds each glyph's advance to a pixel).
+  EXPECT_NEAR(tinos->getStringWidth("Vantrel 0.0.1"), 96, 2);
+  EXPECT_NEAR(plain->getStringWidth("Vantrel 0.0.1"), 94, 2);
+  EXPECT_NEAR(tinos->getAscent(), 16.04, 0.5);
+  EXPECT_GT(other->getStringWidth("Vantrel 0.0.1"), 100); // a wider design
+  EXPECT_TRUE(Platform::isBundledFont(*unknown));
+  EXPECT_EQ(unknown->getStringWidth("Vantrel 0.0.1"), plain->getStringWidth("Vantrel 0.0.1"));
+  VSTGUI::exit();
+  // Without the bundle's folder the name is looked up among the system's fonts.
+  auto unbundled = makeOwned<CFontDesc>("Tinos", 18, kNormalFace);
+  EXPECT_FALSE(Platform::isBundledFont(*unbundled));
+}
+#endif
 
 } // namespace

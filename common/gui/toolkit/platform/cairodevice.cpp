@@ -30,7 +30,7 @@ static cairo_antialias_t antialiasOf(bool antialias)
   return antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE;
 }
 
-void CairoDevice::setState(const DrawState &state)
+void CairoDevice::setState(const DeviceState &state)
 {
   cairo_identity_matrix(cr);
   cairo_reset_clip(cr);
@@ -175,6 +175,8 @@ std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height)
   if (!image->ok()) return nullptr;
   return image;
 }
+
+void releaseLibraries() {} // cairo and Pango keep their caches for the process
 
 } // namespace Platform
 } // namespace VSTGUI

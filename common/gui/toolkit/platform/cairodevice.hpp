@@ -21,7 +21,7 @@ public:
   CairoDevice(const CairoDevice &) = delete;
   CairoDevice &operator=(const CairoDevice &) = delete;
 
-  void setState(const DrawState &state) override;
+  void setState(const DeviceState &state) override;
   void setAntialias(bool antialias) override;
   void setLineWidth(CCoord width) override;
   void fillRect(const CRect &rect, const CColor &color) override;

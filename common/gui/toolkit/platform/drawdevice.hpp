@@ -35,7 +35,7 @@ public:
 std::unique_ptr<PlatformFont> makePlatformFont(const CFontDesc &font);
 TextMetrics measureText(const CFontDesc &font, const UTF8String &text);
 
-struct DrawState {
+struct DeviceState {
   CRect clip; // device pixels
   CPoint origin; // device position of the coordinates' (0, 0)
   bool antialias = false;
@@ -49,7 +49,7 @@ enum class FillRule { nonZero, evenOdd };
 class IDrawDevice {
 public:
   virtual ~IDrawDevice() = default;
-  virtual void setState(const DrawState &state) = 0;
+  virtual void setState(const DeviceState &state) = 0;
   virtual void setAntialias(bool antialias) = 0;
   virtual void setLineWidth(CCoord width) = 0;
 
@@ -80,6 +80,10 @@ public:
 
 // Null when the library can not make an image of that size.
 std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height);
+
+// Lets go of what the library keeps for the whole module (factories, private fonts); called
+// when the toolkit shuts down.
+void releaseLibraries();
 
 } // namespace Platform
 } // namespace VSTGUI

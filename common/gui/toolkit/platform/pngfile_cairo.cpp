@@ -3,6 +3,9 @@
 
 #include <cairo.h>
 
+namespace VSTGUI {
+namespace Platform {
+
 bool writePNG(const std::string &path, const unsigned char *pixels, int width, int height,
               size_t stride)
 {
@@ -13,3 +16,6 @@ bool writePNG(const std::string &path, const unsigned char *pixels, int width, i
   cairo_surface_destroy(surface);
   return ok;
 }
+
+} // namespace Platform
+} // namespace VSTGUI
