@@ -21,7 +21,7 @@ class CDrawContext;
 struct PopupList;
 
 enum class PlatformType {
-  kHWND, // Windows: not built here
+  kHWND, // Windows: the parent is an HWND
   kX11EmbedWindowID, // X11: the parent is a window id
   kOffscreen, // an image in memory, for tests and snapshots
   kDefaultNative,

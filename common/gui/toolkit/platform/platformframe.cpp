@@ -2,7 +2,9 @@
 // Picks the back end for a platform type.
 #include "iplatformframe.hpp"
 #include "offscreen.hpp"
-#if defined(__linux__)
+#if defined(_WIN32)
+  #include "win32frame.hpp"
+#elif defined(__linux__)
   #include "x11frame.hpp"
 #endif
 
@@ -16,7 +18,11 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback *call
   switch (type) {
     case PlatformType::kOffscreen:
       return std::make_unique<OffscreenFrame>(callback, size);
-#if defined(__linux__)
+#if defined(_WIN32)
+    case PlatformType::kHWND:
+    case PlatformType::kDefaultNative:
+      return Win32Frame::create(callback, size, parent);
+#elif defined(__linux__)
     case PlatformType::kX11EmbedWindowID:
     case PlatformType::kDefaultNative:
       return X11Frame::create(callback, size, parent, config ? config->runLoop : nullptr);

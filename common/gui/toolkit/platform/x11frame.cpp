@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11frame.hpp"
 #include "cairodevice.hpp"
+#include "popupdraw.hpp"
 #include "../cdrawcontext.hpp"
 #include "../coptionmenu.hpp"
 
@@ -392,36 +393,11 @@ bool Frame::showPopup(const PopupList &list)
 void Frame::drawPopup()
 {
   if (!popup) return;
-  const PopupList &l = popup->list;
   cairo_t *cr = cairo_create(popup->surface);
   {
     Platform::CairoDevice device(cr);
     CDrawContext context(&device, CRect(0, 0, popup->width, popup->height));
-    context.setDrawMode(kAntiAliasing);
-    context.setFillColor(l.backColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawFilled);
-    for (size_t i = 0; i < l.entries.size(); ++i) {
-      CRect row(0, l.entryHeight * double(i), popup->width, l.entryHeight * double(i + 1));
-      if (int(i) == popup->hover) {
-        context.setFillColor(l.frameColor);
-        context.drawRect(row, kDrawFilled);
-      }
-      if (int(i) == l.checkedIndex) {
-        context.setFrameColor(int(i) == popup->hover ? l.backColor : l.fontColor);
-        context.setLineWidth(1.5);
-        CPoint c(row.left + 8, row.getCenter().y);
-        context.drawLine(CPoint(c.x - 4, c.y), CPoint(c.x - 1, c.y + 3));
-        context.drawLine(CPoint(c.x - 1, c.y + 3), CPoint(c.x + 4, c.y - 4));
-      }
-      if (l.font) {
-        context.setFont(l.font);
-        context.setFontColor(int(i) == popup->hover ? l.backColor : l.fontColor);
-        context.drawString(l.entries[i], CRect(row).inset(8, 0).offset(8, 0), kLeftText);
-      }
-    }
-    context.setLineWidth(1);
-    context.setFrameColor(l.frameColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawStroked);
+    drawPopupList(context, popup->list, popup->hover, popup->width, popup->height);
   }
   cairo_destroy(cr);
   cairo_surface_flush(popup->surface);
