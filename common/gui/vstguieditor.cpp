@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(_WIN32)
+  #include <windows.h>
+
+  #include <map>
+#endif
 
 namespace Steinberg {
 namespace Vst {
@@ -16,6 +21,42 @@ constexpr int16 hostCommand = 1 << 2;
 constexpr int16 hostControl = 1 << 3;
 } // namespace
 
+#if defined(_WIN32)
+// A thread timer of the user-interface thread: it ticks in whatever message loop runs there
+// (the host's, or the owner's for an offscreen view).
+class VSTGUIEditor::Timer {
+public:
+  Timer(VSTGUIEditor &editor, int32 milliseconds) : editor(editor)
+  {
+    id = SetTimer(nullptr, 0, UINT(milliseconds), &Timer::tick);
+    if (id) timers()[id] = this;
+  }
+  ~Timer()
+  {
+    if (!id) return;
+    KillTimer(nullptr, id);
+    timers().erase(id);
+  }
+  Timer(const Timer &) = delete;
+  Timer &operator=(const Timer &) = delete;
+  bool running() const { return id != 0; }
+
+private:
+  static std::map<UINT_PTR, Timer *> &timers()
+  {
+    static std::map<UINT_PTR, Timer *> t;
+    return t;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD)
+  {
+    auto it = timers().find(id);
+    if (it != timers().end()) it->second->editor.idle();
+  }
+
+  VSTGUIEditor &editor;
+  UINT_PTR id = 0;
+};
+#else
 class VSTGUIEditor::Timer : public Linux::ITimerHandler {
 public:
   explicit Timer(VSTGUIEditor &editor) : editor(editor) {}
@@ -37,6 +78,7 @@ public:
   VSTGUIEditor &editor;
   Linux::IRunLoop *loop = nullptr;
 };
+#endif
 
 VSTGUIEditor::VSTGUIEditor(EditController *controller, ViewRect *size)
   : EditorView(controller, size)
@@ -62,17 +104,25 @@ void VSTGUIEditor::setIdleRate(int32 milliseconds)
 
 void VSTGUIEditor::startTimer()
 {
+#if defined(_WIN32)
+  if (idleRate <= 0) return;
+  timer = std::make_unique<Timer>(*this, idleRate);
+  if (!timer->running()) timer.reset();
+#else
   if (!config.runLoop || idleRate <= 0) return;
   timer = std::make_unique<Timer>(*this);
   if (config.runLoop->registerTimer(timer.get(), Linux::TimerInterval(idleRate)) == kResultOk)
     timer->loop = config.runLoop;
   else
     timer.reset();
+#endif
 }
 
 void VSTGUIEditor::stopTimer()
 {
+#if !defined(_WIN32)
   if (timer && timer->loop) timer->loop->unregisterTimer(timer.get());
+#endif
   timer.reset();
 }
 
@@ -102,7 +152,9 @@ void VSTGUIEditor::endEdit(int32_t index)
 tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type)
 {
   if (!type) return kResultFalse;
-#if defined(__linux__)
+#if defined(_WIN32)
+  if (std::strcmp(type, kPlatformTypeHWND) == 0) return kResultTrue;
+#elif defined(__linux__)
   if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0) return kResultTrue;
 #endif
   if (std::strcmp(type, VSTGUI::kPlatformTypeOffscreen) == 0) return kResultTrue;
@@ -115,6 +167,7 @@ tresult PLUGIN_API VSTGUIEditor::attached(void *parent, FIDString type)
   if (frame) return kResultFalse;
   bool offscreen = std::strcmp(type, VSTGUI::kPlatformTypeOffscreen) == 0;
   config.runLoop = nullptr;
+#if !defined(_WIN32)
   if (plugFrame) {
     Linux::IRunLoop *loop = nullptr;
     if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void **>(&loop))
@@ -124,9 +177,14 @@ tresult PLUGIN_API VSTGUIEditor::attached(void *parent, FIDString type)
       loop->release(); // the host's frame keeps it alive while we are attached
     }
   }
+#endif
   offscreenTarget = offscreen ? static_cast<OffscreenTarget *>(parent) : nullptr;
-  auto platformType
-    = offscreen ? VSTGUI::PlatformType::kOffscreen : VSTGUI::PlatformType::kX11EmbedWindowID;
+#if defined(_WIN32)
+  constexpr auto nativeType = VSTGUI::PlatformType::kHWND;
+#else
+  constexpr auto nativeType = VSTGUI::PlatformType::kX11EmbedWindowID;
+#endif
+  auto platformType = offscreen ? VSTGUI::PlatformType::kOffscreen : nativeType;
   if (!open(offscreen ? nullptr : parent, platformType)) {
     stopTimer();
     offscreenTarget = nullptr;
