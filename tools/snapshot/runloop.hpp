@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A host's side of a plug-in window on Linux: the frame that offers the run loop, and the run
-// loop itself (file descriptors polled, timers fired), pumped by the caller.
+// A host's side of a plug-in window: the frame that the view is attached to and the loop
+// that runs the view's timers and input, pumped by the caller. On Linux the frame offers the
+// run loop (file descriptors polled, timers fired); on Windows the loop is the thread's
+// message queue.
 #pragma once
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -11,6 +13,27 @@
 
 namespace Vantrel {
 namespace Host {
+
+#if defined(_WIN32)
+class RunLoop : public Steinberg::IPlugFrame {
+public:
+  RunLoop() = default;
+  RunLoop(const RunLoop &) = delete;
+  RunLoop &operator=(const RunLoop &) = delete;
+
+  // Dispatches the thread's messages for `duration`, or until `until` returns true.
+  void pump(std::chrono::milliseconds duration, const std::function<bool()> &until = {});
+
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *, Steinberg::ViewRect *) override
+  {
+    return Steinberg::kResultFalse; // the window has a fixed size
+  }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void **obj) override;
+  // Lives on the caller's stack.
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+#else
 
 class RunLoop : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
@@ -54,6 +77,7 @@ private:
   std::vector<Handler> handlers;
   std::vector<Timer> timers;
 };
+#endif
 
 } // namespace Host
 } // namespace Vantrel

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The panel of the built module on Windows: drawn with Direct2D it matches the Linux pictures
+// in structure, and in a host's window it takes real clicks and keys.
+#include "hostfixture.hpp"
+#include "offscreenview.hpp"
+#include "source/parameter.hpp"
+
+#include <wincodec.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace VantrelTest {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// Grey levels, with transparency shown on white: structure, not the rasteriser's colours.
+struct Grey {
+  int width = 0;
+  int height = 0;
+  std::vector<double> v;
+  double at(int x, int y) const { return v[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Grey greyOfPremultiplied(const std::vector<uint32_t> &pixels, int w, int h)
+{
+  Grey g{w, h, std::vector<double>(pixels.size())};
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = pixels[i];
+    const double a = double(p >> 24);
+    const double sum = double((p >> 16) & 0xff) + double((p >> 8) & 0xff) + double(p & 0xff);
+    g.v[i] = sum / 3 + (255 - a); // premultiplied over white
+  }
+  return g;
+}
+
+// The Linux pictures in docs/ are what vantrel-snapshot writes there.
+Grey loadPNG(const std::string &path)
+{
+  Grey g;
+  ComPtr<IWICImagingFactory> wic;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  const std::wstring file(path.begin(), path.end());
+  UINT w = 0, h = 0;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&wic)))
+      || FAILED(wic->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ,
+                                               WICDecodeMetadataCacheOnDemand, &decoder))
+      || FAILED(decoder->GetFrame(0, &frame)) || FAILED(wic->CreateFormatConverter(&converter))
+      || FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
+                                      WICBitmapDitherTypeNone, nullptr, 0,
+                                      WICBitmapPaletteTypeCustom))
+      || FAILED(converter->GetSize(&w, &h)))
+    return g;
+  std::vector<uint32_t> pixels(size_t(w) * h);
+  if (FAILED(converter->CopyPixels(nullptr, w * 4, UINT(pixels.size() * 4),
+                                   reinterpret_cast<BYTE *>(pixels.data()))))
+    return g;
+  return greyOfPremultiplied(pixels, int(w), int(h));
+}
+
+// Mean absolute difference of the two pictures averaged over 4 x 4 blocks: small offsets of
+// glyphs vanish, missing or recoloured areas do not.
+double blockDifference(const Grey &a, const Grey &b)
+{
+  constexpr int f = 4;
+  double total = 0;
+  int blocks = 0;
+  for (int by = 0; by + f <= a.height; by += f)
+    for (int bx = 0; bx + f <= a.width; bx += f) {
+      double d = 0;
+      for (int y = by; y < by + f; ++y)
+        for (int x = bx; x < bx + f; ++x) d += a.at(x, y) - b.at(x, y);
+      total += std::abs(d) / (f * f);
+      ++blocks;
+    }
+  return total / blocks;
+}
+
+// The straight dark runs of at least 12 pixels (frames, separators, check boxes): bit 1 for
+// horizontal, bit 2 for vertical. Text makes almost none.
+std::vector<uint8_t> lineMap(const Grey &g)
+{
+  constexpr int run = 12;
+  std::vector<uint8_t> m(g.v.size());
+  auto mark = [&](int count, auto pixelAt, uint8_t bit, int end) {
+    for (int k = end - count; k < end; ++k) m[pixelAt(k)] |= bit;
+  };
+  for (int y = 0; y < g.height; ++y) {
+    int n = 0;
+    for (int x = 0; x <= g.width; ++x) {
+      if (x < g.width && g.at(x, y) < 128) {
+        ++n;
+        continue;
+      }
+      if (n >= run) mark(n, [&](int k) { return size_t(y) * g.width + k; }, 1, x);
+      n = 0;
+    }
+  }
+  for (int x = 0; x < g.width; ++x) {
+    int n = 0;
+    for (int y = 0; y <= g.height; ++y) {
+      if (y < g.height && g.at(x, y) < 128) {
+        ++n;
+        continue;
+      }
+      if (n >= run) mark(n, [&](int k) { return size_t(k) * g.width + x; }, 2, y);
+      n = 0;
+    }
+  }
+  return m;
+}
+
+// Line pixels of either picture with no line of the same direction within a pixel in the other.
+int unmatchedLines(const Grey &a, const Grey &b)
+{
+  const auto la = lineMap(a), lb = lineMap(b);
+  auto missing = [&](const std::vector<uint8_t> &from, const std::vector<uint8_t> &in) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        for (uint8_t bit : {uint8_t(1), uint8_t(2)}) {
+          if (!(from[size_t(y) * a.width + x] & bit)) continue;
+          bool found = false;
+          for (int dy = -1; dy <= 1 && !found; ++dy)
+            for (int dx = -1; dx <= 1 && !found; ++dx) {
+              const int xx = x + dx, yy = y + dy;
+              found = xx >= 0 && yy >= 0 && xx < a.width && yy < a.height
+                      && (in[size_t(yy) * a.width + xx] & bit);
+            }
+          n += !found;
+        }
+    return n;
+  };
+  return missing(la, lb) + missing(lb, la);
+}
+
+// The picture with a rectangle of it moved right by `dx` pixels, leaving white behind: a
+// widget placed a little off.
+Grey moved(const Grey &g, int left, int top, int right, int bottom, int dx)
+{
+  Grey out = g;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) out.v[size_t(y) * g.width + x] = 255;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) out.v[size_t(y) * g.width + x + dx] = g.at(x, y);
+  return out;
+}
+
+// Measured between this back end and cairo: 1.4 and 1.2 (panel, credits) for the blocks,
+// 29 unmatched line pixels for the panel. A knob moved by 2 pixels leaves over 100.
+constexpr double maxBlockDifference = 2.5;
+constexpr int maxUnmatchedLines = 60;
+
+struct Win32Panel : ::testing::Test {
+  void SetUp() override
+  {
+    _putenv_s("AppData", "Z:\\nonexistent-vantrel-style"); // never the user's own style file
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    module = loadModule();
+    ASSERT_TRUE(module);
+    instance = createInstance(*module);
+    ASSERT_TRUE(instance);
+  }
+  void TearDown() override
+  {
+    instance.reset();
+    module.reset();
+    CoUninitialize();
+  }
+  std::unique_ptr<Vantrel::Host::PluginModule> module;
+  std::unique_ptr<Vantrel::Host::PluginInstance> instance;
+  RunLoop loop;
+};
+
+TEST_F(Win32Panel, PanelAndCreditsMatchTheLinuxPicturesAndAMovedKnobWouldNot)
+{
+  const Grey linuxPanel = loadPNG(VANTREL_DOCS "/panel.png");
+  const Grey linuxCredits = loadPNG(VANTREL_DOCS "/credits.png");
+  ASSERT_EQ(linuxPanel.width, width);
+  ASSERT_EQ(linuxPanel.height, height);
+  ASSERT_EQ(linuxCredits.width, width);
+
+  OffscreenView view(instance->controller(), loop);
+  const Grey panel = greyOfPremultiplied(view.region(0, 0, width, height), width, height);
+  const double panelBlocks = blockDifference(panel, linuxPanel);
+  const int panelLines = unmatchedLines(panel, linuxPanel);
+  std::printf("panel: block difference %.3f, unmatched line pixels %d\n", panelBlocks, panelLines);
+  EXPECT_LT(panelBlocks, maxBlockDifference);
+  EXPECT_LT(panelLines, maxUnmatchedLines);
+
+  // The check sees a widget two pixels off: the Output knob, the wave menu, the name label.
+  struct {
+    int left, top, right, bottom;
+  } widgets[] = {{99, 49, 181, 71}, {629, 94, 711, 116}, {19, 679, 181, 721}};
+  for (const auto &w : widgets) {
+    const int lines = unmatchedLines(moved(panel, w.left, w.top, w.right, w.bottom, 2), linuxPanel);
+    EXPECT_GE(lines, maxUnmatchedLines) << w.left << "," << w.top;
+  }
+  // A blank or wrongly coloured picture fails the block measure.
+  Grey blank = panel;
+  std::fill(blank.v.begin(), blank.v.end(), 255.0);
+  EXPECT_GT(blockDifference(blank, linuxPanel), maxBlockDifference);
+
+  view.click(100, 700);
+  const Grey credits = greyOfPremultiplied(view.region(0, 0, width, height), width, height);
+  const double creditBlocks = blockDifference(credits, linuxCredits);
+  std::printf("credits: block difference %.3f\n", creditBlocks);
+  EXPECT_LT(creditBlocks, maxBlockDifference);
+  EXPECT_GT(blockDifference(credits, linuxPanel), maxBlockDifference); // the overlay is there
+}
+
+void pump(RunLoop &loop, int milliseconds) { loop.pump(std::chrono::milliseconds(milliseconds)); }
+
+void clickAt(RunLoop &loop, HWND window, int x, int y)
+{
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  pump(loop, 50);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  pump(loop, 100);
+}
+
+void typeKey(RunLoop &loop, WORD vk)
+{
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+  pump(loop, 100);
+}
+
+LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+HWND makeHostWindow()
+{
+  WNDCLASSW c = {};
+  c.lpfnWndProc = hostProc;
+  c.hInstance = GetModuleHandleW(nullptr);
+  c.lpszClassName = L"VantrelTestHostWindow";
+  RegisterClassW(&c);
+  HWND w = CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                           height, nullptr, nullptr, c.hInstance, nullptr);
+  SetForegroundWindow(w);
+  return w;
+}
+
+int childCount(HWND parent)
+{
+  int n = 0;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
+  return n;
+}
+
+TEST_F(Win32Panel, InAHostWindowClicksChooseAnOptionAndAKeyEditsTheBars)
+{
+  using Synth::ParameterID::slideType;
+  constexpr Vst::ParamID waveFirst = Synth::ParameterID::modEnvelopeWavetable0;
+  constexpr Vst::ParamID waveCount = 128;
+  auto *controller = instance->controller();
+  HWND host = makeHostWindow();
+  ASSERT_NE(host, nullptr);
+  IPlugView *view = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultTrue);
+  view->setFrame(&loop);
+  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+  ASSERT_EQ(childCount(host), 1);
+  HWND editor = GetWindow(host, GW_CHILD);
+  RECT r;
+  GetClientRect(editor, &r);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
+  pump(loop, 300);
+
+  // The slide type menu opens its list below itself; the third entry is "Reset to 0".
+  ASSERT_EQ(controller->getParamNormalized(slideType), 0.0);
+  clickAt(loop, editor, 140, 630);
+  HWND list = FindWindowW(L"VantrelEditorPopup", nullptr);
+  ASSERT_NE(list, nullptr) << "no option list opened";
+  RECT l;
+  GetWindowRect(list, &l);
+  POINT corner{100, 640};
+  ClientToScreen(editor, &corner);
+  EXPECT_EQ(l.left, corner.x);
+  EXPECT_EQ(l.top, corner.y);
+  instance->componentHandler().clearRecords();
+  clickAt(loop, list, 20, 50);
+  EXPECT_EQ(FindWindowW(L"VantrelEditorPopup", nullptr), nullptr);
+  EXPECT_EQ(controller->getParamNormalized(slideType), 1.0);
+  bool performed = false;
+  for (const auto &e : instance->componentHandler().records())
+    performed |= e.kind == Vantrel::Host::EditRecord::Kind::perform && e.id == slideType;
+  EXPECT_TRUE(performed);
+
+  // A press in the envelope wave gives it the keys; "i" there inverts the bars.
+  clickAt(loop, editor, 552, 300);
+  std::vector<double> wave(waveCount);
+  for (Vst::ParamID i = 0; i < waveCount; ++i)
+    wave[i] = controller->getParamNormalized(waveFirst + i);
+  typeKey(loop, 'I');
+  int changedBars = 0;
+  for (Vst::ParamID i = 0; i < waveCount; ++i)
+    changedBars += controller->getParamNormalized(waveFirst + i) != wave[i];
+  EXPECT_GE(changedBars, int(waveCount) - 1); // all but a bar at half height
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(childCount(host), 0);
+
+  // Open and close again and again (under wine each window's first paint makes a Direct3D
+  // device, half a second: a tenth of the openings paint), then several editors at once.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk) << i;
+    if (i % 10 == 0) pump(loop, 20);
+    ASSERT_EQ(view->removed(), kResultOk) << i;
+  }
+  IPlugView *second = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(second, nullptr);
+  second->setFrame(&loop);
+  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+  ASSERT_EQ(second->attached(host, kPlatformTypeHWND), kResultOk);
+  EXPECT_EQ(childCount(host), 2);
+  pump(loop, 100);
+  EXPECT_EQ(second->removed(), kResultOk);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(childCount(host), 0);
+  second->setFrame(nullptr);
+  second->release();
+  view->setFrame(nullptr);
+  view->release();
+  DestroyWindow(host);
+}
+
+} // namespace
+} // namespace VantrelTest
