@@ -4,6 +4,7 @@
 #include "source/gui/editor.hpp"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
+#include "tests/support/environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ public:
 struct EditorFixture : ::testing::Test {
   void SetUp() override
   {
-    ::setenv("AppData", "/nonexistent-vantrel-style", 1); // never the user's own style file
+    VantrelTest::setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
     controller = new Controller();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     controller->setComponentHandler(&handler);
@@ -142,10 +143,15 @@ TEST_F(EditorFixture, ViewIsTheInstrumentsSizeAndOnlyTheEditorNameMakesOne)
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, 1082);
   EXPECT_EQ(r.bottom, 740);
-  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+#if defined(_WIN32)
+  const FIDString native = kPlatformTypeHWND, foreign = kPlatformTypeX11EmbedWindowID;
+#else
+  const FIDString native = kPlatformTypeX11EmbedWindowID, foreign = kPlatformTypeHWND;
+#endif
+  EXPECT_EQ(view->isPlatformTypeSupported(native), kResultTrue);
   EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeOffscreen), kResultTrue);
-  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
-  EXPECT_EQ(view->attached(nullptr, kPlatformTypeHWND), kResultFalse);
+  EXPECT_EQ(view->isPlatformTypeSupported(foreign), kResultFalse);
+  EXPECT_EQ(view->attached(nullptr, foreign), kResultFalse);
   EXPECT_EQ(controller->createView("Editor"), nullptr);
   EXPECT_EQ(controller->createView(nullptr), nullptr);
   EXPECT_EQ(controller->openEditors().size(), 1u);

@@ -6,6 +6,7 @@
 #include "source/controller.hpp"
 #include "source/gui/editor.hpp"
 #include "source/parameter.hpp"
+#include "tests/support/environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ using LinearBox = BarBox<Scales::Linear>;
 struct PanelFixture : ::testing::Test {
   void SetUp() override
   {
-    ::setenv("AppData", "/nonexistent-vantrel-style", 1); // never the user's own style file
+    VantrelTest::setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
     controller = new Controller();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
   }

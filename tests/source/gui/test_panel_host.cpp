@@ -7,6 +7,7 @@
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "tests/support/environment.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,7 +25,7 @@ constexpr Vst::ParamID gainId = Synth::ParameterID::gain;
 struct PanelHostTest : ::testing::Test {
   void SetUp() override
   {
-    ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+    VantrelTest::setEnvironment("AppData", "/nonexistent-vantrel-style");
     module = loadModule();
     ASSERT_TRUE(module);
   }

@@ -4,6 +4,7 @@
 #include "hostfixture.hpp"
 #include "offscreenview.hpp"
 #include "source/parameter.hpp"
+#include "tests/support/environment.hpp"
 
 #include <wincodec.h>
 #include <windows.h>
@@ -162,7 +163,7 @@ constexpr int maxUnmatchedLines = 60;
 struct Win32Panel : ::testing::Test {
   void SetUp() override
   {
-    _putenv_s("AppData", "Z:\\nonexistent-vantrel-style"); // never the user's own style file
+    setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     module = loadModule();
     ASSERT_TRUE(module);

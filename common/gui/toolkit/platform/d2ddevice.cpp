@@ -160,30 +160,75 @@ void D2DDevice::drawText(const CFontDesc &font, const UTF8String &text, const CP
 namespace {
 
 // A WIC bitmap with a Direct2D target on it; pixels are premultiplied BGRA bytes, which is
-// premultiplied ARGB in the native (little-endian) order.
+// premultiplied ARGB in the native (little-endian) order. Making a target costs a Direct3D
+// device (half a second under wine), so closed images leave theirs for the next image of the
+// same size: an editor opened again draws at once.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  ComPtr<IWICBitmap> bitmap;
+  ComPtr<ID2D1RenderTarget> target;
+};
+
+std::vector<std::unique_ptr<Canvas>> &spareCanvases()
+{
+  static std::vector<std::unique_ptr<Canvas>> spares;
+  return spares;
+}
+constexpr size_t maxSpareCanvases = 2;
+
+std::unique_ptr<Canvas> makeCanvas(int w, int h)
+{
+  auto &spares = spareCanvases();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if ((*it)->width != w || (*it)->height != h) continue;
+    auto canvas = std::move(*it);
+    spares.erase(it);
+    canvas->target->BeginDraw();
+    canvas->target->Clear(D2D1::ColorF(0, 0, 0, 0)); // as blank as a new bitmap
+    if (SUCCEEDED(canvas->target->EndDraw())) return canvas;
+    break;
+  }
+  IWICImagingFactory *wic = wicFactory();
+  ID2D1Factory *d2d = d2dFactory();
+  if (!wic || !d2d || w <= 0 || h <= 0) return nullptr;
+  auto canvas = std::make_unique<Canvas>();
+  canvas->width = w;
+  canvas->height = h;
+  if (FAILED(wic->CreateBitmap(UINT(w), UINT(h), GUID_WICPixelFormat32bppPBGRA,
+                               WICBitmapCacheOnLoad, &canvas->bitmap)))
+    return nullptr;
+  const auto props = D2D1::RenderTargetProperties(
+    D2D1_RENDER_TARGET_TYPE_DEFAULT,
+    D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+  if (FAILED(d2d->CreateWicBitmapRenderTarget(canvas->bitmap.Get(), props, &canvas->target)))
+    return nullptr;
+  return canvas;
+}
+
 class WICImage : public IOffscreenImage {
 public:
-  bool init(int w, int h)
+  explicit WICImage(std::unique_ptr<Canvas> canvas)
+    : width(canvas->width)
+    , height(canvas->height)
+    , bitmap(canvas->bitmap.Get())
+    , target(canvas->target.Get())
+    , canvas(std::move(canvas))
   {
-    width = w;
-    height = h;
-    IWICImagingFactory *wic = wicFactory();
-    ID2D1Factory *d2d = d2dFactory();
-    if (!wic || !d2d || w <= 0 || h <= 0) return false;
-    if (FAILED(wic->CreateBitmap(UINT(w), UINT(h), GUID_WICPixelFormat32bppPBGRA,
-                                 WICBitmapCacheOnLoad, &bitmap)))
-      return false;
-    const auto props = D2D1::RenderTargetProperties(
-      D2D1_RENDER_TARGET_TYPE_DEFAULT,
-      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-    return SUCCEEDED(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), props, &target));
   }
+  ~WICImage() override
+  {
+    auto &spares = spareCanvases();
+    if (spares.size() < maxSpareCanvases) spares.push_back(std::move(canvas));
+  }
+  WICImage(const WICImage &) = delete;
+  WICImage &operator=(const WICImage &) = delete;
 
   int getWidth() const override { return width; }
   int getHeight() const override { return height; }
   std::unique_ptr<IDrawDevice> beginDraw() override
   {
-    return std::make_unique<D2DDevice>(target.Get());
+    return std::make_unique<D2DDevice>(target);
   }
 
   void readPixels(unsigned char *pixels, size_t stride, int w, int h) const override
@@ -213,20 +258,23 @@ public:
   }
 
 private:
-  int width = 0;
-  int height = 0;
-  ComPtr<IWICBitmap> bitmap;
-  ComPtr<ID2D1RenderTarget> target;
+  int width;
+  int height;
+  IWICBitmap *bitmap;
+  ID2D1RenderTarget *target;
+  std::unique_ptr<Canvas> canvas;
 };
 
 } // namespace
 
 std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height)
 {
-  auto image = std::make_unique<WICImage>();
-  if (!image->init(width, height)) return nullptr;
-  return image;
+  auto canvas = makeCanvas(width, height);
+  if (!canvas) return nullptr;
+  return std::make_unique<WICImage>(std::move(canvas));
 }
+
+void releaseOffscreenCanvases() { spareCanvases().clear(); }
 
 } // namespace Platform
 } // namespace VSTGUI

@@ -41,5 +41,8 @@ private:
   float lineWidth = 1;
 };
 
+// Lets go of the offscreen canvases kept for reuse (before the factories go).
+void releaseOffscreenCanvases();
+
 } // namespace Platform
 } // namespace VSTGUI

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "win32libraries.hpp"
+#include "d2ddevice.hpp"
 #include "drawdevice.hpp"
 #include "../init.hpp"
 
@@ -190,6 +191,7 @@ IDWriteFontCollection *privateFonts()
 
 void releaseLibraries()
 {
+  releaseOffscreenCanvases();
   auto &l = libraries();
   l.fonts.Reset();
   if (l.loaderRegistered && l.dwrite) l.dwrite->UnregisterFontCollectionLoader(&l.loader);
