@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan)
+#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, Windows
+#                   under wine)
+#   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,10 +17,16 @@ PACKAGES=(
   xvfb x11-apps imagemagick
   ardour
 )
+# The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
+WINDOWS_PACKAGES=(
+  cmake make juce-modules-source nlohmann-json3-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 googletest
+  fonts-croscore xvfb
+)
 
-install_packages() {
+install_packages() { # packages...
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -42,23 +50,42 @@ run_suite() { # dir
   (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 }
 
+# Windows x64 with mingw-w64; its tests run under wine, in a wine prefix inside build-win.
+WINDOWS_ARGS=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+
+run_windows_suite() {
+  local status=0
+  run_suite build-win || status=$?
+  cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+  cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+  return $status
+}
+
 case "${1:-build}" in
   build)
-    install_packages
+    install_packages "${PACKAGES[@]}"
     configure_and_build build
     if [ -x tools/demo.sh ]; then tools/demo.sh build; fi
     ;;
   test)
-    install_packages
+    install_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     configure_and_build build
     run_suite build
     configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
+    configure_and_build build-win "${WINDOWS_ARGS[@]}"
+    run_windows_suite
+    ;;
+  windows)
+    install_packages "${WINDOWS_PACKAGES[@]}"
+    cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
+    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot
+    echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     ;;
   *)
-    echo "usage: $0 [build|test]" >&2
+    echo "usage: $0 [build|test|windows]" >&2
     exit 2
     ;;
 esac

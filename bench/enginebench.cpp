@@ -12,6 +12,13 @@
 #include <memory>
 #include <vector>
 
+#if defined(_WIN32)
+  #ifndef NOMINMAX
+    #define NOMINMAX
+  #endif
+  #include <windows.h>
+#endif
+
 #if defined(_MSC_VER)
   #include <intrin.h>
   #define VANTREL_HAS_TSC 1
@@ -51,6 +58,22 @@ struct Bench {
   }
 };
 
+// Processor time of this process in seconds. The Windows C runtime's clock() is wall time, so
+// there the system is asked instead.
+double cpuSeconds()
+{
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+  auto seconds = [](const FILETIME &t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; // 100 ns units
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
 double median(std::vector<double> x)
 {
   std::sort(x.begin(), x.end());
@@ -85,13 +108,13 @@ int main(int argc, char **argv)
   // Throughput of the held note.
   const size_t blocks = size_t(10.0 * sampleRate / double(blockSize)); // 10 s of audio
   std::vector<double> steady;
-  const std::clock_t cpu0 = std::clock();
+  const double cpu0 = cpuSeconds();
   const uint64_t c0 = cycles();
   const auto t0 = Clock::now();
   for (size_t i = 0; i < blocks; ++i) steady.push_back(b.block());
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const uint64_t c1 = cycles();
-  const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+  const double cpu = cpuSeconds() - cpu0;
   const double frames = double(blocks * blockSize);
   const double audioSeconds = frames / sampleRate;
   const double steadyBlock = median(steady);

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The module's factory: one processor class and one controller class.
-#include "controller.hpp"
+#include "createcontroller.hpp"
 #include "ids.hpp"
 #include "plugprocessor.hpp"
 #include "version.hpp"
 
+#include "../common/plugcontroller.hpp"
 #include "../common/plugin/pluginfactory.hpp"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-
-#include <new>
 
 namespace Steinberg {
 namespace Synth {
@@ -18,12 +17,6 @@ namespace {
 
 static_assert(MidiAssignment::volumeTag == ParameterID::gain);
 static_assert(MidiAssignment::pitchBendTag == ParameterID::pitchBend);
-
-FUnknown *createController(void *)
-{
-  auto *controller = new (std::nothrow) Controller();
-  return controller ? static_cast<Vst::IEditController *>(controller) : nullptr;
-}
 
 void registerClasses(CPluginFactory &factory)
 {

@@ -7,9 +7,65 @@
 #include <iostream>
 #include <stdexcept>
 
+#if defined(_WIN32)
+  #include <windows.h>
+#endif
+
 namespace Steinberg {
 namespace Vst {
 
+#if defined(_WIN32)
+namespace {
+std::wstring widen(const std::string &utf8)
+{
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const std::wstring &wide)
+{
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr,
+                        nullptr);
+  return utf8;
+}
+} // namespace
+
+// The wide environment, so a folder outside the ANSI code page (a user name in another
+// script) survives; handed on as UTF-8.
+EnvironmentLookup processEnvironment()
+{
+  return [](const char *name) -> std::optional<std::string> {
+    const std::wstring wideName = widen(name);
+    SetLastError(ERROR_SUCCESS);
+    DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0)
+      return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                       : std::optional<std::string>("");
+    // The value may change between the two calls; retry until it fits.
+    std::wstring value;
+    for (;;) {
+      value.assign(size, L'\0');
+      const DWORD got = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+      if (got == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                         : std::optional<std::string>("");
+      if (got < size) {
+        value.resize(got);
+        return narrow(value);
+      }
+      size = got;
+    }
+  };
+}
+#else
 EnvironmentLookup processEnvironment()
 {
   return [](const char *name) -> std::optional<std::string> {
@@ -18,10 +74,16 @@ EnvironmentLookup processEnvironment()
     return std::string(v);
   };
 }
+#endif
+
+std::filesystem::path pathFromUtf8(const std::string &utf8)
+{
+  return std::filesystem::u8path(utf8);
+}
 
 std::string quotedPath(const std::filesystem::path &path)
 {
-  std::string s = path.string();
+  std::string s = path.u8string();
   std::string out = "\"";
   for (char c : s) {
     if (c == '\\' || c == '"') out += '\\';
@@ -39,14 +101,14 @@ std::filesystem::path styleJsonPath(const EnvironmentLookup &env, std::ostream &
   };
   std::optional<std::filesystem::path> dir;
 #if defined(_WIN32)
-  if (auto v = nonEmpty("AppData")) dir = *v;
+  if (auto v = nonEmpty("AppData")) dir = pathFromUtf8(*v);
 #else
   if (auto v = nonEmpty("AppData"))
-    dir = *v;
+    dir = pathFromUtf8(*v);
   else if (auto x = nonEmpty("XDG_CONFIG_HOME"))
-    dir = *x;
+    dir = pathFromUtf8(*x);
   else if (auto h = nonEmpty("HOME"))
-    dir = std::filesystem::path(*h) / ".config";
+    dir = pathFromUtf8(*h) / ".config";
 #endif
   std::filesystem::path relative = std::filesystem::path("MireloPlugins") / "style" / "style.json";
   if (!dir) {

@@ -17,16 +17,19 @@
 namespace Steinberg {
 namespace Vst {
 
-// Reads an environment variable; nullopt when it is not set.
+// Reads an environment variable as UTF-8; nullopt when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char *name)>;
+// The process's environment (on Windows its wide form, converted).
 EnvironmentLookup processEnvironment();
+// A path from UTF-8 text, whatever the platform's narrow encoding.
+std::filesystem::path pathFromUtf8(const std::string &utf8);
 
 // The style file's path: on Windows under %AppData%; elsewhere under AppData if set, else
 // XDG_CONFIG_HOME, else $HOME/.config. With none of them, a note on `err` and a relative path.
 std::filesystem::path styleJsonPath(const EnvironmentLookup &env, std::ostream &err);
 // The style file's JSON value, or null (with one line on `err`) when there is nothing to apply.
 nlohmann::json loadStyleJson(const EnvironmentLookup &env, std::ostream &err);
-// The path as the messages print it: in double quotes, backslashes and quotes escaped.
+// The path as the messages print it (UTF-8): in double quotes, backslashes and quotes escaped.
 std::string quotedPath(const std::filesystem::path &path);
 
 class Palette {

@@ -26,6 +26,12 @@ using namespace Steinberg;
 using Vantrel::Host::PluginInstance;
 using Vantrel::Host::PluginModule;
 
+#ifndef VANTREL_MODULE_HAS_EDITOR
+  #error "VANTREL_MODULE_HAS_EDITOR must say whether the module carries its editor"
+#endif
+// Whether the module under test was built with its editor.
+constexpr bool moduleHasEditor = VANTREL_MODULE_HAS_EDITOR;
+
 constexpr int32 parameterCount = 449;
 constexpr size_t blobSize = 3540;
 

@@ -109,8 +109,12 @@ TEST_F(ControllerTest, ViewByExactNameNoNoteExpressionsOrOwnState)
 {
   auto *c = instance->controller();
   IPlugView *view = c->createView("editor");
-  ASSERT_NE(view, nullptr);
-  view->release();
+  if (moduleHasEditor) {
+    ASSERT_NE(view, nullptr);
+    view->release();
+  } else {
+    EXPECT_EQ(view, nullptr); // the host shows its own parameter list
+  }
   EXPECT_EQ(c->createView("Editor"), nullptr);
   EXPECT_EQ(c->createView("editor2"), nullptr);
   EXPECT_EQ(c->createView(nullptr), nullptr);

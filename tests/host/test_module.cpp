@@ -9,7 +9,14 @@
 #include "pluginterfaces/vst/ivstnoteexpression.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
-#include <dlfcn.h>
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+  #include <windows.h>
+#endif
 
 namespace VantrelTest {
 namespace {
@@ -22,6 +29,74 @@ bool zeroAfterText(const char *field, size_t size)
   return length < size;
 }
 
+#if defined(_WIN32)
+// A loaded DLL's headers, as the loader mapped them.
+const IMAGE_NT_HEADERS *headersOf(const PluginModule &module)
+{
+  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
+  const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+}
+
+std::vector<std::string> exportedNames(const PluginModule &module)
+{
+  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
+  const auto &directory
+    = headersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::vector<std::string> names;
+  if (directory.VirtualAddress == 0) return names;
+  const auto *exports
+    = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + directory.VirtualAddress);
+  const auto *nameTable = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+    names.emplace_back(reinterpret_cast<const char *>(base + nameTable[i]));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> importedLibraries(const PluginModule &module)
+{
+  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
+  const auto &directory
+    = headersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> names;
+  if (directory.VirtualAddress == 0) return names;
+  for (auto *import
+       = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + directory.VirtualAddress);
+       import->Name != 0; ++import) {
+    std::string name = reinterpret_cast<const char *>(base + import->Name);
+    for (auto &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(Module, ExportsExactlyTheWindowsEntryPoints)
+{
+  auto module = loadModule();
+  ASSERT_TRUE(module);
+  EXPECT_EQ(exportedNames(*module),
+            (std::vector<std::string>{"ExitDll", "GetPluginFactory", "InitDll"}));
+  // The Linux pair has no place in a Windows module.
+  EXPECT_EQ(module->symbol("ModuleEntry"), nullptr);
+  EXPECT_EQ(module->symbol("ModuleExit"), nullptr);
+}
+
+TEST(Module, NeedsOnlyTheSystemsLibraries)
+{
+  auto module = loadModule();
+  ASSERT_TRUE(module);
+  // What every Windows installation has (Direct2D and DirectWrite since Windows 7); the
+  // compiler's runtime is linked in.
+  const std::vector<std::string> system = {"kernel32.dll", "user32.dll",   "ole32.dll",
+                                           "msvcrt.dll",   "advapi32.dll", "shell32.dll",
+                                           "d2d1.dll",     "dwrite.dll"};
+  const auto imports = importedLibraries(*module);
+  EXPECT_FALSE(imports.empty());
+  for (const auto &name : imports)
+    EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name;
+}
+#else
 TEST(Module, ExportsEveryEntryPointAndNothingElseOfOurs)
 {
   auto module = loadModule();
@@ -32,10 +107,11 @@ TEST(Module, ExportsEveryEntryPointAndNothingElseOfOurs)
   EXPECT_EQ(module->symbol("_ZN9Steinberg14CPluginFactory13createInstanceEPKcS2_PPv"), nullptr);
   EXPECT_EQ(module->symbol("_ZN9Steinberg7FObject7releaseEv"), nullptr);
 }
+#endif
 
 TEST(Module, EntryPointsShareOneReferenceCount)
 {
-  auto module = loadModule(); // entered once through ModuleEntry
+  auto module = loadModule(); // entered once, as a host does (ModuleEntry, or InitDll on Windows)
   ASSERT_TRUE(module);
   using Fn = bool (*)();
   auto initDll = reinterpret_cast<Fn>(module->symbol("InitDll"));

@@ -14,7 +14,17 @@
 namespace VantrelTest {
 namespace {
 
-using RealtimeTest = HostTest;
+// The module's allocations reach the counter: on Windows the DLL has its own runtime, whose
+// operator new and malloc are watched through the DLL's C runtime imports.
+class RealtimeTest : public HostTest {
+protected:
+  void SetUp() override
+  {
+    HostTest::SetUp();
+    ASSERT_TRUE(module);
+    ASSERT_TRUE(AllocationCounter::watchModule(module->nativeHandle()));
+  }
+};
 
 TEST_F(RealtimeTest, TheCounterSeesThePluginsAllocations)
 {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts heap allocations made by the calling thread between `start` and `stop`. Linking
-// vantrel_test_alloc replaces every form of the global operator new and delete (and, on glibc
-// outside sanitizer builds, malloc, calloc and realloc) with counting versions.
+// vantrel_test_alloc replaces every form of the global operator new and delete with counting
+// versions, and counts malloc, calloc and realloc too: on glibc outside sanitizer builds by
+// wrapping them, on Windows by redirecting the program's C runtime imports (and, through
+// watchModule, those of a loaded DLL, whose own operator new allocates through them).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ public:
   // a platform took it over and a zero count proves nothing).
   static bool isCountingOperatorNew();
   static bool isCountingMalloc();
+  // Makes the counter see the allocations of a loaded module (a dlopen or LoadLibrary
+  // handle). False when it cannot, and a zero count for that module proves nothing.
+  static bool watchModule(void *module);
 };
 
 } // namespace VantrelTest

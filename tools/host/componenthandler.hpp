@@ -24,7 +24,13 @@ struct EditRecord {
 
 class ComponentHandler final : public OwnedObject<Steinberg::Vst::IComponentHandler> {
 public:
-  ComponentHandler() { pending.reserve(1024); }
+  ComponentHandler()
+  {
+    pending.reserve(1024);
+    // winpthreads builds a mutex's state on its first lock; let that happen here rather than
+    // in the first audio block.
+    std::lock_guard<std::mutex> lock(mutex);
+  }
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,

@@ -30,6 +30,8 @@ public:
 
   // Looks up an exported symbol (null if missing).
   void *symbol(const char *name) const;
+  // The platform's handle of the loaded library (HMODULE or dlopen handle).
+  void *nativeHandle() const { return handle; }
 
 private:
   PluginModule() = default;

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#if defined(_WIN32)
+  #include <windows.h>
+#endif
 
 using namespace Steinberg::Vst;
 using VSTGUI::CColor;
@@ -18,22 +24,61 @@ struct StyleDir {
   fs::path root;
   StyleDir()
   {
-    root = fs::temp_directory_path() / ("vantrel-style-" + std::to_string(::getpid()) + "-"
+    // Unique between test programs running at once and between the cases of one program.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root = fs::temp_directory_path() / ("vantrel-style-" + std::to_string(stamp) + "-"
                                         + std::to_string(counter++));
     fs::create_directories(root / "MireloPlugins" / "style");
+    top = root;
   }
-  ~StyleDir() { fs::remove_all(root); }
+  explicit StyleDir(const std::string &leafUtf8) : StyleDir()
+  {
+    root /= pathFromUtf8(leafUtf8);
+    fs::create_directories(root / "MireloPlugins" / "style");
+  }
+  ~StyleDir() { fs::remove_all(top); }
   fs::path file() const { return root / "MireloPlugins" / "style" / "style.json"; }
   void write(const std::string &text) const { std::ofstream(file()) << text; }
   EnvironmentLookup env(const char *var = "AppData") const
   {
-    std::string name = var, value = root.string();
+    std::string name = var, value = root.u8string();
     return [name, value](const char *n) -> std::optional<std::string> {
       if (name == n) return value;
       return std::nullopt;
     };
   }
+  fs::path top;
   static inline int counter = 0;
+};
+
+// Sets one variable of the process environment (UTF-8) for the life of the object.
+class ScopedEnvironment {
+public:
+  ScopedEnvironment(const char *name, const std::string &valueUtf8) : name(name)
+  {
+    previous = processEnvironment()(name);
+    set(valueUtf8.c_str());
+  }
+  ~ScopedEnvironment() { set(previous ? previous->c_str() : nullptr); }
+
+private:
+  void set(const char *value)
+  {
+#if defined(_WIN32)
+    const auto wideName = pathFromUtf8(name).wstring();
+    if (value)
+      SetEnvironmentVariableW(wideName.c_str(), pathFromUtf8(value).wstring().c_str());
+    else
+      SetEnvironmentVariableW(wideName.c_str(), nullptr);
+#else
+    if (value)
+      ::setenv(name.c_str(), value, 1);
+    else
+      ::unsetenv(name.c_str());
+#endif
+  }
+  std::string name;
+  std::optional<std::string> previous;
 };
 
 struct Expect {
@@ -156,6 +201,26 @@ TEST(Palette, MissingFileAndMissingFolderVariableWriteTheirMessages)
   }
 }
 
+#if defined(_WIN32)
+TEST(Palette, FolderComesFromAppDataAlone)
+{
+  std::ostringstream err;
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char *n) -> std::optional<std::string> {
+      auto it = vars.find(n);
+      if (it == vars.end()) return std::nullopt;
+      return it->second;
+    };
+  };
+  EXPECT_EQ(styleJsonPath(env({{"AppData", "C:\\Users\\a\\AppData\\Roaming"}}), err),
+            fs::path("C:\\Users\\a\\AppData\\Roaming\\MireloPlugins\\style\\style.json"));
+  EXPECT_EQ(err.str(), "");
+  // Other platforms' fallbacks do not apply here.
+  EXPECT_EQ(styleJsonPath(env({{"XDG_CONFIG_HOME", "C:\\x"}, {"HOME", "C:\\h"}}), err),
+            fs::path("MireloPlugins\\style\\style.json"));
+  EXPECT_EQ(err.str(), "%AppData% is empty.\n");
+}
+#else
 TEST(Palette, FolderComesFromAppDataThenXdgThenHome)
 {
   std::ostringstream err;
@@ -179,6 +244,46 @@ TEST(Palette, FolderComesFromAppDataThenXdgThenHome)
   dir.write("{\"border\": \"#123456\"}");
   Palette viaXdg(dir.env("XDG_CONFIG_HOME"), err);
   EXPECT_EQ(viaXdg.border(), CColor(0x12, 0x34, 0x56));
+}
+#endif
+
+// A user name outside ASCII: the folder is read from the process environment, the file found
+// and read, and the messages carry the path in UTF-8 with each backslash written twice.
+TEST(Palette, FolderOutsideAsciiFromTheProcessEnvironment)
+{
+  const std::string leaf = "J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u6771\u4eac";
+  StyleDir dir(leaf);
+  dir.write("{\"border\": \"#123456\"}");
+  ScopedEnvironment appData("AppData", dir.root.u8string());
+  std::ostringstream err;
+  Palette p(processEnvironment(), err);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(p.border(), CColor(0x12, 0x34, 0x56));
+
+  fs::remove(dir.file());
+  Palette missing(processEnvironment(), err);
+  EXPECT_EQ(err.str(), quotedPath(dir.file()) + " is not regular file or doesn't exist.\n");
+  EXPECT_NE(err.str().find(leaf), std::string::npos) << err.str();
+}
+
+TEST(Palette, MessagesQuoteThePlatformsPath)
+{
+  std::ostringstream err;
+  auto at = [](std::string folder) {
+    return [folder](const char *n) -> std::optional<std::string> {
+      if (std::string(n) == "AppData") return folder;
+      return std::nullopt;
+    };
+  };
+#if defined(_WIN32)
+  Palette p(at("Z:\\nonexistent-vantrel\\J\u00fcrgen \"q\""), err);
+  EXPECT_EQ(err.str(), "\"Z:\\\\nonexistent-vantrel\\\\J\u00fcrgen \\\"q\\\"\\\\MireloPlugins"
+                       "\\\\style\\\\style.json\" is not regular file or doesn't exist.\n");
+#else
+  Palette p(at("/nonexistent-vantrel/J\u00fcrgen \"q\""), err);
+  EXPECT_EQ(err.str(), "\"/nonexistent-vantrel/J\u00fcrgen \\\"q\\\"/MireloPlugins/style/style.json\" "
+                       "is not regular file or doesn't exist.\n");
+#endif
 }
 
 TEST(Palette, QuotedPathEscapesBackslashesAndQuotes)

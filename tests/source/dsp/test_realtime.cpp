@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #if defined(SOMEDSP_DENORMAL_X86)
   #include <xmmintrin.h>
@@ -24,6 +25,13 @@ TEST(RealTime, NothingAllocatesOnTheAudioPath)
   delete allocated;
   probe.stop();
   ASSERT_EQ(probe.count(), 1u); // the counter does see allocations
+  if (AllocationCounter::isCountingMalloc()) {
+    probe.start();
+    void *volatile raw = std::malloc(24);
+    std::free(raw);
+    probe.stop();
+    ASSERT_EQ(probe.count(), 1u);
+  }
 
   EngineFixture f(8000.0);
   std::vector<float> l(256), r(256);
