@@ -3,6 +3,7 @@
 // in structure, and in a host's window it takes real clicks and keys.
 #include "hostfixture.hpp"
 #include "offscreenview.hpp"
+#include "common/gui/toolkit/platform/pngfile.hpp"
 #include "source/parameter.hpp"
 #include "tests/support/environment.hpp"
 
@@ -196,6 +197,19 @@ TEST_F(Win32Panel, PanelAndCreditsMatchTheLinuxPicturesAndAMovedKnobWouldNot)
   std::printf("panel: block difference %.3f, unmatched line pixels %d\n", panelBlocks, panelLines);
   EXPECT_LT(panelBlocks, maxBlockDifference);
   EXPECT_LT(panelLines, maxUnmatchedLines);
+
+  // What the snapshot tool writes (WIC's PNG encoder) reads back as drawn.
+  wchar_t folder[MAX_PATH], file[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+  ASSERT_NE(GetTempFileNameW(folder, L"vsn", 0, file), 0u);
+  const std::wstring wide(file);
+  const std::string path(wide.begin(), wide.end()); // the temporary folder's name is ASCII here
+  const auto pixels = view.region(0, 0, width, height);
+  ASSERT_TRUE(VSTGUI::Platform::writePNG(path, reinterpret_cast<const unsigned char *>(pixels.data()),
+                                         width, height, size_t(width) * 4));
+  const Grey written = loadPNG(path);
+  DeleteFileW(file);
+  EXPECT_EQ(written.v, panel.v);
 
   // The check sees a widget two pixels off: the Output knob, the wave menu, the name label.
   struct {
