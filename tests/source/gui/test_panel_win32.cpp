@@ -161,24 +161,18 @@ Grey moved(const Grey &g, int left, int top, int right, int bottom, int dx)
 constexpr double maxBlockDifference = 2.5;
 constexpr int maxUnmatchedLines = 60;
 
-struct Win32Panel : ::testing::Test {
+struct Win32Panel : HostTest {
   void SetUp() override
   {
     setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    module = loadModule();
-    ASSERT_TRUE(module);
-    instance = createInstance(*module);
-    ASSERT_TRUE(instance);
+    HostTest::SetUp();
   }
   void TearDown() override
   {
-    instance.reset();
-    module.reset();
+    HostTest::TearDown();
     CoUninitialize();
   }
-  std::unique_ptr<Vantrel::Host::PluginModule> module;
-  std::unique_ptr<Vantrel::Host::PluginInstance> instance;
   RunLoop loop;
 };
 
