@@ -38,16 +38,15 @@ double Excitation::findEnvelopePeak(double attackKp, double decayKp)
   return findMaximumAtOrAboveZero([&](double t) { return envelopeAt(t, attackKp, decayKp); });
 }
 
-void Excitation::noteOn(const GlobalParameter &param, float sampleRate)
+void Excitation::noteOn(const ExcitationSettings &settings, float sampleRate) noexcept
 {
-  using namespace ParameterID;
-  impulse = param.value[impulseGain]->getFloat();
+  impulse = settings.impulseGain;
   pulsePhase = 0.0f;
   pulseAmp = 1.0f;
 
   const double fs = sampleRate;
-  attackKp = float(lengthToKp(param.value[oscAttack]->getDouble() * fs));
-  decayKp = float(lengthToKp(param.value[oscDecay]->getDouble() * fs));
+  attackKp = float(lengthToKp(settings.attackSecond * fs));
+  decayKp = float(lengthToKp(settings.decaySecond * fs));
 
   // Normalise so the envelope peaks at oscGain whatever the attack and decay times.
   double normalise = 1.0;
@@ -56,28 +55,26 @@ void Excitation::noteOn(const GlobalParameter &param, float sampleRate)
     const double peak = envelopeAt(findEnvelopePeak(ka, kd), ka, kd);
     if (peak >= epsilon52) normalise = 1.0 / peak;
   }
-  envelopeGain = float(normalise * param.value[oscGain]->getDouble());
+  envelopeGain = float(normalise * settings.gain);
   attack1 = attack2 = 0.0f;
   decay1 = decay2 = 1.0f;
 }
 
-void Excitation::setLowpass(
-  const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent)
+void Excitation::setLowpass(const ExcitationSettings &settings, float sampleRate, float noteHz,
+                            bool resetCurrent) noexcept
 {
-  using namespace ParameterID;
-  lowpass.g.push(SomeDSP::prewarp(SomeDSP::keyFollowCutoff(sampleRate, noteHz,
-                                                           param.value[oscLowpassCutoffSemi]->getDouble(),
-                                                           param.value[oscLowpassKeyFollow]->getDouble())));
-  lowpass.k.push(float(1.0 / param.value[oscLowpassQ]->getDouble()));
+  lowpass.g.push(SomeDSP::prewarp(SomeDSP::keyFollowCutoff(
+    sampleRate, noteHz, settings.lowpassCutoffSemi, settings.lowpassKeyFollow)));
+  lowpass.k.push(float(1.0 / settings.lowpassQ));
   if (resetCurrent) {
     lowpass.g.reset(lowpass.g.target);
     lowpass.k.reset(lowpass.k.target);
   }
 }
 
-void Excitation::setPulseDecay(const GlobalParameter &param, float sampleRate)
+void Excitation::setPulseDecay(const ExcitationSettings &settings, float sampleRate) noexcept
 {
-  const double n = param.value[ParameterID::oscNoiseDecay]->getDouble() * double(sampleRate);
+  const double n = settings.noiseDecaySecond * double(sampleRate);
   pulseDecay = n >= 1.0 ? float(std::pow(epsilon52, 1.0 / n)) : 0.0f;
 }
 

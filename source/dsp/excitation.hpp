@@ -5,7 +5,7 @@
 
 #include "common/dsp/filter.hpp"
 #include "common/dsp/random.hpp"
-#include "source/parameter.hpp"
+#include "source/dsp/voicesettings.hpp"
 
 namespace Steinberg {
 namespace Synth {
@@ -40,9 +40,10 @@ struct Excitation {
   SomeDSP::SVF lowpass;
 
   void setup(float sampleRate) { envelopeKp = SomeDSP::cutoffToKp(sampleRate, 4000.0); }
-  void noteOn(const GlobalParameter &param, float sampleRate);
-  void setLowpass(const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent);
-  void setPulseDecay(const GlobalParameter &param, float sampleRate);
+  void noteOn(const ExcitationSettings &settings, float sampleRate) noexcept;
+  void setLowpass(const ExcitationSettings &settings, float sampleRate, float noteHz,
+                  bool resetCurrent) noexcept;
+  void setPulseDecay(const ExcitationSettings &settings, float sampleRate) noexcept;
   void clear();
   void clearForRestart()
   {

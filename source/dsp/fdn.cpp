@@ -110,39 +110,28 @@ void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &ov
   }
 }
 
-void FeedbackDelayNetwork::setFilters(const GlobalParameter &param, float sampleRate,
+void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, float sampleRate,
                                       float noteHz, float lowpassMul, float highpassMul,
-                                      bool resetCurrent)
+                                      bool resetCurrent) noexcept
 {
-  using namespace ParameterID;
-  auto raw = [&](size_t id) { return param.value[id]->getDouble(); };
   auto clampQ = [](double q) {
     if (!(q >= 0.01)) return 0.01; // NaN too
     return q > 0.70710677 ? 0.70710677 : q;
   };
-
-  const double lpCut = raw(fdnLowpassCutoffSemi);
-  const double lpCutSlope = raw(fdnLowpassCutoffSlope);
-  const double lpQ = raw(fdnLowpassQ);
-  const double lpQSlope = raw(fdnLowpassQSlope);
-  const double lpFollow = double(param.value[fdnLowpassKeyFollow]->getInt());
-  const double hpCut = raw(fdnHighpassCutoffSemi);
-  const double hpCutSlope = raw(fdnHighpassCutoffSlope);
-  const double hpQ = raw(fdnHighpassQ);
-  const double hpQSlope = raw(fdnHighpassQSlope);
-  const double hpFollow = double(param.value[fdnHighpassKeyFollow]->getInt());
+  const NetworkFilterSide &lp = settings.lowpass;
+  const NetworkFilterSide &hp = settings.highpass;
 
   for (size_t i = 0; i < nDelay; ++i) {
     const double di = double(i);
-    const double lc = lpCut + di * lpCutSlope + raw(lowpassCutoffSemi0 + i);
+    const double lc = lp.cutoffSemi + di * lp.cutoffSlope + lp.cutoffOffsetSemi[i];
     lowpass.gTarget[i] = SomeDSP::prewarp(
-      SomeDSP::keyFollowCutoff(sampleRate, noteHz, lc, lpFollow) * double(lowpassMul));
-    lowpass.kTarget[i] = float(1.0 / clampQ(lpQ + di * lpQSlope + raw(fdnLowpassQ0 + i)));
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, lc, lp.keyFollow) * double(lowpassMul));
+    lowpass.kTarget[i] = float(1.0 / clampQ(lp.q + di * lp.qSlope + lp.qOffset[i]));
 
-    const double hc = hpCut + di * hpCutSlope + raw(fdnHighpassCutoffSemi0 + i);
+    const double hc = hp.cutoffSemi + di * hp.cutoffSlope + hp.cutoffOffsetSemi[i];
     highpass.gTarget[i] = SomeDSP::prewarp(
-      SomeDSP::keyFollowCutoff(sampleRate, noteHz, hc, hpFollow) * double(highpassMul));
-    highpass.kTarget[i] = float(1.0 / clampQ(hpQ + di * hpQSlope + raw(fdnHighpassQ0 + i)));
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, hc, hp.keyFollow) * double(highpassMul));
+    highpass.kTarget[i] = float(1.0 / clampQ(hp.q + di * hp.qSlope + hp.qOffset[i]));
   }
   if (resetCurrent) {
     lowpass.g = lowpass.gTarget;

@@ -7,7 +7,8 @@
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
-#include "source/parameter.hpp"
+#include "source/dsp/voicesettings.hpp"
+#include "source/parametertable.hpp"
 
 #include <array>
 #include <cstddef>
@@ -70,8 +71,8 @@ public:
 
   // Per-line lowpass and highpass coefficients for note frequency `noteHz`; the cutoffs are
   // multiplied by `lowpassMul` and `highpassMul` (the envelope's modulation).
-  void setFilters(const GlobalParameter &param, float sampleRate, float noteHz, float lowpassMul,
-                  float highpassMul, bool resetCurrent);
+  void setFilters(const NetworkFilterSettings &settings, float sampleRate, float noteHz,
+                  float lowpassMul, float highpassMul, bool resetCurrent) noexcept;
 
   float process(float x, float feedback, float smootherKp);
 

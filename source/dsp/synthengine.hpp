@@ -44,6 +44,7 @@ public:
 
   // Read-only views for tests and the benchmark.
   const Voice &getVoice() const { return voice; }
+  const VoiceSettings &getSettings() const { return settings; }
   const std::vector<HeldNote> &getHeldNotes() const { return heldNotes; }
   const std::vector<NoteEvent> &getNoteEvents() const { return noteEvents; }
   const std::vector<float> &getTransitionBuffer() const { return transitionBuffer; }
@@ -71,6 +72,7 @@ private:
   float upRate = 88200.0f;
   VelocityMap velocityMap;
   SomeDSP::SmootherCommon smoother; // shared coefficient, one per engine
+  VoiceSettings settings;           // the store's values for this block
   Voice voice;
   SomeDSP::Smoothed outputGain;
   float frame[2] = {0.0f, 0.0f};
