@@ -81,8 +81,6 @@ constexpr bool defaultsAreWellFormed()
   return true;
 }
 static_assert(defaultsAreWellFormed());
-static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
-static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
 
 std::unique_ptr<ValueInterface> makeValue(const ParameterRow &row, size_t k)
 {

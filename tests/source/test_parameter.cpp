@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/value/value.hpp"
 #include "source/parameter.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
