@@ -33,13 +33,6 @@ inline float timeToKp(double sampleRate, double seconds)
   return float(onePoleKp(twopi / (seconds * sampleRate)));
 }
 
-// Same, for a time given in samples.
-inline float samplesToKp(double samples)
-{
-  if (!(samples >= epsilon52)) return 1.0f;
-  return float(onePoleKp(twopi / samples));
-}
-
 // Shared smoothing settings: one copy per engine, read by every smoothed value and filter.
 struct SmootherCommon {
   float rate = 44100.0f;
@@ -68,7 +61,6 @@ struct Smoothed {
   void reset(float v) { value = target = v; }
   void push(float v) { target = v; }
   float process(float kp) { return value += kp * (target - value); }
-  float getValue() const { return value; }
 };
 
 } // namespace SomeDSP

@@ -11,20 +11,6 @@ namespace Synth {
 using SomeDSP::epsilon23;
 using SomeDSP::epsilon52;
 
-namespace {
-inline float clamp01(float x)
-{
-  if (!(x >= 0.0f)) return 0.0f; // NaN too
-  return x > 1.0f ? 1.0f : x;
-}
-
-inline double lengthToKp(double samples)
-{
-  if (!(samples >= epsilon52)) return 1.0;
-  return SomeDSP::onePoleKp(SomeDSP::twopi / samples);
-}
-} // namespace
-
 double Excitation::envelopeAt(double t, double attackKp, double decayKp)
 {
   const double p = t + 1.0;
@@ -45,8 +31,8 @@ void Excitation::noteOn(const ExcitationSettings &settings, float sampleRate) no
   pulseAmp = 1.0f;
 
   const double fs = sampleRate;
-  attackKp = float(lengthToKp(settings.attackSecond * fs));
-  decayKp = float(lengthToKp(settings.decaySecond * fs));
+  attackKp = SomeDSP::timeToKp(fs, settings.attackSecond);
+  decayKp = SomeDSP::timeToKp(fs, settings.decaySecond);
 
   // Normalise so the envelope peaks at oscGain whatever the attack and decay times.
   double normalise = 1.0;
@@ -106,8 +92,8 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
   const float a = smooth2;
 
   if (a >= epsilon23) {
-    const float c = clamp01(e * control.jitterMod + control.jitter);
-    const float m = clamp01(e * control.noisePulseMod + control.noisePulseRatio);
+    const float c = SomeDSP::clamp01(e * control.jitterMod + control.jitter);
+    const float m = SomeDSP::clamp01(e * control.noisePulseMod + control.noisePulseRatio);
 
     const float u = SomeDSP::uniformFloat(rng);
     // a^curve underflows to 0 for a long decay and a steep curve; with full bounce the divisor

@@ -5,6 +5,7 @@
 
 #include "common/dsp/filter.hpp"
 #include "common/dsp/random.hpp"
+#include "common/dsp/scale.hpp"
 #include "source/dsp/voicesettings.hpp"
 
 namespace Steinberg {
