@@ -64,7 +64,7 @@ void Excitation::setPulseDecay(const ExcitationSettings &settings, float sampleR
   pulseDecay = n >= 1.0 ? float(std::pow(epsilon52, 1.0 / n)) : 0.0f;
 }
 
-void Excitation::clear()
+void Excitation::clear() noexcept
 {
   impulse = 0.0f;
   attack1 = attack2 = 0.0f;
@@ -76,7 +76,7 @@ void Excitation::clear()
 }
 
 float Excitation::process(float e, const ExcitationControl &control, float velocity,
-                          SomeDSP::Pcg64 &rng, float smootherKp)
+                          SomeDSP::Pcg64 &rng, float smootherKp) noexcept
 {
   float x = impulse;
   impulse = 0.0f;

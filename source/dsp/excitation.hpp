@@ -45,15 +45,15 @@ struct Excitation {
   void setLowpass(const ExcitationSettings &settings, float sampleRate, float noteHz,
                   bool resetCurrent) noexcept;
   void setPulseDecay(const ExcitationSettings &settings, float sampleRate) noexcept;
-  void clear();
-  void clearForRestart()
+  void clear() noexcept;
+  void clearForRestart() noexcept
   {
     smooth1 = smooth2 = 0.0f;
     lowpass.clear();
   }
 
   float process(float envelopeValue, const ExcitationControl &control, float velocity,
-                SomeDSP::Pcg64 &rng, float smootherKp);
+                SomeDSP::Pcg64 &rng, float smootherKp) noexcept;
 
   // Peak of the continuous attack-decay envelope for the two coefficients, and its position.
   static double envelopeAt(double t, double attackKp, double decayKp);

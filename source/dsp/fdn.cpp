@@ -26,7 +26,7 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 
 // O(1) in the rings: they are not zeroed, their count of valid slots is. Reads beyond the
 // count give 0, exactly what zeroed rings would hold, so a restart never touches ~90 MB.
-void FeedbackDelayNetwork::clear()
+void FeedbackDelayNetwork::clear() noexcept
 {
   for (auto &half : lineOutput) half.fill(0.0f);
   mixReady = false;
@@ -47,7 +47,8 @@ void FeedbackDelayNetwork::clearByWiping()
 }
 
 void FeedbackDelayNetwork::buildMatrix(
-  uint32_t seed, float identityAmount, float randomizeRatio, const GaussianTable &gaussianTable)
+  uint32_t seed, float identityAmount, float randomizeRatio,
+  const GaussianTable &gaussianTable) noexcept
 {
   SomeDSP::Pcg64 rng(seed);
   SomeDSP::NormalDistribution normal(0.0f, 1.0f);
@@ -95,13 +96,15 @@ inline float clampDelay(float d, float maxDelay)
 inline float atLeastEpsilon(float x) { return x >= epsilon23 ? x : epsilon23; } // NaN too
 } // namespace
 
-void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone, float hz)
+void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone,
+                                          float hz) noexcept
 {
   delayTarget[line] = clampDelay(
     sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
 }
 
-void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone, float hz)
+void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone,
+                                           float hz) noexcept
 {
   const float f = atLeastEpsilon(hz);
   const float maxDelay = float(length - 1);
@@ -149,7 +152,7 @@ float FeedbackDelayNetwork::ringSample(size_t line, size_t age) const
   return delayBuffer[(w >= age ? w - age : w + length - age) * nDelay + line];
 }
 
-float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
+float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) noexcept
 {
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];

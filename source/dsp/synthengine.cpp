@@ -23,7 +23,7 @@ void SynthEngine::setup(double fs)
 {
   // A host rate outside what any interface runs at would size the rings absurdly.
   if (!(fs > 0.0)) fs = 44100.0; // NaN too
-  if (fs > 384000.0) fs = 384000.0;
+  if (fs > maxSampleRate) fs = maxSampleRate;
 
   heldNotes.clear();
 

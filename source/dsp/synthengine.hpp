@@ -29,6 +29,8 @@ class SynthEngine {
 public:
   static constexpr size_t noteEventCapacity = 2048; // per block
   static constexpr size_t heldNoteCapacity = 2048;
+  // Host rates above this would size the rings absurdly; `setup` holds the rate to it.
+  static constexpr double maxSampleRate = 384000.0;
 
   GlobalParameter param; // the live store
   bool isReady = false;
