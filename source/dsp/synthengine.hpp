@@ -46,7 +46,6 @@ public:
 
   // Read-only views for tests and the benchmark.
   const Voice &getVoice() const { return voice; }
-  const VoiceSettings &getSettings() const { return settings; }
   const std::vector<HeldNote> &getHeldNotes() const { return heldNotes; }
   const std::vector<NoteEvent> &getNoteEvents() const { return noteEvents; }
   const std::vector<float> &getTransitionBuffer() const { return transitionBuffer; }
