@@ -6,7 +6,9 @@
 
 #include "../../common/gui/barbox.hpp"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Steinberg {
 namespace Synth {
@@ -54,6 +56,11 @@ bool Editor::prepareUI()
     return addTextKnob<S::UInt, decltype(styleTag)::value>(x, y, knobWidth, rowHeight, textSize,
                                                            id, *row.scale.integer, false,
                                                            integerPrecision, row.displayOffset);
+  };
+  // List parameters show their choices by name.
+  auto choices = [](Vst::ParamID id) {
+    const ChoiceNames &list = parameterRow(id).choices;
+    return std::vector<std::string>(list.names, list.names + list.count);
   };
   const std::integral_constant<Style, Style::main> main{};
   const std::integral_constant<Style, Style::accent> accent{};
@@ -108,7 +115,7 @@ bool Editor::prepareUI()
   value(accent, 100, 590, slideTimeSecond, S::smoothingTime);
   label(20, 620, "Slide Type");
   addOptionMenu<Style::main>(100, 620, knobWidth, rowHeight, textSize, slideType,
-                             {"Sustain", "Always", "Reset to 0"});
+                             choices(slideType));
 
   // Oscillator: two columns of caption and knob.
   section(200, 20, 330, "Oscillator");
@@ -214,7 +221,7 @@ bool Editor::prepareUI()
   value(main, 630, 65, modEnvelopeTime, S::envelopeTime);
   label(550, 95, "Wave Interp.");
   addOptionMenu<Style::accent>(630, 95, knobWidth, rowHeight, textSize, modEnvelopeInterpolation,
-                               {"Step", "Linear", "PCHIP"});
+                               choices(modEnvelopeInterpolation));
   label(720, 50, "> LP Cut");
   value(accent, 800, 50, modEnvelopeToFdnLowpassCutoff, S::cutoffOffsetSemi);
   label(720, 80, "> HP Cut");
