@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -63,6 +66,46 @@ MouseButton buttonFromDetail(uint8_t detail)
   }
 }
 
+class Frame;
+
+// One X connection per process, shared by every frame on the same display and closed with
+// the last of them. cairo keeps a device per xcb connection, keyed by its address; the device
+// is finished before the connection closes, or a later connection at the same address would
+// meet the stale one (and its screens) and abort.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+  static std::shared_ptr<Connection> acquire();
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  xcb_connection_t *get() const { return conn; }
+  xcb_screen_t *getScreen() const { return screen; }
+  xkb_keymap *getKeymap() const { return keymap; }
+  bool broken() const { return !conn || xcb_connection_has_error(conn); }
+
+  // Keeps the cairo device of the connection (taken from its first surface) for the close.
+  void adoptDevice(cairo_surface_t *surface);
+  // Which frame gets the events of `window` (its own window and its pop-up list).
+  void route(xcb_window_t window, Frame *frame);
+  void unroute(Frame *frame);
+  void unroute(xcb_window_t window);
+  // Reads every waiting event and hands each to the frame of its window.
+  void dispatch();
+
+private:
+  Connection() = default;
+  bool open();
+
+  xcb_connection_t *conn = nullptr;
+  xcb_screen_t *screen = nullptr;
+  std::string display;
+  cairo_device_t *device = nullptr;
+  xkb_context *xkbContext = nullptr;
+  xkb_keymap *keymap = nullptr;
+  std::vector<std::pair<xcb_window_t, Frame *>> routes;
+};
+
 class Frame : public IPlatformFrame, public Linux::IEventHandler {
 public:
   Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop)
@@ -106,6 +149,7 @@ private:
     int height = 0;
   };
 
+  friend class Connection;
   void processEvents();
   void handle(xcb_generic_event_t *event);
   void handlePopup(xcb_generic_event_t *event);
@@ -116,7 +160,8 @@ private:
 
   IPlatformFrameCallback *callback;
   Linux::IRunLoop *runLoop;
-  xcb_connection_t *conn = nullptr;
+  std::shared_ptr<Connection> connection;
+  xcb_connection_t *conn = nullptr; // connection's, for short
   xcb_screen_t *screen = nullptr;
   xcb_visualtype_t *visual = nullptr;
   uint8_t depth = 0;
@@ -127,8 +172,6 @@ private:
   CRect invalidRegion;
   CPoint lastPointer;
   bool registered = false;
-  xkb_context *xkbContext = nullptr;
-  xkb_keymap *keymap = nullptr;
   std::unique_ptr<Popup> popup;
 };
 
@@ -136,13 +179,10 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
 {
   width = std::max(1, int(size.getWidth()));
   height = std::max(1, int(size.getHeight()));
-  int screenNumber = 0;
-  conn = xcb_connect(nullptr, &screenNumber);
-  if (!conn || xcb_connection_has_error(conn)) return false;
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  screen = it.data;
-  if (!screen) return false;
+  connection = Connection::acquire();
+  if (!connection) return false;
+  conn = connection->get();
+  screen = connection->getScreen();
 
   // The child takes the parent's visual, so that any depth of parent works.
   auto attrs = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, parent),
@@ -171,21 +211,11 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
     window = 0;
     return false;
   }
+  connection->route(window, this);
 
   backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   windowSurface = cairo_xcb_surface_create(conn, window, visual, width, height);
-
-  xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (xkbContext
-      && xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     nullptr, nullptr)) {
-    int32_t device = xkb_x11_get_core_keyboard_device_id(conn);
-    if (device >= 0)
-      keymap = xkb_x11_keymap_new_from_device(xkbContext, conn, device,
-                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
-  }
+  connection->adoptDevice(windowSurface);
 
   xcb_map_window(conn, window);
   xcb_flush(conn);
@@ -201,12 +231,114 @@ Frame::~Frame()
   if (registered) runLoop->unregisterEventHandler(this);
   if (windowSurface) cairo_surface_destroy(windowSurface);
   if (backing) cairo_surface_destroy(backing);
-  if (keymap) xkb_keymap_unref(keymap);
-  if (xkbContext) xkb_context_unref(xkbContext);
-  if (conn) {
+  if (connection) {
+    connection->unroute(this);
     if (window) xcb_destroy_window(conn, window);
     xcb_flush(conn);
-    xcb_disconnect(conn);
+  }
+  // The last frame's release closes the connection.
+}
+
+std::shared_ptr<Connection> Connection::acquire()
+{
+  static std::weak_ptr<Connection> shared;
+  const char *name = std::getenv("DISPLAY");
+  auto existing = shared.lock();
+  if (existing && !existing->broken() && existing->display == (name ? name : "")) return existing;
+  std::shared_ptr<Connection> fresh(new Connection());
+  fresh->display = name ? name : "";
+  if (!fresh->open()) return nullptr;
+  shared = fresh;
+  return fresh;
+}
+
+bool Connection::open()
+{
+  int screenNumber = 0;
+  conn = xcb_connect(nullptr, &screenNumber);
+  if (!conn || xcb_connection_has_error(conn)) return false;
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  screen = it.rem ? it.data : nullptr;
+  if (!screen) return false;
+
+  xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (xkbContext
+      && xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                     nullptr, nullptr)) {
+    int32_t device = xkb_x11_get_core_keyboard_device_id(conn);
+    if (device >= 0)
+      keymap = xkb_x11_keymap_new_from_device(xkbContext, conn, device,
+                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+  }
+  return true;
+}
+
+Connection::~Connection()
+{
+  if (keymap) xkb_keymap_unref(keymap);
+  if (xkbContext) xkb_context_unref(xkbContext);
+  if (device) {
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
+  }
+  // xcb_connect returns an object even when it fails; it is freed the same way.
+  if (conn) xcb_disconnect(conn);
+}
+
+void Connection::adoptDevice(cairo_surface_t *surface)
+{
+  if (device || !surface) return;
+  if (cairo_device_t *d = cairo_surface_get_device(surface)) device = cairo_device_reference(d);
+}
+
+void Connection::route(xcb_window_t window, Frame *frame) { routes.emplace_back(window, frame); }
+
+void Connection::unroute(Frame *frame)
+{
+  routes.erase(std::remove_if(routes.begin(), routes.end(),
+                              [&](const auto &r) { return r.second == frame; }),
+               routes.end());
+}
+
+void Connection::unroute(xcb_window_t window)
+{
+  routes.erase(std::remove_if(routes.begin(), routes.end(),
+                              [&](const auto &r) { return r.first == window; }),
+               routes.end());
+}
+
+xcb_window_t windowOf(const xcb_generic_event_t *event)
+{
+  switch (event->response_type & 0x7f) {
+    case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t *>(event)->window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      // These four share their layout up to the event window.
+      return reinterpret_cast<const xcb_button_press_event_t *>(event)->event;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: return reinterpret_cast<const xcb_enter_notify_event_t *>(event)->event;
+    default: return 0;
+  }
+}
+
+void Connection::dispatch()
+{
+  // Keep this object alive while a frame that is handed an event might close its editor.
+  auto self = shared_from_this();
+  while (auto event = xcb_poll_for_event(conn)) {
+    const xcb_window_t target = windowOf(event);
+    Frame *frame = nullptr;
+    for (const auto &r : routes)
+      if (target != 0 && r.first == target) frame = r.second;
+    // Events of windows no frame owns any more are dropped.
+    if (frame) frame->handle(event);
+    std::free(event);
   }
 }
 
@@ -239,16 +371,14 @@ void Frame::redraw()
 
 void Frame::processEvents()
 {
-  if (!conn) return;
-  while (auto event = xcb_poll_for_event(conn)) {
-    handle(event);
-    std::free(event);
-  }
+  if (!connection) return;
+  connection->dispatch();
   redraw();
 }
 
 char32_t Frame::characterOf(xcb_keycode_t code) const
 {
+  xkb_keymap *keymap = connection ? connection->getKeymap() : nullptr;
   if (!keymap) return 0;
   // The unshifted symbol: letters in lower case, Shift reported as a modifier only.
   const xkb_keysym_t *syms = nullptr;
@@ -375,6 +505,7 @@ bool Frame::showPopup(const PopupList &list)
                     screen->root_visual, mask, values);
   p->surface = cairo_xcb_surface_create(conn, p->window, rootVisual, p->width, p->height);
   xcb_map_window(conn, p->window);
+  connection->route(p->window, this);
   popup = std::move(p);
   // The list takes the pointer: a press outside it dismisses it.
   xcb_grab_pointer(conn, 0, popup->window,
@@ -467,6 +598,7 @@ void Frame::finishPopup(int32_t index)
 {
   if (!popup) return;
   auto done = std::move(popup);
+  connection->unroute(done->window);
   xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
   cairo_surface_destroy(done->surface);
   xcb_destroy_window(conn, done->window);
