@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-snapshot: opens the editor of a built module, as a host would, and writes what it
 // draws to a PNG file.
-//   vantrel-snapshot [--credits] [--click X,Y]... OUTPUT.png [MODULE]
-// --click presses and releases the left button at view pixel (X, Y) before the picture is
-// taken, in the order given; --credits clicks the name label, which opens the credit overlay.
+//   vantrel-snapshot [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]
+// --scale draws the panel at the host scale factor F (0.5 to 4; the picture is the panel's
+// size times F); --click presses and releases the left button at panel pixel (X, Y) before
+// the picture is taken, in the order given; --credits clicks the name label, which opens the
+// credit overlay.
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
@@ -11,6 +13,7 @@
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <cairo.h>
 
@@ -30,7 +33,8 @@ constexpr double creditsY = 700;
 
 int usage(const char *self)
 {
-  std::fprintf(stderr, "usage: %s [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n", self);
+  std::fprintf(stderr, "usage: %s [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n",
+               self);
   return 2;
 }
 
@@ -51,9 +55,16 @@ int main(int argc, char **argv)
 {
   std::vector<std::pair<double, double>> clicks;
   std::vector<std::string> positional;
+  double scale = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--credits") {
+    if (arg == "--scale") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      const char *text = argv[++i];
+      char *end = nullptr;
+      scale = std::strtod(text, &end);
+      if (end == text || *end != 0 || !(scale >= 0.5 && scale <= 4)) return usage(argv[0]);
+    } else if (arg == "--credits") {
       clicks.emplace_back(creditsX, creditsY);
     } else if (arg == "--click") {
       std::pair<double, double> point;
@@ -85,6 +96,19 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "the controller made no editor\n");
     return 1;
   }
+  if (scale != 1) {
+    IPlugViewContentScaleSupport *scaling = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid,
+                             reinterpret_cast<void **>(&scaling))
+          != kResultOk
+        || !scaling || scaling->setContentScaleFactor(float(scale)) != kResultOk) {
+      std::fprintf(stderr, "the editor does not scale\n");
+      if (scaling) scaling->release();
+      view->release();
+      return 1;
+    }
+    scaling->release();
+  }
   ViewRect size;
   view->getSize(&size);
   const int width = size.getWidth();
@@ -111,8 +135,9 @@ int main(int argc, char **argv)
         break;
       }
       const uint32 before = target.frameCount;
-      target.pointer(&target, Vst::OffscreenTarget::pointerDown, point.first, point.second, 1, 0);
-      target.pointer(&target, Vst::OffscreenTarget::pointerUp, point.first, point.second, 0, 0);
+      const double x = point.first * scale, y = point.second * scale; // device pixels
+      target.pointer(&target, Vst::OffscreenTarget::pointerDown, x, y, 1, 0);
+      target.pointer(&target, Vst::OffscreenTarget::pointerUp, x, y, 0, 0);
       // A click that changes nothing draws nothing: wait a few idle steps at most.
       loop.pump(std::chrono::milliseconds(200), [&] { return target.frameCount > before; });
     }

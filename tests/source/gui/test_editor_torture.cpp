@@ -9,6 +9,7 @@
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <chrono>
 #include <cmath>
@@ -269,6 +270,57 @@ TEST_F(EditorTorture, HundredsOfOpenAndCloseCyclesOfSeveralEditorsInterleaved)
   for (const Slot &slot : slots) EXPECT_TRUE(childWindows(c, slot.parent).empty());
   EXPECT_EQ(loop.handlerCount(), 0u);
   EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST_F(EditorTorture, AtTheHostsScaleTheWindowIsLargerAndADragMovesAsMuch)
+{
+  auto instance = createInstance(*module);
+  ASSERT_TRUE(instance);
+  const xcb_window_t parent = makeParent(0, 0);
+  IPlugView *view = instance->controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&loop);
+  IPlugViewContentScaleSupport *scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
+                                 reinterpret_cast<void **>(&scaling)),
+            kResultOk);
+  ASSERT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
+                           kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  loop.pump(3000ms, [&] { return childWindows(c, parent).size() == 1; });
+  ASSERT_EQ(childWindows(c, parent).size(), 1u);
+  const xcb_window_t editor = childWindows(c, parent)[0];
+  auto geometry = [&] {
+    auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, editor), nullptr);
+    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
+    std::free(g);
+    return size;
+  };
+  EXPECT_EQ(geometry(), std::make_pair(1623, 1110));
+
+  // While open, the host changes its mind: the window follows.
+  ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
+  loop.pump(1000ms, [&] { return geometry().first == 2164; });
+  EXPECT_EQ(geometry(), std::make_pair(2164, 1480));
+  EXPECT_EQ(loop.lastResize.getWidth(), 2164);
+  EXPECT_EQ(loop.lastResize.getHeight(), 1480);
+
+  // 25 panel pixels up "Output [dB]" are 50 window pixels.
+  const Vst::ParamID gain = Synth::ParameterID::gain;
+  sendMotion(c, screen->root, editor, 280, 120);
+  sendButton(c, screen->root, editor, true, 280, 120);
+  sendMotion(c, screen->root, editor, 280, 95, XCB_BUTTON_MASK_1);
+  sendMotion(c, screen->root, editor, 280, 70, XCB_BUTTON_MASK_1);
+  sendButton(c, screen->root, editor, false, 280, 70);
+  loop.pump(2000ms, [&] { return instance->controller()->getParamNormalized(gain) != 0.5; });
+  loop.pump(50ms);
+  EXPECT_NEAR(instance->controller()->getParamNormalized(gain), 0.5 + 25 * 0.002, 1e-6);
+
+  scaling->release();
+  detach(view);
+  loop.pump(2000ms, [&] { return childWindows(c, parent).empty(); });
+  EXPECT_TRUE(childWindows(c, parent).empty());
 }
 
 } // namespace

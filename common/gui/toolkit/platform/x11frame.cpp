@@ -13,6 +13,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -108,8 +109,8 @@ private:
 
 class Frame : public IPlatformFrame, public Linux::IEventHandler {
 public:
-  Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop)
-    : callback(callback), runLoop(runLoop)
+  Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop, double scale)
+    : callback(callback), runLoop(runLoop), scale(scale)
   {
   }
   ~Frame() override;
@@ -121,6 +122,7 @@ public:
   void idle() override;
   bool showPopup(const PopupList &list) override;
   void closePopup() override { finishPopup(-1); }
+  void setScaleFactor(double scale) override;
 
   // The frame owns itself; the run loop only borrows it.
   tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
@@ -157,6 +159,8 @@ private:
   void drawPopup();
   void finishPopup(int32_t index);
   char32_t characterOf(xcb_keycode_t code) const;
+  // A window position in frame units.
+  CPoint toFrame(int x, int y) const { return CPoint(x / scale, y / scale); }
 
   IPlatformFrameCallback *callback;
   Linux::IRunLoop *runLoop;
@@ -165,9 +169,10 @@ private:
   xcb_screen_t *screen = nullptr;
   xcb_visualtype_t *visual = nullptr;
   uint8_t depth = 0;
-  int width = 0;
+  double scale;
+  int width = 0; // frame units; the window has width and height times the scale in pixels
   int height = 0;
-  cairo_surface_t *backing = nullptr;
+  std::unique_ptr<ScaledImage> backing;
   cairo_surface_t *windowSurface = nullptr;
   CRect invalidRegion;
   CPoint lastPointer;
@@ -203,8 +208,11 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
       | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
       | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
   };
-  auto cookie = xcb_create_window_checked(conn, depth, window, parent, 0, 0, uint16_t(width),
-                                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+  backing = std::make_unique<ScaledImage>(CAIRO_FORMAT_RGB24, width, height, scale);
+  auto cookie = xcb_create_window_checked(conn, depth, window, parent, 0, 0,
+                                          uint16_t(backing->pixelWidth),
+                                          uint16_t(backing->pixelHeight), 0,
+                                          XCB_WINDOW_CLASS_INPUT_OUTPUT,
                                           visualId, mask, values);
   if (auto error = xcb_request_check(conn, cookie)) {
     std::free(error);
@@ -213,8 +221,8 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
   }
   connection->route(window, this);
 
-  backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  windowSurface = cairo_xcb_surface_create(conn, window, visual, width, height);
+  windowSurface = cairo_xcb_surface_create(conn, window, visual, backing->pixelWidth,
+                                           backing->pixelHeight);
   connection->adoptDevice(windowSurface);
 
   xcb_map_window(conn, window);
@@ -230,7 +238,7 @@ Frame::~Frame()
   finishPopup(-1);
   if (registered) runLoop->unregisterEventHandler(this);
   if (windowSurface) cairo_surface_destroy(windowSurface);
-  if (backing) cairo_surface_destroy(backing);
+  backing.reset();
   if (connection) {
     connection->unroute(this);
     if (window) xcb_destroy_window(conn, window);
@@ -355,14 +363,31 @@ void Frame::idle()
   redraw();
 }
 
+void Frame::setScaleFactor(double newScale)
+{
+  if (!backing || newScale == scale) return;
+  scale = newScale;
+  backing = std::make_unique<ScaledImage>(CAIRO_FORMAT_RGB24, width, height, scale);
+  const uint32_t size[] = {uint32_t(backing->pixelWidth), uint32_t(backing->pixelHeight)};
+  xcb_configure_window(conn, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  cairo_xcb_surface_set_size(windowSurface, backing->pixelWidth, backing->pixelHeight);
+  xcb_flush(conn);
+  invalidRect(CRect(0, 0, width, height));
+}
+
 void Frame::redraw()
 {
-  const CRect region = drawInvalidRegion(callback, backing, width, height, invalidRegion);
+  if (!backing) return;
+  const CRect region = drawInvalidRegion(callback, backing->drawing, width, height, invalidRegion);
   if (region.isEmpty()) return;
+  backing->flush();
 
+  // The window's pixels under the region, whole pixels outwards.
+  const double left = std::floor(region.left * scale), top = std::floor(region.top * scale);
+  const double right = std::ceil(region.right * scale), bottom = std::ceil(region.bottom * scale);
   cairo_t *cr = cairo_create(windowSurface);
-  cairo_set_source_surface(cr, backing, 0, 0);
-  cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
+  cairo_set_source_surface(cr, backing->pixels, 0, 0);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_fill(cr);
   cairo_destroy(cr);
   cairo_surface_flush(windowSurface);
@@ -400,12 +425,15 @@ void Frame::handle(xcb_generic_event_t *event)
   switch (type) {
     case XCB_EXPOSE: {
       auto e = reinterpret_cast<xcb_expose_event_t *>(event);
-      if (e->window == window) invalidRect(CRect(e->x, e->y, e->x + e->width, e->y + e->height));
+      if (e->window == window)
+        invalidRect(CRect(std::floor(e->x / scale), std::floor(e->y / scale),
+                          std::ceil((e->x + e->width) / scale),
+                          std::ceil((e->y + e->height) / scale)));
       break;
     }
     case XCB_BUTTON_PRESS: {
       auto e = reinterpret_cast<xcb_button_press_event_t *>(event);
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       if (e->detail >= 4 && e->detail <= 7) {
         MouseWheelEvent w;
         w.mousePosition = lastPointer;
@@ -427,7 +455,7 @@ void Frame::handle(xcb_generic_event_t *event)
     case XCB_BUTTON_RELEASE: {
       auto e = reinterpret_cast<xcb_button_release_event_t *>(event);
       if (e->detail < 1 || e->detail > 3) break;
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       MouseUpEvent up(lastPointer, MouseEventButtonState(buttonFromDetail(e->detail)),
                       modifiersFromState(e->state));
       up.timestamp = e->time;
@@ -436,7 +464,7 @@ void Frame::handle(xcb_generic_event_t *event)
     }
     case XCB_MOTION_NOTIFY: {
       auto e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       MouseMoveEvent move(lastPointer, buttonsFromState(e->state), modifiersFromState(e->state));
       move.timestamp = e->time;
       callback->platformOnEvent(move);
@@ -446,7 +474,7 @@ void Frame::handle(xcb_generic_event_t *event)
       auto e = reinterpret_cast<xcb_enter_notify_event_t *>(event);
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
       MouseEnterEvent enter;
-      enter.mousePosition = CPoint(e->event_x, e->event_y);
+      enter.mousePosition = toFrame(e->event_x, e->event_y);
       enter.modifiers = modifiersFromState(e->state);
       callback->platformOnEvent(enter);
       break;
@@ -476,13 +504,13 @@ bool Frame::showPopup(const PopupList &list)
   if (popup || list.entries.empty()) return false;
   auto p = std::make_unique<Popup>();
   p->list = list;
-  p->width = std::max(1, int(list.width));
-  p->height = std::max(1, int(list.entryHeight * double(list.entries.size())));
+  p->width = scaledSize(list.width, scale); // pixels
+  p->height = scaledSize(list.entryHeight * double(list.entries.size()), scale);
 
   auto translated = xcb_translate_coordinates_reply(
     conn,
-    xcb_translate_coordinates(conn, window, screen->root, int16_t(list.position.x),
-                              int16_t(list.position.y)),
+    xcb_translate_coordinates(conn, window, screen->root, int16_t(list.position.x * scale),
+                              int16_t(list.position.y * scale)),
     nullptr);
   int16_t x = translated ? translated->dst_x : 0;
   int16_t y = translated ? translated->dst_y : 0;
@@ -504,6 +532,7 @@ bool Frame::showPopup(const PopupList &list)
                     uint16_t(p->width), uint16_t(p->height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, mask, values);
   p->surface = cairo_xcb_surface_create(conn, p->window, rootVisual, p->width, p->height);
+  cairo_surface_set_device_scale(p->surface, scale, scale);
   xcb_map_window(conn, p->window);
   connection->route(p->window, this);
   popup = std::move(p);
@@ -524,14 +553,15 @@ void Frame::drawPopup()
 {
   if (!popup) return;
   const PopupList &l = popup->list;
+  const CRect bounds(0, 0, popup->width / scale, popup->height / scale); // frame units
   cairo_t *cr = cairo_create(popup->surface);
   {
-    CDrawContext context(cr, CRect(0, 0, popup->width, popup->height));
+    CDrawContext context(cr, bounds);
     context.setDrawMode(kAntiAliasing);
     context.setFillColor(l.backColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawFilled);
+    context.drawRect(bounds, kDrawFilled);
     for (size_t i = 0; i < l.entries.size(); ++i) {
-      CRect row(0, l.entryHeight * double(i), popup->width, l.entryHeight * double(i + 1));
+      CRect row(0, l.entryHeight * double(i), bounds.right, l.entryHeight * double(i + 1));
       if (int(i) == popup->hover) {
         context.setFillColor(l.frameColor);
         context.drawRect(row, kDrawFilled);
@@ -551,7 +581,7 @@ void Frame::drawPopup()
     }
     context.setLineWidth(1);
     context.setFrameColor(l.frameColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawStroked);
+    context.drawRect(bounds, kDrawStroked);
   }
   cairo_destroy(cr);
   cairo_surface_flush(popup->surface);
@@ -570,7 +600,7 @@ void Frame::handlePopup(xcb_generic_event_t *event)
       int hover = -1;
       if (e->event == popup->window && e->event_x >= 0 && e->event_x < popup->width
           && e->event_y >= 0 && e->event_y < popup->height)
-        hover = int(e->event_y / popup->list.entryHeight);
+        hover = int(e->event_y / (popup->list.entryHeight * scale));
       if (hover != popup->hover) {
         popup->hover = hover;
         drawPopup();
@@ -582,7 +612,7 @@ void Frame::handlePopup(xcb_generic_event_t *event)
       int index = -1;
       if (e->detail <= 3 && e->event == popup->window && e->event_x >= 0
           && e->event_x < popup->width && e->event_y >= 0 && e->event_y < popup->height)
-        index = int(e->event_y / popup->list.entryHeight);
+        index = int(e->event_y / (popup->list.entryHeight * scale));
       finishPopup(index);
       break;
     }
@@ -611,11 +641,12 @@ void Frame::finishPopup(int32_t index)
 
 std::unique_ptr<IPlatformFrame> X11Frame::create(IPlatformFrameCallback *callback,
                                                  const CRect &size, void *parent,
-                                                 Steinberg::Linux::IRunLoop *runLoop)
+                                                 Steinberg::Linux::IRunLoop *runLoop,
+                                                 double scale)
 {
   auto parentId = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
   if (parentId == 0) return nullptr;
-  auto frame = std::make_unique<Frame>(callback, runLoop);
+  auto frame = std::make_unique<Frame>(callback, runLoop, scale);
   if (!frame->init(size, parentId)) return nullptr;
   return frame;
 }
