@@ -6,6 +6,9 @@
 // size times F); --click presses and releases the left button at panel pixel (X, Y) before
 // the picture is taken, in the order given; --credits clicks the name label, which opens the
 // credit overlay.
+//   vantrel-snapshot [--scale F] --host-snapshot DIRECTORY [MODULE]
+// writes the picture where hosts look for it: DIRECTORY/<processor class ID>_snapshot.png at
+// scale 1, ..._snapshot_<F>x.png (F with one decimal) otherwise.
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
@@ -13,6 +16,7 @@
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <cairo.h>
@@ -33,8 +37,10 @@ constexpr double creditsY = 700;
 
 int usage(const char *self)
 {
-  std::fprintf(stderr, "usage: %s [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n",
-               self);
+  std::fprintf(stderr,
+               "usage: %s [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n"
+               "       %s [--scale F] --host-snapshot DIRECTORY [MODULE]\n",
+               self, self);
   return 2;
 }
 
@@ -56,9 +62,13 @@ int main(int argc, char **argv)
   std::vector<std::pair<double, double>> clicks;
   std::vector<std::string> positional;
   double scale = 1;
+  std::string snapshotDirectory;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--scale") {
+    if (arg == "--host-snapshot") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      snapshotDirectory = argv[++i];
+    } else if (arg == "--scale") {
       if (i + 1 >= argc) return usage(argv[0]);
       const char *text = argv[++i];
       char *end = nullptr;
@@ -76,15 +86,44 @@ int main(int argc, char **argv)
       positional.push_back(arg);
     }
   }
-  if (positional.empty() || positional.size() > 2) return usage(argv[0]);
-  std::string output = positional[0];
-  std::string modulePath = positional.size() > 1 ? positional[1] : VANTREL_MODULE_PATH;
+  const bool named = !snapshotDirectory.empty();
+  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u))
+    return usage(argv[0]);
+  std::string output = named ? std::string() : positional[0];
+  std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
+                                                                 : VANTREL_MODULE_PATH;
 
   std::string error;
   auto module = Vantrel::Host::PluginModule::load(modulePath, error);
   if (!module) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
+  }
+  if (named) {
+    // The processor's class ID as the factory gives it, in 32 hex digits.
+    std::string cid;
+    IPluginFactory *factory = module->factory();
+    for (int32 i = 0; factory && i < factory->countClasses() && cid.empty(); ++i) {
+      PClassInfo info{};
+      if (factory->getClassInfo(i, &info) != kResultOk
+          || std::string(info.category) != kVstAudioEffectClass)
+        continue;
+      char hex[3];
+      for (unsigned char byte : info.cid) {
+        std::snprintf(hex, sizeof(hex), "%02X", unsigned(byte));
+        cid += hex;
+      }
+    }
+    if (cid.empty()) {
+      std::fprintf(stderr, "the module has no audio processor class\n");
+      return 1;
+    }
+    char suffix[32];
+    if (scale == 1)
+      std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
+    else
+      std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
+    output = snapshotDirectory + "/" + cid + suffix;
   }
   auto instance = Vantrel::Host::PluginInstance::create(*module, error);
   if (!instance) {

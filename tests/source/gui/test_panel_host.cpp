@@ -8,9 +8,14 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace VantrelTest {
@@ -246,6 +251,46 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
     scaled.pointer(T::pointerUp, 140 * f, 35 * f, 0);
     EXPECT_NEAR(instance->controller()->getParamNormalized(gainId), 0.5 + 25 * 0.002, 1e-6);
   }
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string &path)
+{
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return {0, 0};
+  unsigned char head[24] = {};
+  const size_t n = std::fread(head, 1, sizeof(head), file);
+  std::fclose(file);
+  const unsigned char magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0 || std::memcmp(head + 12, "IHDR", 4))
+    return {0, 0};
+  auto be = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8
+           | uint32_t(head[at + 3]);
+  };
+  return {be(16), be(20)};
+}
+
+TEST_F(PanelHostTest, TheBundleCarriesHostSnapshotsNamedByTheProcessorClass)
+{
+  std::string cid;
+  for (int32 i = 0; i < module->factory()->countClasses(); ++i) {
+    PClassInfo info{};
+    ASSERT_EQ(module->factory()->getClassInfo(i, &info), kResultOk);
+    if (std::string(info.category) != kVstAudioEffectClass) continue;
+    char hex[3];
+    for (unsigned char byte : info.cid) {
+      std::snprintf(hex, sizeof(hex), "%02X", unsigned(byte));
+      cid += hex;
+    }
+  }
+  ASSERT_EQ(cid.size(), 32u);
+  // <bundle>/Contents/<architecture>/<module>
+  std::string contents = VANTREL_PLUGIN_PATH;
+  for (int up = 0; up < 2; ++up) contents = contents.substr(0, contents.rfind('/'));
+  const std::string dir = contents + "/Resources/Snapshots/" + cid;
+  EXPECT_EQ(pngSize(dir + "_snapshot.png"), std::make_pair(1082u, 740u));
+  EXPECT_EQ(pngSize(dir + "_snapshot_2.0x.png"), std::make_pair(2164u, 1480u));
 }
 
 TEST_F(PanelHostTest, ScaleFactorsOutOfReachAreLimitedAndNonsenseRefused)
