@@ -12,11 +12,11 @@
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
+#include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <cairo.h>
@@ -100,20 +100,7 @@ int main(int argc, char **argv)
     return 1;
   }
   if (named) {
-    // The processor's class ID as the factory gives it, in 32 hex digits.
-    std::string cid;
-    IPluginFactory *factory = module->factory();
-    for (int32 i = 0; factory && i < factory->countClasses() && cid.empty(); ++i) {
-      PClassInfo info{};
-      if (factory->getClassInfo(i, &info) != kResultOk
-          || std::string(info.category) != kVstAudioEffectClass)
-        continue;
-      char hex[3];
-      for (unsigned char byte : info.cid) {
-        std::snprintf(hex, sizeof(hex), "%02X", unsigned(byte));
-        cid += hex;
-      }
-    }
+    const std::string cid = Vantrel::Host::processorClassId(module->factory());
     if (cid.empty()) {
       std::fprintf(stderr, "the module has no audio processor class\n");
       return 1;

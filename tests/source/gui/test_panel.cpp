@@ -56,6 +56,7 @@ struct PanelFixture : ::testing::Test {
     editor->release();
   }
   Controller *controller = nullptr;
+  Vantrel::Host::ComponentHandler handler; // outlives the controller's use of it
 };
 
 std::vector<CView *> childrenOf(const CFrame &frame)
@@ -557,7 +558,6 @@ std::vector<GestureCase> gestureCases()
 
 TEST_F(PanelFixture, EveryGestureThatEditsSendsItsEditsInsideBeginAndEnd)
 {
-  Vantrel::Host::ComponentHandler handler;
   handler.setForwardEdits(false);
   controller->setComponentHandler(&handler);
   for (const auto &gesture : gestureCases()) {

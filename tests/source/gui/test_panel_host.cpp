@@ -278,11 +278,9 @@ TEST_F(PanelHostTest, TheBundleCarriesHostSnapshotsNamedByTheProcessorClass)
     PClassInfo info{};
     ASSERT_EQ(module->factory()->getClassInfo(i, &info), kResultOk);
     if (std::string(info.category) != kVstAudioEffectClass) continue;
-    char hex[3];
-    for (unsigned char byte : info.cid) {
-      std::snprintf(hex, sizeof(hex), "%02X", unsigned(byte));
-      cid += hex;
-    }
+    char8 text[33] = {};
+    FUID::fromTUID(info.cid).toString(text);
+    cid = text;
   }
   ASSERT_EQ(cid.size(), 32u);
   // <bundle>/Contents/<architecture>/<module>
