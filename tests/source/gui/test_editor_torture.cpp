@@ -251,6 +251,8 @@ TEST_F(EditorTorture, HundredsOfOpenAndCloseCyclesOfSeveralEditorsInterleaved)
     loop.pump(3000ms, [&] { return childWindows(c, slot.parent).size() == 1; });
     ASSERT_EQ(childWindows(c, slot.parent).size(), 1u);
   }
+  // Three editors, one connection to the server, watched once on the host's loop.
+  EXPECT_EQ(loop.handlerCount(), 1u);
   const xcb_window_t editor = childWindows(c, slots[2].parent)[0];
   const Vst::ParamID gain = Synth::ParameterID::gain;
   const double before = second->controller()->getParamNormalized(gain);

@@ -73,7 +73,8 @@ class Frame;
 // the last of them. cairo keeps a device per xcb connection, keyed by its address; the device
 // is finished before the connection closes, or a later connection at the same address would
 // meet the stale one (and its screens) and abort.
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>,
+                   public Linux::IEventHandler {
 public:
   static std::shared_ptr<Connection> acquire();
   ~Connection();
@@ -93,6 +94,25 @@ public:
   void unroute(xcb_window_t window);
   // Reads every waiting event and hands each to the frame of its window.
   void dispatch();
+  // The connection's descriptor is watched once per host run loop, however many frames
+  // share it (a run loop may refuse a descriptor twice).
+  void watch(Linux::IRunLoop *loop);
+  void unwatch(Linux::IRunLoop *loop);
+
+  // Owned by its frames; the run loops only borrow it.
+  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)
+        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<Linux::IEventHandler *>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override;
 
 private:
   Connection() = default;
@@ -105,9 +125,15 @@ private:
   xkb_context *xkbContext = nullptr;
   xkb_keymap *keymap = nullptr;
   std::vector<std::pair<xcb_window_t, Frame *>> routes;
+  struct Watch {
+    Linux::IRunLoop *loop;
+    int frames;
+    bool registered;
+  };
+  std::vector<Watch> watches;
 };
 
-class Frame : public IPlatformFrame, public Linux::IEventHandler {
+class Frame : public IPlatformFrame {
 public:
   Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop, double scale)
     : callback(callback), runLoop(runLoop), scale(scale)
@@ -123,21 +149,6 @@ public:
   bool showPopup(const PopupList &list) override;
   void closePopup() override { finishPopup(-1); }
   void setScaleFactor(double scale) override;
-
-  // The frame owns itself; the run loop only borrows it.
-  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
-  {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)
-        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<Linux::IEventHandler *>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { processEvents(); }
 
   xcb_window_t window = 0;
 
@@ -176,7 +187,7 @@ private:
   cairo_surface_t *windowSurface = nullptr;
   CRect invalidRegion;
   CPoint lastPointer;
-  bool registered = false;
+  bool watching = false;
   std::unique_ptr<Popup> popup;
 };
 
@@ -228,15 +239,17 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
   xcb_map_window(conn, window);
   xcb_flush(conn);
   invalidRegion = CRect(0, 0, width, height);
-  if (runLoop)
-    registered = runLoop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
+  if (runLoop) {
+    connection->watch(runLoop);
+    watching = true;
+  }
   return true;
 }
 
 Frame::~Frame()
 {
   finishPopup(-1);
-  if (registered) runLoop->unregisterEventHandler(this);
+  if (watching) connection->unwatch(runLoop);
   if (windowSurface) cairo_surface_destroy(windowSurface);
   backing.reset();
   if (connection) {
@@ -333,6 +346,38 @@ xcb_window_t windowOf(const xcb_generic_event_t *event)
     case XCB_LEAVE_NOTIFY: return reinterpret_cast<const xcb_enter_notify_event_t *>(event)->event;
     default: return 0;
   }
+}
+
+void Connection::watch(Linux::IRunLoop *loop)
+{
+  for (auto &w : watches)
+    if (w.loop == loop) {
+      ++w.frames;
+      return;
+    }
+  const bool registered
+    = loop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
+  watches.push_back({loop, 1, registered});
+}
+
+void Connection::unwatch(Linux::IRunLoop *loop)
+{
+  for (auto it = watches.begin(); it != watches.end(); ++it)
+    if (it->loop == loop) {
+      if (--it->frames > 0) return;
+      if (it->registered) loop->unregisterEventHandler(this);
+      watches.erase(it);
+      return;
+    }
+}
+
+void Connection::onFDIsSet(Linux::FileDescriptor)
+{
+  auto self = shared_from_this();
+  dispatch();
+  // Input shows at once, not at the next idle step. A frame closed by what it handled is
+  // no longer in the list.
+  for (size_t i = 0; i < routes.size(); ++i) routes[i].second->redraw();
 }
 
 void Connection::dispatch()
