@@ -181,10 +181,13 @@ tresult PLUGIN_API VSTGUIEditor::setContentScaleFactor(ScaleFactor factor)
   if (f == config.scaleFactor) return kResultOk;
   config.scaleFactor = f;
   setPanelSize(panelSize);
-  if (frame && frame->getPlatformFrame()) frame->getPlatformFrame()->setScaleFactor(f);
-  if (plugFrame) {
-    ViewRect size = getRect();
-    plugFrame->resizeView(this, &size);
+  // Before the view is attached the host reads the size itself; only an open view asks.
+  if (frame && frame->getPlatformFrame()) {
+    frame->getPlatformFrame()->setScaleFactor(f);
+    if (plugFrame) {
+      ViewRect size = getRect();
+      plugFrame->resizeView(this, &size);
+    }
   }
   return kResultOk;
 }

@@ -64,9 +64,9 @@ public:
   tresult PLUGIN_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 
   // The host's scale factor (device pixels per panel pixel), limited to `minScale` to
-  // `maxScale`; the view's size becomes the panel's times the factor, asked of the host through
-  // its frame's resizeView, and the panel is redrawn at it. Refused when not finite or not
-  // positive.
+  // `maxScale`; the view's size becomes the panel's times the factor and the panel is redrawn
+  // at it. An attached view asks the host for the new size through its frame's resizeView.
+  // Refused when not finite or not positive.
   tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) SMTG_OVERRIDE;
   double getContentScaleFactor() const { return config.scaleFactor; }
   static constexpr double minScale = 0.5;

@@ -304,11 +304,13 @@ TEST_F(EditorTorture, AtTheHostsScaleTheWindowIsLargerAndADragMovesAsMuch)
     return size;
   };
   EXPECT_EQ(geometry(), std::make_pair(1623, 1110));
+  EXPECT_EQ(loop.resizeCount, 0); // set before the attach: the host read the size itself
 
   // While open, the host changes its mind: the window follows.
   ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
   loop.pump(1000ms, [&] { return geometry().first == 2164; });
   EXPECT_EQ(geometry(), std::make_pair(2164, 1480));
+  EXPECT_EQ(loop.resizeCount, 1);
   EXPECT_EQ(loop.lastResize.getWidth(), 2164);
   EXPECT_EQ(loop.lastResize.getHeight(), 1480);
 

@@ -200,12 +200,8 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
     ScaledView scaled(*instance, loop, f);
     EXPECT_EQ(scaled.w, int(std::lround(width * f)));
     EXPECT_EQ(scaled.h, int(std::lround(height * f)));
-    // The host heard the size through its frame (nothing to ask at the size it already had).
-    if (f != 1.0) {
-      EXPECT_EQ(loop.resizeCount, resizesBefore + 1);
-      EXPECT_EQ(loop.lastResize.getWidth(), scaled.w);
-      EXPECT_EQ(loop.lastResize.getHeight(), scaled.h);
-    }
+    // Set before the view was attached: the host reads the size, nothing is asked of it.
+    EXPECT_EQ(loop.resizeCount, resizesBefore);
 
     // The same picture: each panel pixel's middle, in the larger image, matches the 1x pixel
     // or one of its neighbours (glyphs are hinted for their size, so their edges may move by a
