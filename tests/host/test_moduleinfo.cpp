@@ -82,7 +82,8 @@ TEST(ModuleInfo, TheBundlesDescriptionAgreesWithTheFactoryFieldByField)
       EXPECT_EQ(info.at("Version"), field(c.version));
     }
 
-    // The processor shows its panel at 1x and 2x; every listed picture is in the bundle.
+    // The processor shows its panel at 1x and 2x (when the module has its editor); every
+    // listed picture is in the bundle.
     std::vector<double> scales;
     for (const auto &shot : entry.at("Snapshots")) {
       scales.push_back(shot.at("Scale Factor"));
@@ -90,7 +91,7 @@ TEST(ModuleInfo, TheBundlesDescriptionAgreesWithTheFactoryFieldByField)
       EXPECT_EQ(::stat((resources + shot.at("Path").get<std::string>()).c_str(), &st), 0)
         << shot.at("Path");
     }
-    if (field(c.category) == kVstAudioEffectClass) {
+    if (field(c.category) == kVstAudioEffectClass && moduleHasEditor) {
       EXPECT_EQ(scales, (std::vector<double>{1.0, 2.0}));
       EXPECT_EQ(entry.at("Snapshots").at(0).at("Path"), "Snapshots/" + cid + "_snapshot.png");
       EXPECT_EQ(entry.at("Snapshots").at(1).at("Path"),

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Class IDs as hosts write them in file names and module descriptions: 32 upper-case hex
-// digits, the bytes in the order the factory gives them.
+// digits of the ID in its canonical (registry) form. On Windows a TUID is laid out as a COM
+// GUID, its first three fields little-endian, so its bytes in memory order are not that form;
+// the SDK's own conversion gives the same text on every platform.
 #pragma once
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
-#include <cstdio>
 #include <string>
 
 namespace Vantrel {
@@ -14,13 +15,9 @@ namespace Host {
 
 inline std::string classIdHex(const Steinberg::TUID cid)
 {
-  std::string out;
-  char hex[3];
-  for (int i = 0; i < 16; ++i) {
-    std::snprintf(hex, sizeof(hex), "%02X", unsigned(static_cast<unsigned char>(cid[i])));
-    out += hex;
-  }
-  return out;
+  char text[33] = {};
+  Steinberg::FUID::fromTUID(cid).toString(text);
+  return text;
 }
 
 // The first audio processor class of `factory`, or an empty string.

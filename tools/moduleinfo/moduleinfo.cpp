@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -198,7 +199,11 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+  // std::rename does not replace an existing file on Windows; the file system library does.
+  std::error_code renamed;
+  std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(output),
+                          renamed);
+  if (renamed) {
     std::remove(temporary.c_str());
     std::fprintf(stderr, "could not write %s\n", output.c_str());
     return 1;
