@@ -5,7 +5,6 @@
 #include "plugprocessor.hpp"
 #include "version.hpp"
 
-#include "../common/plugcontroller.hpp"
 #include "../common/plugin/pluginfactory.hpp"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -15,8 +14,8 @@ namespace Steinberg {
 namespace Synth {
 namespace {
 
-static_assert(MidiAssignment::volumeTag == ParameterID::gain);
-static_assert(MidiAssignment::pitchBendTag == ParameterID::pitchBend);
+static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
+static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
 
 void registerClasses(CPluginFactory &factory)
 {

@@ -14,7 +14,7 @@ namespace Vst {
 
 PlugEditor::PlugEditor(EditController *controller) : VSTGUIEditor(controller)
 {
-  setRect(viewRect);
+  setPanelSize(viewRect);
   for (double size : {10.0, 12.0, 14.0, 16.0, 18.0, 20.0, 22.0, 24.0}) getFont(size);
 }
 
@@ -29,8 +29,7 @@ bool PlugEditor::open(void *parent, const VSTGUI::PlatformType &platformType)
 {
   if (frame) return false;
   setIdleRate(16);
-  frame = new VSTGUI::CFrame(
-    VSTGUI::CRect(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom), this);
+  frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, viewRect.getWidth(), viewRect.getHeight()), this);
   frame->setBackgroundColor(palette.background());
   frame->registerMouseObserver(this);
   if (!frame->open(parent, platformType, platformConfig())) {
@@ -190,11 +189,12 @@ VSTGUI::SplashLabel *PlugEditor::addSplashScreen(CCoord splashLeft, CCoord splas
                                                  CCoord splashWidth, CCoord splashHeight,
                                                  CCoord creditLeft, CCoord creditTop,
                                                  CCoord creditWidth, CCoord creditHeight,
-                                                 double splashTextSize, const std::string &text)
+                                                 double splashTextSize, const std::string &text,
+                                                 const VSTGUI::CreditText &credits)
 {
   if (!frame) return nullptr;
   auto credit = new VSTGUI::CreditView(widgetRect(creditLeft, creditTop, creditWidth, creditHeight),
-                                       this, getFont(18), getFont(12), palette);
+                                       this, getFont(18), getFont(12), palette, credits);
   credit->setVisible(false);
   auto splash = new VSTGUI::SplashLabel(widgetRect(splashLeft, splashTop, splashWidth, splashHeight),
                                         this, credit, text, getFont(splashTextSize), palette);

@@ -30,23 +30,29 @@ bool zeroAfterText(const char *field, size_t size)
 }
 
 #if defined(_WIN32)
-// A loaded DLL's headers, as the loader mapped them.
-const IMAGE_NT_HEADERS *headersOf(const PluginModule &module)
+// A loaded DLL's image, as the loader mapped it.
+const unsigned char *imageOf(const PluginModule &module)
 {
-  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
+  return static_cast<const unsigned char *>(module.nativeHandle());
+}
+
+// One of the image's data directories; null when the DLL has none of that kind.
+template<typename Entry> const Entry *directoryOf(const PluginModule &module, int kind)
+{
+  const auto *base = imageOf(module);
   const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-  return reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+  const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+  const auto &directory = nt->OptionalHeader.DataDirectory[kind];
+  if (directory.VirtualAddress == 0) return nullptr;
+  return reinterpret_cast<const Entry *>(base + directory.VirtualAddress);
 }
 
 std::vector<std::string> exportedNames(const PluginModule &module)
 {
-  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
-  const auto &directory
-    = headersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   std::vector<std::string> names;
-  if (directory.VirtualAddress == 0) return names;
-  const auto *exports
-    = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + directory.VirtualAddress);
+  const auto *exports = directoryOf<IMAGE_EXPORT_DIRECTORY>(module, IMAGE_DIRECTORY_ENTRY_EXPORT);
+  if (!exports) return names;
+  const auto *base = imageOf(module);
   const auto *nameTable = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
   for (DWORD i = 0; i < exports->NumberOfNames; ++i)
     names.emplace_back(reinterpret_cast<const char *>(base + nameTable[i]));
@@ -56,15 +62,11 @@ std::vector<std::string> exportedNames(const PluginModule &module)
 
 std::vector<std::string> importedLibraries(const PluginModule &module)
 {
-  const auto *base = static_cast<const unsigned char *>(module.nativeHandle());
-  const auto &directory
-    = headersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   std::vector<std::string> names;
-  if (directory.VirtualAddress == 0) return names;
-  for (auto *import
-       = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + directory.VirtualAddress);
-       import->Name != 0; ++import) {
-    std::string name = reinterpret_cast<const char *>(base + import->Name);
+  const auto *import
+    = directoryOf<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+  for (; import && import->Name != 0; ++import) {
+    std::string name = reinterpret_cast<const char *>(imageOf(module) + import->Name);
     for (auto &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     names.push_back(name);
   }

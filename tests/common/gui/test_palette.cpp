@@ -51,6 +51,16 @@ struct StyleDir {
   static inline int counter = 0;
 };
 
+// An environment holding just these variables.
+EnvironmentLookup environmentOf(std::map<std::string, std::string> vars)
+{
+  return [vars](const char *n) -> std::optional<std::string> {
+    auto it = vars.find(n);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
 // Sets one variable of the process environment (UTF-8) for the life of the object.
 class ScopedEnvironment {
 public:
@@ -205,18 +215,11 @@ TEST(Palette, MissingFileAndMissingFolderVariableWriteTheirMessages)
 TEST(Palette, FolderComesFromAppDataAlone)
 {
   std::ostringstream err;
-  auto env = [](std::map<std::string, std::string> vars) {
-    return [vars](const char *n) -> std::optional<std::string> {
-      auto it = vars.find(n);
-      if (it == vars.end()) return std::nullopt;
-      return it->second;
-    };
-  };
-  EXPECT_EQ(styleJsonPath(env({{"AppData", "C:\\Users\\a\\AppData\\Roaming"}}), err),
+  EXPECT_EQ(styleJsonPath(environmentOf({{"AppData", "C:\\Users\\a\\AppData\\Roaming"}}), err),
             fs::path("C:\\Users\\a\\AppData\\Roaming\\MireloPlugins\\style\\style.json"));
   EXPECT_EQ(err.str(), "");
   // Other platforms' fallbacks do not apply here.
-  EXPECT_EQ(styleJsonPath(env({{"XDG_CONFIG_HOME", "C:\\x"}, {"HOME", "C:\\h"}}), err),
+  EXPECT_EQ(styleJsonPath(environmentOf({{"XDG_CONFIG_HOME", "C:\\x"}, {"HOME", "C:\\h"}}), err),
             fs::path("MireloPlugins\\style\\style.json"));
   EXPECT_EQ(err.str(), "%AppData% is empty.\n");
 }
@@ -224,19 +227,12 @@ TEST(Palette, FolderComesFromAppDataAlone)
 TEST(Palette, FolderComesFromAppDataThenXdgThenHome)
 {
   std::ostringstream err;
-  auto env = [](std::map<std::string, std::string> vars) {
-    return [vars](const char *n) -> std::optional<std::string> {
-      auto it = vars.find(n);
-      if (it == vars.end()) return std::nullopt;
-      return it->second;
-    };
-  };
   const fs::path rel = fs::path("MireloPlugins") / "style" / "style.json";
-  EXPECT_EQ(styleJsonPath(env({{"AppData", "/a"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
+  EXPECT_EQ(styleJsonPath(environmentOf({{"AppData", "/a"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
             fs::path("/a") / rel);
-  EXPECT_EQ(styleJsonPath(env({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
+  EXPECT_EQ(styleJsonPath(environmentOf({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
             fs::path("/x") / rel);
-  EXPECT_EQ(styleJsonPath(env({{"AppData", ""}, {"HOME", "/h"}}), err),
+  EXPECT_EQ(styleJsonPath(environmentOf({{"AppData", ""}, {"HOME", "/h"}}), err),
             fs::path("/h/.config") / rel);
   EXPECT_EQ(err.str(), "");
 
@@ -269,12 +265,7 @@ TEST(Palette, FolderOutsideAsciiFromTheProcessEnvironment)
 TEST(Palette, MessagesQuoteThePlatformsPath)
 {
   std::ostringstream err;
-  auto at = [](std::string folder) {
-    return [folder](const char *n) -> std::optional<std::string> {
-      if (std::string(n) == "AppData") return folder;
-      return std::nullopt;
-    };
-  };
+  auto at = [](std::string folder) { return environmentOf({{"AppData", folder}}); };
 #if defined(_WIN32)
   Palette p(at("Z:\\nonexistent-vantrel\\J\u00fcrgen \"q\""), err);
   EXPECT_EQ(err.str(), "\"Z:\\\\nonexistent-vantrel\\\\J\u00fcrgen \\\"q\\\"\\\\MireloPlugins"

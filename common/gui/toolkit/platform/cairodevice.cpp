@@ -9,10 +9,12 @@ namespace Platform {
 
 CairoDevice::CairoDevice(cairo_t *cr) : cr(cr) { cairo_save(cr); }
 
-std::unique_ptr<CairoDevice> CairoDevice::onSurface(cairo_surface_t *surface)
+std::unique_ptr<CairoDevice> CairoDevice::onSurface(cairo_surface_t *surface,
+                                                   std::function<void()> done)
 {
   auto device = std::make_unique<CairoDevice>(cairo_create(surface));
   device->ownSurface = surface;
+  device->done = std::move(done);
   return device;
 }
 
@@ -23,6 +25,7 @@ CairoDevice::~CairoDevice()
     cairo_destroy(cr);
     cairo_surface_flush(ownSurface);
   }
+  if (done) done();
 }
 
 static cairo_antialias_t antialiasOf(bool antialias)
@@ -125,21 +128,22 @@ namespace {
 
 class CairoImage : public IOffscreenImage {
 public:
-  CairoImage(int width, int height)
-    : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
+  CairoImage(int width, int height, double scale)
+    : image(CAIRO_FORMAT_ARGB32, width, height, scale)
   {
   }
-  ~CairoImage() override { cairo_surface_destroy(surface); }
-  CairoImage(const CairoImage &) = delete;
-  CairoImage &operator=(const CairoImage &) = delete;
 
-  bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-  int getWidth() const override { return cairo_image_surface_get_width(surface); }
-  int getHeight() const override { return cairo_image_surface_get_height(surface); }
-  std::unique_ptr<IDrawDevice> beginDraw() override { return CairoDevice::onSurface(surface); }
+  bool ok() const { return cairo_surface_status(image.pixels) == CAIRO_STATUS_SUCCESS; }
+  int getWidth() const override { return image.pixelWidth; }
+  int getHeight() const override { return image.pixelHeight; }
+  std::unique_ptr<IDrawDevice> beginDraw() override
+  {
+    return CairoDevice::onSurface(image.drawing, [this] { image.flush(); });
+  }
 
   void readPixels(unsigned char *pixels, size_t stride, int width, int height) const override
   {
+    cairo_surface_t *surface = image.pixels;
     cairo_surface_flush(surface);
     const unsigned char *src = cairo_image_surface_get_data(surface);
     const size_t srcStride = size_t(cairo_image_surface_get_stride(surface));
@@ -152,30 +156,29 @@ public:
   uint32_t readPixel(int x, int y) const override
   {
     if (x < 0 || y < 0 || x >= getWidth() || y >= getHeight()) return 0;
-    cairo_surface_flush(surface);
-    const unsigned char *data = cairo_image_surface_get_data(surface);
-    const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+    cairo_surface_flush(image.pixels);
+    const unsigned char *data = cairo_image_surface_get_data(image.pixels);
+    const size_t stride = size_t(cairo_image_surface_get_stride(image.pixels));
     return *reinterpret_cast<const uint32_t *>(data + size_t(y) * stride + size_t(x) * 4);
   }
 
   bool writePNG(const std::string &path) const override
   {
-    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    return cairo_surface_write_to_png(image.pixels, path.c_str()) == CAIRO_STATUS_SUCCESS;
   }
 
 private:
-  cairo_surface_t *surface;
+  ScaledImage image;
 };
 
 } // namespace
 
-std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height)
+std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height, double scale)
 {
-  auto image = std::make_unique<CairoImage>(width, height);
+  auto image = std::make_unique<CairoImage>(width, height, scale);
   if (!image->ok()) return nullptr;
   return image;
 }
-
 void releaseLibraries() {} // cairo and Pango keep their caches for the process
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "d2ddevice.hpp"
 #include "dwritetext.hpp"
+#include "iplatformframe.hpp"
 #include "pngfile.hpp"
 
 #include <algorithm>
@@ -164,8 +165,9 @@ namespace {
 // device (half a second under wine), so closed images leave theirs for the next image of the
 // same size: an editor opened again draws at once.
 struct Canvas {
-  int width = 0;
+  int width = 0; // pixels
   int height = 0;
+  double scale = 1;
   ComPtr<IWICBitmap> bitmap;
   ComPtr<ID2D1RenderTarget> target;
 };
@@ -177,11 +179,11 @@ std::vector<std::unique_ptr<Canvas>> &spareCanvases()
 }
 constexpr size_t maxSpareCanvases = 2;
 
-std::unique_ptr<Canvas> makeCanvas(int w, int h)
+std::unique_ptr<Canvas> makeCanvas(int w, int h, double scale)
 {
   auto &spares = spareCanvases();
   for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if ((*it)->width != w || (*it)->height != h) continue;
+    if ((*it)->width != w || (*it)->height != h || (*it)->scale != scale) continue;
     auto canvas = std::move(*it);
     spares.erase(it);
     canvas->target->BeginDraw();
@@ -195,12 +197,16 @@ std::unique_ptr<Canvas> makeCanvas(int w, int h)
   auto canvas = std::make_unique<Canvas>();
   canvas->width = w;
   canvas->height = h;
+  canvas->scale = scale;
   if (FAILED(wic->CreateBitmap(UINT(w), UINT(h), GUID_WICPixelFormat32bppPBGRA,
                                WICBitmapCacheOnLoad, &canvas->bitmap)))
     return nullptr;
+  // The target's units are frame units: the views draw in them, the bitmap has `scale`
+  // pixels per unit.
+  const float dpi = float(96 * scale);
   const auto props = D2D1::RenderTargetProperties(
     D2D1_RENDER_TARGET_TYPE_DEFAULT,
-    D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+    D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi, dpi);
   if (FAILED(d2d->CreateWicBitmapRenderTarget(canvas->bitmap.Get(), props, &canvas->target)))
     return nullptr;
   return canvas;
@@ -267,9 +273,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height)
+std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height, double scale)
 {
-  auto canvas = makeCanvas(width, height);
+  if (!(scale > 0)) return nullptr;
+  auto canvas = makeCanvas(scaledSize(width, scale), scaledSize(height, scale), scale);
   if (!canvas) return nullptr;
   return std::make_unique<WICImage>(std::move(canvas));
 }

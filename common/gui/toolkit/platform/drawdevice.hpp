@@ -63,11 +63,13 @@ public:
                         const CColor &color, bool antialias) = 0;
 };
 
-// An image in memory: what the offscreen frame draws into.
+// An image in memory: what the offscreen frame draws into. At a scale factor the views draw
+// in frame units while the image holds their size times the scale in pixels (lines and text
+// drawn at the scale, not zoomed).
 class IOffscreenImage {
 public:
   virtual ~IOffscreenImage() = default;
-  virtual int getWidth() const = 0;
+  virtual int getWidth() const = 0; // pixels
   virtual int getHeight() const = 0;
   virtual std::unique_ptr<IDrawDevice> beginDraw() = 0;
   // Copies the top-left `width` x `height` pixels (clipped to the image) as 32-bit
@@ -78,8 +80,9 @@ public:
   virtual bool writePNG(const std::string &path) const = 0;
 };
 
-// Null when the library can not make an image of that size.
-std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height);
+// `width` x `height` frame units at `scale` pixels per unit (each side `scaledSize`); null
+// when the library can not make such an image.
+std::unique_ptr<IOffscreenImage> createOffscreenImage(int width, int height, double scale = 1);
 
 // Lets go of what the library keeps for the whole module (factories, private fonts); called
 // when the toolkit shuts down.

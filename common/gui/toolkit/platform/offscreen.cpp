@@ -6,15 +6,24 @@
 
 namespace VSTGUI {
 
-OffscreenFrame::OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size)
-  : callback(callback)
-  , width(int(size.getWidth()))
-  , height(int(size.getHeight()))
-  , image(Platform::createOffscreenImage(width, height))
+OffscreenFrame::OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size, double scale)
+  : callback(callback), width(int(size.getWidth())), height(int(size.getHeight()))
 {
+  setScaleFactor(scale);
 }
 
 OffscreenFrame::~OffscreenFrame() { dismissPopup(); }
+
+void OffscreenFrame::setScaleFactor(double newScale)
+{
+  scale = newScale;
+  image.reset(); // its canvas may serve the new one
+  image = Platform::createOffscreenImage(width, height, scale);
+  invalidRect(CRect(0, 0, width, height));
+}
+
+int OffscreenFrame::getWidth() const { return image ? image->getWidth() : 0; }
+int OffscreenFrame::getHeight() const { return image ? image->getHeight() : 0; }
 
 void OffscreenFrame::invalidRect(const CRect &rect)
 {

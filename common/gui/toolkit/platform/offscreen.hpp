@@ -16,9 +16,11 @@ namespace VSTGUI {
 // The platform type string that an editor accepts for this back end.
 constexpr const char *kPlatformTypeOffscreen = "VantrelOffscreen";
 
+
 class OffscreenFrame : public IPlatformFrame {
 public:
-  OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size);
+  // The image has `size` times `scale` pixels.
+  OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size, double scale = 1);
   ~OffscreenFrame() override;
 
   PlatformType getType() const override { return PlatformType::kOffscreen; }
@@ -26,13 +28,16 @@ public:
   void idle() override; // draws the invalid region into the image
   bool showPopup(const PopupList &list) override;
   void closePopup() override;
+  void setScaleFactor(double scale) override;
 
   // Redraws everything now.
   void renderAll();
   // What is waiting to be drawn (frame coordinates); empty after idle.
   CRect getInvalidRect() const { return invalidRegion; }
-  int getWidth() const { return width; }
-  int getHeight() const { return height; }
+  // The image's size in pixels (the frame's size times the scale factor).
+  int getWidth() const;
+  int getHeight() const;
+  double getScaleFactor() const { return scale; }
   // A pixel of the image as last drawn; transparent black outside it.
   CColor getPixel(int x, int y) const;
   bool writePNG(const std::string &path) const;
@@ -50,8 +55,9 @@ private:
   void finishPopup(int32_t index);
 
   IPlatformFrameCallback *callback;
-  int width;
+  int width; // frame units
   int height;
+  double scale = 1;
   std::unique_ptr<Platform::IOffscreenImage> image; // null when none could be made
   CRect invalidRegion;
   std::unique_ptr<PopupList> popup;

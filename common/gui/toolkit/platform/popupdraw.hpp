@@ -8,8 +8,9 @@
 
 namespace VSTGUI {
 
-inline void drawPopupList(CDrawContext &context, const PopupList &l, int hover, int width,
-                          int height)
+// `width` and `height` in frame units.
+inline void drawPopupList(CDrawContext &context, const PopupList &l, int hover, CCoord width,
+                          CCoord height)
 {
   context.setDrawMode(kAntiAliasing);
   context.setFillColor(l.backColor);

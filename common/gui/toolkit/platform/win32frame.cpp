@@ -8,6 +8,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VSTGUI {
 
@@ -92,15 +93,17 @@ char32_t characterOf(WPARAM virtualKey)
 // A window drawn with its own Direct2D target, made again when the device is lost.
 class Surface {
 public:
-  std::unique_ptr<Platform::IDrawDevice> begin(HWND hwnd, int width, int height)
+  // `width` x `height` device pixels; `scale` device pixels per frame unit.
+  std::unique_ptr<Platform::IDrawDevice> begin(HWND hwnd, int width, int height, double scale)
   {
     if (!target) {
       ID2D1Factory *factory = Platform::d2dFactory();
       if (!factory) return nullptr;
-      // 96 DPI: one unit is one pixel of the window, whatever the monitor's scale.
+      // The target's units are frame units: 96 DPI at scale 1, whatever the monitor's own.
+      const float dpi = float(96 * scale);
       const auto props = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96, 96);
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), dpi, dpi);
       const auto hwndProps = D2D1::HwndRenderTargetProperties(
         hwnd, D2D1::SizeU(UINT32(width), UINT32(height)), D2D1_PRESENT_OPTIONS_NONE);
       if (FAILED(factory->CreateHwndRenderTarget(props, hwndProps, &target))) return nullptr;
@@ -109,6 +112,7 @@ public:
       if (hr == HRESULT(D2DERR_RECREATE_TARGET)) target.Reset();
     });
   }
+  void reset() { target.Reset(); }
 
 private:
   ComPtr<ID2D1HwndRenderTarget> target;
@@ -118,7 +122,9 @@ class Frame;
 
 class Popup {
 public:
-  Popup(Frame &owner, const PopupList &list) : owner(owner), list(list) {}
+  Popup(Frame &owner, const PopupList &list, double scale) : owner(owner), list(list), scale(scale)
+  {
+  }
   ~Popup()
   {
     if (hwnd) {
@@ -132,8 +138,9 @@ public:
 
   Frame &owner;
   PopupList list;
+  double scale;
   HWND hwnd = nullptr;
-  int width = 0;
+  int width = 0; // device pixels
   int height = 0;
   int hover = -1;
   Surface surface;
@@ -145,8 +152,8 @@ private:
 
 class Frame : public IPlatformFrame {
 public:
-  Frame(IPlatformFrameCallback *callback, const CRect &size)
-    : callback(callback), width(int(size.getWidth())), height(int(size.getHeight()))
+  Frame(IPlatformFrameCallback *callback, const CRect &size, double scale)
+    : callback(callback), width(int(size.getWidth())), height(int(size.getHeight())), scale(scale)
   {
   }
   ~Frame() override
@@ -167,7 +174,8 @@ public:
     r.makeIntegral().bound(CRect(0, 0, width, height));
     if (r.isEmpty()) return;
     invalidRegion.unite(r);
-    RECT w{LONG(r.left), LONG(r.top), LONG(r.right), LONG(r.bottom)};
+    RECT w{LONG(std::floor(r.left * scale)), LONG(std::floor(r.top * scale)),
+           LONG(std::ceil(r.right * scale)), LONG(std::ceil(r.bottom * scale))};
     InvalidateRect(hwnd, &w, FALSE);
   }
   void idle() override
@@ -176,6 +184,17 @@ public:
   }
   bool showPopup(const PopupList &list) override;
   void closePopup() override { finishPopup(-1); }
+  void setScaleFactor(double newScale) override
+  {
+    finishPopup(-1);
+    scale = newScale;
+    SetWindowPos(hwnd, nullptr, 0, 0, scaledSize(width, scale), scaledSize(height, scale),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    surface.reset();
+    invalidRect(CRect(0, 0, width, height));
+  }
+  // A position of a mouse message in frame units.
+  CPoint framePoint(int x, int y) const { return CPoint(x / scale, y / scale); }
 
   void finishPopup(int32_t index)
   {
@@ -199,8 +218,9 @@ private:
   void mouseUp(MouseButton button, WPARAM wParam, LPARAM lParam);
 
   IPlatformFrameCallback *callback;
-  int width;
+  int width; // frame units
   int height;
+  double scale; // device pixels per frame unit
   CRect invalidRegion;
   Surface surface;
   bool trackingLeave = false;
@@ -234,7 +254,8 @@ bool Frame::init(HWND parent)
   registerClasses();
   DpiAwareScope dpi;
   hwnd = CreateWindowExW(0, frameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                         width, height, parent, nullptr, moduleInstance(), nullptr);
+                         scaledSize(width, scale), scaledSize(height, scale), parent, nullptr,
+                         moduleInstance(), nullptr);
   if (!hwnd) return false;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   invalidRect(CRect(0, 0, width, height));
@@ -255,14 +276,15 @@ void Frame::paint()
   // The target keeps no earlier picture: each paint draws the whole window.
   invalidRegion = CRect(0, 0, width, height);
   drawInvalidRegion(
-    callback, [this] { return surface.begin(hwnd, width, height); }, width, height,
-    invalidRegion);
+    callback,
+    [this] { return surface.begin(hwnd, scaledSize(width, scale), scaledSize(height, scale), scale); },
+    width, height, invalidRegion);
   EndPaint(hwnd, &ps);
 }
 
 void Frame::mouseDown(MouseButton button, WPARAM wParam, LPARAM lParam)
 {
-  lastPointer = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  lastPointer = framePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   SetFocus(hwnd);
   SetCapture(hwnd);
   MouseDownEvent down(lastPointer, buttonsOf(wParam), modifiersOf(wParam));
@@ -273,7 +295,7 @@ void Frame::mouseDown(MouseButton button, WPARAM wParam, LPARAM lParam)
 
 void Frame::mouseUp(MouseButton button, WPARAM wParam, LPARAM lParam)
 {
-  lastPointer = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  lastPointer = framePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   if ((wParam & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON)) == 0 && GetCapture() == hwnd) {
     releasingCapture = true;
     ReleaseCapture();
@@ -303,7 +325,7 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
         TRACKMOUSEEVENT t = {sizeof t, TME_LEAVE, hwnd, 0};
         trackingLeave = TrackMouseEvent(&t) != FALSE;
       }
-      const CPoint where(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      const CPoint where = framePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (where == lastPointer && !(wParam & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON))) return 0;
       lastPointer = where;
       MouseMoveEvent move(where, buttonsOf(wParam), modifiersOf(wParam));
@@ -325,7 +347,7 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(hwnd, &p); // wheel positions are on the screen
       MouseWheelEvent w;
-      w.mousePosition = CPoint(p.x, p.y);
+      w.mousePosition = framePoint(p.x, p.y);
       w.modifiers = modifiersOf(GET_KEYSTATE_WPARAM(wParam));
       // One notch (WHEEL_DELTA) is a distance of 1; finer wheels send fractions.
       const double distance = double(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
@@ -363,7 +385,7 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
 bool Frame::showPopup(const PopupList &list)
 {
   if (popup || list.entries.empty()) return false;
-  popup = std::make_unique<Popup>(*this, list);
+  popup = std::make_unique<Popup>(*this, list, scale);
   if (!popup->open(hwnd)) {
     popup.reset();
     return false;
@@ -379,9 +401,9 @@ bool Frame::showPopup(const PopupList &list)
 
 bool Popup::open(HWND frameWindow)
 {
-  width = std::max(1, int(list.width));
-  height = std::max(1, int(list.entryHeight * double(list.entries.size())));
-  POINT p{LONG(list.position.x), LONG(list.position.y)};
+  width = scaledSize(std::max(1.0, list.width), scale);
+  height = scaledSize(std::max(1.0, list.entryHeight * double(list.entries.size())), scale);
+  POINT p{LONG(std::lround(list.position.x * scale)), LONG(std::lround(list.position.y * scale))};
   ClientToScreen(frameWindow, &p);
   // Keep the list on the monitor that shows the frame.
   MONITORINFO info = {};
@@ -414,7 +436,7 @@ int Popup::rowAt(LPARAM lParam) const
 {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   if (x < 0 || x >= width || y < 0 || y >= height) return -1;
-  return int(y / list.entryHeight);
+  return int(y / scale / list.entryHeight);
 }
 
 LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -423,9 +445,10 @@ LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
-      if (auto device = surface.begin(hwnd, width, height)) {
-        CDrawContext context(device.get(), CRect(0, 0, width, height));
-        drawPopupList(context, list, hover, width, height);
+      if (auto device = surface.begin(hwnd, width, height, scale)) {
+        const CRect bounds(0, 0, width / scale, height / scale); // frame units
+        CDrawContext context(device.get(), bounds);
+        drawPopupList(context, list, hover, bounds.getWidth(), bounds.getHeight());
       }
       EndPaint(hwnd, &ps);
       return 0;
@@ -462,11 +485,11 @@ LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 std::unique_ptr<IPlatformFrame> Win32Frame::create(IPlatformFrameCallback *callback,
-                                                   const CRect &size, void *parent)
+                                                   const CRect &size, void *parent, double scale)
 {
   HWND window = static_cast<HWND>(parent);
   if (!window || !IsWindow(window)) return nullptr;
-  auto frame = std::make_unique<Frame>(callback, size);
+  auto frame = std::make_unique<Frame>(callback, size, scale);
   if (!frame->init(window)) return nullptr;
   return frame;
 }
