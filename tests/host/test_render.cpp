@@ -123,7 +123,7 @@ bool writeMidi(const fs::path &path)
 }
 
 // Standard MIDI File bytes made by hand, so a test can damage exactly one thing.
-std::string bigEndian(uint32_t value, int bytes)
+std::string bigEndian(uint64_t value, int bytes)
 {
   std::string out;
   for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xff));
