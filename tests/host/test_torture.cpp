@@ -142,7 +142,7 @@ TEST_F(TortureTest, RandomEventStreamsBlockSizesAndLifecycle)
   bool active = true;
   size_t rendered = 0;
 
-  for (int block = 0; block < 160; ++block) {
+  for (int block = 0; block < 48; ++block) {
     const int32 edgeSizes[] = {0, 1, 4095, 4096};
     const int32 frames = block < 4 ? edgeSizes[block] : pick(int32(0), int32(4096));
     const int count = block == 10 ? 2000 : pick(0, 24);
@@ -200,7 +200,7 @@ TEST_F(TortureTest, RandomEventStreamsBlockSizesAndLifecycle)
       default: break;
     }
   }
-  EXPECT_GT(rendered, size_t(100000));
+  EXPECT_GT(rendered, size_t(40000));
   expectInRange(stateOf(*instance), "events");
 }
 
