@@ -39,6 +39,12 @@ fs::path scratch()
   return dir;
 }
 
+std::string fileBytes(const fs::path &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct Run {
   int exitCode;
   std::string errorText;
@@ -66,9 +72,7 @@ Run render(const std::string &arguments, const fs::path &dir, rlim_t fileSizeLim
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "cannot run the tool"};
-  std::ifstream in(err);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(err)};
 }
 
 struct Audio {
@@ -101,6 +105,16 @@ Audio readAudio(const fs::path &path)
   sf_readf_float(f, a.samples.data(), info.frames);
   sf_close(f);
   return a;
+}
+
+// A real entry of a saved state blob at its byte offset; NaN when the file is no full state.
+double stateValue(const fs::path &blob, size_t offset)
+{
+  const std::string bytes = fileBytes(blob);
+  if (bytes.size() != 3540u) return std::nan("");
+  double value = 0;
+  std::memcpy(&value, bytes.data() + offset, sizeof(value));
+  return value;
 }
 
 bool writeMidi(const fs::path &path)
@@ -176,12 +190,7 @@ TEST(Render, DemoPhraseToWavIsNonSilentAndFinite)
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   // A plain gain of 0.5 (amplitude) is about -6 dB on the -60..+60 dB scale.
-  std::ifstream in(blob, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 3540u);
-  double gain = 0;
-  std::memcpy(&gain, bytes.data() + 4, 8);
-  EXPECT_NEAR(gain, (20.0 * std::log10(0.5) + 60.0) / 120.0, 1e-9);
+  EXPECT_NEAR(stateValue(blob, 4), (20.0 * std::log10(0.5) + 60.0) / 120.0, 1e-9);
 
   const auto audio = readAudio(out);
   EXPECT_EQ(audio.rate, 44100);
@@ -217,14 +226,8 @@ TEST(Render, MidiFileToFlacWithParametersAndStates)
                  + (dir / "again.wav").string() + "\"",
                dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
-  std::ifstream in(blob, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 3540u);
-  double gain = 0, feedback = 0;
-  std::memcpy(&gain, bytes.data() + 4, 8);       // ID 1 follows the 4-byte bypass entry
-  std::memcpy(&feedback, bytes.data() + 220, 8); // ID 32: 9 integer and 23 real entries before
-  EXPECT_NEAR(gain, 64.0 / 127.0, 1e-12);
-  EXPECT_NEAR(feedback, 0.9, 1e-12);
+  EXPECT_NEAR(stateValue(blob, 4), 64.0 / 127.0, 1e-12); // ID 1 follows the 4-byte bypass entry
+  EXPECT_NEAR(stateValue(blob, 220), 0.9, 1e-12); // ID 32: 9 integer and 23 real entries before
 }
 
 TEST(Render, BadInputGetsOneLineAndANonZeroExit)
@@ -443,10 +446,6 @@ TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
     std::sort(names.begin(), names.end());
     return names;
   };
-  auto content = [&](const std::string &name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     // With room, the command replaces the file; its size tells where a full disk can bite.
@@ -466,7 +465,7 @@ TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
       EXPECT_NE(run.exitCode, 0);
       EXPECT_EQ(run.errorText.rfind("vantrel-render: error: writing ", 0), 0u) << run.errorText;
       EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
-      EXPECT_TRUE(content(k.target) == old) << "the earlier file was overwritten";
+      EXPECT_TRUE(fileBytes(dir / k.target) == old) << "the earlier file was overwritten";
       EXPECT_EQ(entries(), before); // no temporary file left behind
     }
   }
@@ -543,12 +542,7 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
 
-  std::ifstream in(blob, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 3540u);
-  double gain = 0;
-  std::memcpy(&gain, bytes.data() + 4, 8);
-  EXPECT_NEAR(gain, 42.0 / 127.0, 1e-12);
+  EXPECT_NEAR(stateValue(blob, 4), 42.0 / 127.0, 1e-12);
 
   const auto audio = readAudio(out);
   ASSERT_EQ(audio.channels, 2);
