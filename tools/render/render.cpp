@@ -207,7 +207,6 @@ bool findParameter(Vst::IEditController *controller, const std::string &name, Vs
   return false;
 }
 
-
 FUID processorClassId(IPluginFactory *factory)
 {
   for (int32 i = 0; i < factory->countClasses(); ++i) {
