@@ -8,6 +8,10 @@
 #include <random>
 #include <system_error>
 
+#if !defined(_WIN32)
+  #include <sys/types.h>
+#endif
+
 namespace Vantrel {
 namespace Render {
 
