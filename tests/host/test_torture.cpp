@@ -6,6 +6,7 @@
 #include "hostfixture.hpp"
 
 #include "host/eventlist.hpp"
+#include "host/processdata.hpp"
 
 #include <atomic>
 #include <limits>
@@ -174,12 +175,7 @@ TEST_F(TortureTest, RandomEventStreamsBlockSizesAndLifecycle)
       ASSERT_EQ(events.addEvent(ev), kResultOk);
     }
 
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = frames;
-    data.numOutputs = 1;
-    data.outputs = &bus;
+    auto data = Vantrel::Host::outputBlock(frames, bus);
     data.inputEvents = &events;
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);
