@@ -7,6 +7,8 @@
 #include "source/parameter.hpp"
 #include "source/plugprocessor.hpp"
 
+#include "host/processdata.hpp"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <cmath>
@@ -69,12 +71,7 @@ inline void processBlock(Synth::PlugProcessor &processor, int32 frames, float *l
   Vst::AudioBusBuffers bus{};
   bus.numChannels = 2;
   bus.channelBuffers32 = channels;
-  Vst::ProcessData data;
-  data.processMode = Vst::kRealtime;
-  data.symbolicSampleSize = Vst::kSample32;
-  data.numSamples = frames;
-  data.numOutputs = 1;
-  data.outputs = &bus;
+  auto data = Vantrel::Host::outputBlock(frames, bus);
   data.inputEvents = events;
   data.inputParameterChanges = changes;
   if (processor.process(data) != kResultOk) finding("process failed");
