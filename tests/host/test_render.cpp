@@ -424,15 +424,19 @@ TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
 {
   const auto dir = scratch();
   writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
+  // A quarter-second note and as much tail: half a second of sound.
+  writeBytes(dir / "short.mid", header(0, 1, 96) + chunk("MTrk", event(0, {0x90, 60, 100})
+                                                                    + event(48, {0x80, 60, 0}) + endOfTrack));
   writeBytes(dir / "x.wav", "");
   const std::string empty = " -t 0 \"" + (dir / "empty.mid").string() + "\"";
+  const std::string note = " -t 0.25 \"" + (dir / "short.mid").string() + "\"";
   const struct {
     const char *name;
     std::string target;
     std::string arguments;
   } cases[] = {
-    {"WAV", "out.wav", "-o \"" + (dir / "out.wav").string() + "\""},
-    {"FLAC", "out.flac", "-o \"" + (dir / "out.flac").string() + "\""},
+    {"WAV", "out.wav", "-o \"" + (dir / "out.wav").string() + "\"" + note},
+    {"FLAC", "out.flac", "-o \"" + (dir / "out.flac").string() + "\"" + note},
     {"state blob", "state.bin",
      "-o \"" + (dir / "x.wav").string() + "\" -w \"" + (dir / "state.bin").string() + "\"" + empty},
     {"preset", "state.vstpreset",
@@ -480,10 +484,10 @@ TEST(Render, RenderLengthIsBoundedBeforeRendering)
                + chunk("MTrk", tempo(0, 0xffffff) + event(0x0fffffff, {0x90, 60, 100})
                                  + event(0, {0x80, 60, 0}) + endOfTrack));
   ASSERT_EQ(fs::file_size(dir / "huge.mid"), 44u);
-  // A note at 5 s (one tick a second), and one at 1500 s.
-  writeBytes(dir / "five.mid", header(0, 1, 1)
-                                 + chunk("MTrk", tempo(0, 1000000) + event(0, {0x90, 60, 100})
-                                                   + event(5, {0x80, 60, 0}) + endOfTrack));
+  // A note ending at 1 s (one tick a second), and one at 1500 s.
+  writeBytes(dir / "one.mid", header(0, 1, 1)
+                                + chunk("MTrk", tempo(0, 1000000) + event(0, {0x90, 60, 100})
+                                                  + event(1, {0x80, 60, 0}) + endOfTrack));
   writeBytes(dir / "long.mid", header(0, 1, 1)
                                  + chunk("MTrk", tempo(0, 1000000) + event(1500, {0x90, 60, 100})
                                                    + endOfTrack));
@@ -494,9 +498,9 @@ TEST(Render, RenderLengthIsBoundedBeforeRendering)
   } cases[] = {
     {"4.5e9 s", "huge.mid", "the render would last 4.50"},
     {"4.5e9 s, even with a raised maximum", "-m 1e9 huge.mid", "the render would last 4.50"},
-    {"5 s over a maximum of 4", "-m 4 -t 0 five.mid", "more than the maximum of 4 s"},
-    {"the tail counts", "-m 6 -t 2 five.mid", "more than the maximum of 6 s"},
-    {"5 s within 6", "-m 6 -t 0 five.mid", nullptr},
+    {"1 s over a maximum of 0.5", "-m 0.5 -t 0 one.mid", "more than the maximum of 0.5 s"},
+    {"the tail counts", "-m 1.5 -t 1 one.mid", "more than the maximum of 1.5 s"},
+    {"1 s within 1.5", "-m 1.5 -t 0 one.mid", nullptr},
     {"past what a WAV file holds", "-r 384000 -m 1e5 -t 0 long.mid", "a WAV file cannot hold"},
   };
   for (const auto &k : cases) {
@@ -510,7 +514,7 @@ TEST(Render, RenderLengthIsBoundedBeforeRendering)
     if (!k.refusal) {
       ASSERT_EQ(run.exitCode, 0) << run.errorText;
       const auto audio = readAudio(out);
-      EXPECT_EQ(audio.samples.size(), size_t(2 * 5 * 48000));
+      EXPECT_EQ(audio.samples.size(), size_t(2 * 48000));
       fs::remove(out);
       continue;
     }
@@ -537,7 +541,7 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
                                   + chunk("MTrk", volume + endOfTrack));
   const auto out = dir / "dense.wav";
   const auto blob = dir / "state.bin";
-  const auto run = render("-q -b 512 -t 3 -w \"" + blob.string() + "\" -o \"" + out.string()
+  const auto run = render("-q -b 512 -t 1 -w \"" + blob.string() + "\" -o \"" + out.string()
                             + "\" \"" + (dir / "dense.mid").string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
@@ -546,9 +550,9 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
 
   const auto audio = readAudio(out);
   ASSERT_EQ(audio.channels, 2);
-  ASSERT_GT(audio.samples.size(), size_t(2 * 48000 * 3));
+  ASSERT_GT(audio.samples.size(), size_t(2 * 48000));
   EXPECT_GT(audio.peak(), 1e-3); // the notes sounded
-  // Released, the voice falls silent well within the tail; a hanging note would still ring.
+  // Released, the voice falls silent within about 60 ms; a hanging note would still ring.
   double lateLevel = 0;
   for (size_t i = audio.samples.size() - 2 * 24000; i < audio.samples.size(); ++i)
     lateLevel = std::max(lateLevel, double(std::fabs(audio.samples[i])));

@@ -223,13 +223,5 @@ void ReplacingFile::discard()
   }
 }
 
-bool writeWholeFile(const std::string &path, const std::vector<char> &bytes, std::string &error)
-{
-  ReplacingFile out;
-  if (!out.open(path, error)) return false;
-  out.write(bytes.data(), bytes.size());
-  return out.commit(error);
-}
-
 } // namespace Render
 } // namespace Vantrel

@@ -53,8 +53,5 @@ private:
   std::string firstError;
 };
 
-// `bytes` as the whole new content of `path`, through a ReplacingFile.
-bool writeWholeFile(const std::string &path, const std::vector<char> &bytes, std::string &error);
-
 } // namespace Render
 } // namespace Vantrel

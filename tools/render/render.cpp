@@ -234,7 +234,10 @@ void loadState(Host::PluginInstance &instance, const FUID &classId, const std::s
     fail("state file " + path + " is not a complete Vantrel state");
 }
 
-void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
+// The state goes into `file`, opened before rendering so that an unwritable target is found
+// before the work rather than after it.
+void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
+               Render::ReplacingFile &file)
 {
   std::vector<char> bytes;
   if (endsWith(path, ".vstpreset")) {
@@ -246,7 +249,8 @@ void saveState(Host::PluginInstance &instance, const FUID &classId, const std::s
     fail("the plug-in did not give its state");
   }
   std::string error;
-  if (!Render::writeWholeFile(path, bytes, error)) fail(error);
+  file.write(bytes.data(), bytes.size());
+  if (!file.commit(error)) fail(error);
 }
 
 // libsndfile writes through our own I/O so that every failed write or seek is seen, whatever
@@ -340,6 +344,16 @@ int run(int argc, char **argv)
     fail("a WAV file cannot hold " + std::to_string(totalFrames) + " stereo frames of 32 bits"
          " (4 GiB at most); write a .flac or render less");
 
+  // Both outputs are opened (under temporary names) before any work.
+  SF_INFO info{};
+  info.samplerate = int(std::lround(options.sampleRate));
+  info.channels = 2;
+  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  SoundFileWriter file(options.output, info);
+  if (flac) sf_command(file.handle(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  Render::ReplacingFile stateFile;
+  if (!options.saveState.empty() && !stateFile.open(options.saveState, error)) fail(error);
+
   auto module = Host::PluginModule::load(options.plugin, error);
   if (!module) fail(error);
   auto instance = Host::PluginInstance::create(*module, error);
@@ -361,13 +375,6 @@ int run(int argc, char **argv)
 
   if (instance->start(options.sampleRate, options.blockSize, Vst::kOffline) != kResultOk)
     fail("the plug-in refused to start at " + std::to_string(options.sampleRate) + " Hz");
-
-  SF_INFO info{};
-  info.samplerate = int(std::lround(options.sampleRate));
-  info.channels = 2;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SoundFileWriter file(options.output, info);
-  if (flac) sf_command(file.handle(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
   const int block = options.blockSize;
   std::vector<float> interleaved(size_t(block) * 2);
@@ -436,7 +443,7 @@ int run(int argc, char **argv)
   file.finish();
   instance->stop();
 
-  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState);
+  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState, stateFile);
 
   const double audioSecond = double(totalFrames) / options.sampleRate;
   if (!options.quiet) {
