@@ -20,8 +20,8 @@ struct TimedEvent {
   double value; // velocity 0..1, controller value 0..1, bend 0..1 (0.5 = centre)
 };
 
-// Larger MIDI files are refused unread: no real piece comes near it, and the events of a file
-// this size already take a few hundred megabytes.
+// Larger MIDI files are refused (reading stops at the limit): no real piece comes near it, and
+// the events of a file this size already take a few hundred megabytes.
 constexpr size_t maxMidiFileBytes = size_t(16) << 20;
 
 // Reads a Standard MIDI File (format 0, 1 or 2) from memory: events of all tracks in time order.
