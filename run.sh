@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, Windows
-#                   under wine)
+#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz, and
+#                   Windows under wine)
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +16,7 @@ PACKAGES=(
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb x11-apps imagemagick
   ardour
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 # The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
 WINDOWS_PACKAGES=(
@@ -61,6 +62,14 @@ run_windows_suite() {
   return $status
 }
 
+# The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
+fuzz_suite() {
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release \
+    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
+  cmake --build build-fuzz -j "$JOBS" --target vantrel_fuzzers
+  (cd build-fuzz && ctest --output-on-failure -j "$JOBS" -R '^Fuzz\.' --timeout 900)
+}
+
 case "${1:-build}" in
   build)
     install_packages "${PACKAGES[@]}"
@@ -77,6 +86,7 @@ case "${1:-build}" in
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     configure_and_build build-win "${WINDOWS_ARGS[@]}"
     run_windows_suite
+    fuzz_suite
     ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugininstance.hpp"
+#include "processdata.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -187,7 +188,11 @@ tresult PluginInstance::stop()
   return comp->setActive(false);
 }
 
-bool PluginInstance::addEvent(Vst::Event event) { return eventList.addEvent(event) == kResultOk; }
+bool PluginInstance::addEvent(Vst::Event event)
+{
+  eventList.append(event);
+  return true;
+}
 
 bool PluginInstance::noteOn(int32 offset, int16 pitch, float velocity, int32 noteId, float tuning)
 {
@@ -216,7 +221,8 @@ bool PluginInstance::noteOff(int32 offset, int16 pitch, int32 noteId)
 
 bool PluginInstance::queueParameter(Vst::ParamID id, double normalized, int32 offset)
 {
-  return parameterChanges.add(id, normalized, offset);
+  parameterChanges.append(id, normalized, offset);
+  return true;
 }
 
 bool PluginInstance::setParameter(Vst::ParamID id, double normalized)
@@ -228,12 +234,7 @@ bool PluginInstance::setParameter(Vst::ParamID id, double normalized)
 tresult PluginInstance::process(int32 numSamples)
 {
   if (!started || numSamples < 0 || numSamples > blockSize) return kInvalidArgument;
-  Vst::ProcessData data;
-  data.processMode = Vst::kRealtime;
-  data.symbolicSampleSize = Vst::kSample32;
-  data.numSamples = numSamples;
-  data.numOutputs = 1;
-  data.outputs = &outputBus;
+  auto data = outputBlock(numSamples, outputBus);
   return processRaw(data);
 }
 

@@ -6,12 +6,17 @@ namespace VSTGUI {
 
 namespace {
 bool initialized = false;
-std::string resources;
+// Never destroyed: the module exit may run after this module's static destruction.
+std::string &resources()
+{
+  static auto *folder = new std::string;
+  return *folder;
+}
 } // namespace
 
 void init(void *, const std::string &resourcesFolder)
 {
-  resources = resourcesFolder;
+  resources() = resourcesFolder;
   if (initialized) return;
   initialized = true;
   // Fonts load on first use, not here: hosts load the module to scan it, and a font
@@ -23,10 +28,10 @@ void exit()
   if (!initialized) return;
   initialized = false;
   Platform::releaseLibraries();
-  resources.clear();
+  resources().clear();
 }
 
 bool isInitialized() { return initialized; }
-const std::string &getResourcesFolder() { return resources; }
+const std::string &getResourcesFolder() { return resources(); }
 
 } // namespace VSTGUI

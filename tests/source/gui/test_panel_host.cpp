@@ -270,9 +270,6 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string &path)
 
 TEST_F(PanelHostTest, TheBundleCarriesHostSnapshotsNamedByTheProcessorClass)
 {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the cross build draws no host snapshots (it would need wine at build time)";
-#endif
   std::string cid;
   for (int32 i = 0; i < module->factory()->countClasses(); ++i) {
     PClassInfo info{};
