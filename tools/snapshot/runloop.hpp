@@ -14,16 +14,9 @@
 namespace Vantrel {
 namespace Host {
 
-#if defined(_WIN32)
-class RunLoop : public Steinberg::IPlugFrame {
+// The frame's part that is the same everywhere.
+class GrantingPlugFrame : public Steinberg::IPlugFrame {
 public:
-  RunLoop() = default;
-  RunLoop(const RunLoop &) = delete;
-  RunLoop &operator=(const RunLoop &) = delete;
-
-  // Dispatches the thread's messages for `duration`, or until `until` returns true.
-  void pump(std::chrono::milliseconds duration, const std::function<bool()> &until = {});
-
   // Grants every size a view asks for, as a host does when its window follows the view.
   Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *view,
                                            Steinberg::ViewRect *size) override
@@ -36,6 +29,18 @@ public:
   }
   Steinberg::ViewRect lastResize;
   int resizeCount = 0;
+};
+
+#if defined(_WIN32)
+class RunLoop : public GrantingPlugFrame {
+public:
+  RunLoop() = default;
+  RunLoop(const RunLoop &) = delete;
+  RunLoop &operator=(const RunLoop &) = delete;
+
+  // Dispatches the thread's messages for `duration`, or until `until` returns true.
+  void pump(std::chrono::milliseconds duration, const std::function<bool()> &until = {});
+
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void **obj) override;
   // Lives on the caller's stack.
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -43,7 +48,7 @@ public:
 };
 #else
 
-class RunLoop : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
+class RunLoop : public GrantingPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
   RunLoop() = default;
   RunLoop(const RunLoop &) = delete;
@@ -54,18 +59,6 @@ public:
   size_t timerCount() const { return timers.size(); }
   size_t handlerCount() const { return handlers.size(); }
 
-  // Grants every size a view asks for, as a host does when its window follows the view.
-  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *view,
-                                           Steinberg::ViewRect *size) override
-  {
-    if (!view || !size) return Steinberg::kInvalidArgument;
-    lastResize = *size;
-    ++resizeCount;
-    view->onSize(size);
-    return Steinberg::kResultTrue;
-  }
-  Steinberg::ViewRect lastResize;
-  int resizeCount = 0;
   Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler *handler,
                                                      Steinberg::Linux::FileDescriptor fd) override;
   Steinberg::tresult PLUGIN_API
