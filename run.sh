@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz, and
+#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
 #                   Windows under wine)
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
 set -euo pipefail
@@ -51,6 +51,14 @@ run_suite() { # dir
   (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 }
 
+# The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
+fuzz_suite() {
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release \
+    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
+  cmake --build build-fuzz -j "$JOBS" --target vantrel_fuzzers
+  (cd build-fuzz && ctest --output-on-failure -j "$JOBS" -R '^Fuzz\.' --timeout 900)
+}
+
 # Windows x64 with mingw-w64; its tests run under wine, in a wine prefix inside build-win.
 WINDOWS_ARGS=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 
@@ -60,14 +68,6 @@ run_windows_suite() {
   cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
   cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
   return $status
-}
-
-# The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
-fuzz_suite() {
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release \
-    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
-  cmake --build build-fuzz -j "$JOBS" --target vantrel_fuzzers
-  (cd build-fuzz && ctest --output-on-failure -j "$JOBS" -R '^Fuzz\.' --timeout 900)
 }
 
 case "${1:-build}" in
@@ -84,9 +84,9 @@ case "${1:-build}" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
+    fuzz_suite
     configure_and_build build-win "${WINDOWS_ARGS[@]}"
     run_windows_suite
-    fuzz_suite
     ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"

@@ -72,18 +72,19 @@ const Runtime &crt()
 inline void *rawMalloc(std::size_t size) noexcept { return crt().malloc(size); }
 
 // TlsGetValue clears the thread's last error; the allocating caller may still want it.
-inline bool slotFlag(DWORD slot)
+inline void *slotValue(DWORD slot)
 {
   const DWORD error = GetLastError();
-  const bool on = TlsGetValue(slot) != nullptr;
+  void *value = TlsGetValue(slot);
   SetLastError(error);
-  return on;
+  return value;
 }
+inline bool slotFlag(DWORD slot) { return slotValue(slot) != nullptr; }
 inline void setSlotFlag(DWORD slot, bool on) { TlsSetValue(slot, on ? LPVOID(1) : nullptr); }
 
 bool isCounting() { return slotFlag(crt().countingSlot); }
 void setCounting(bool on) { setSlotFlag(crt().countingSlot, on); }
-uint64_t allocationCount() { return uint64_t(uintptr_t(TlsGetValue(crt().allocationsSlot))); }
+uint64_t allocationCount() { return uint64_t(uintptr_t(slotValue(crt().allocationsSlot))); }
 void setAllocationCount(uint64_t n)
 {
   TlsSetValue(crt().allocationsSlot, reinterpret_cast<void *>(uintptr_t(n)));
