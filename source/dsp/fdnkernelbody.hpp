@@ -60,6 +60,66 @@ float mixSumBody(const float *__restrict column, const float *__restrict prev,
   return sum;
 }
 
+#if defined(__AVX512F__) || defined(__AVX2__)
+  #if defined(__AVX512F__)
+using Wide = __m512;
+constexpr size_t wide = 16;
+inline Wide wideZero() { return _mm512_setzero_ps(); }
+inline Wide wideSet(float v) { return _mm512_set1_ps(v); }
+inline Wide wideLoad(const float *p) { return _mm512_loadu_ps(p); }
+inline void wideStore(float *p, Wide v) { _mm512_storeu_ps(p, v); }
+inline Wide wideMulAdd(Wide a, Wide b, Wide c) { return _mm512_add_ps(a, _mm512_mul_ps(b, c)); }
+  #else
+using Wide = __m256;
+constexpr size_t wide = 8;
+inline Wide wideZero() { return _mm256_setzero_ps(); }
+inline Wide wideSet(float v) { return _mm256_set1_ps(v); }
+inline Wide wideLoad(const float *p) { return _mm256_loadu_ps(p); }
+inline void wideStore(float *p, Wide v) { _mm256_storeu_ps(p, v); }
+inline Wide wideMulAdd(Wide a, Wide b, Wide c) { return _mm256_add_ps(a, _mm256_mul_ps(b, c)); }
+  #endif
+
+// All 64 sums in registers at once (8 of them on AVX2, 4 on AVX-512): a + (c * p), rounded
+// after the product and after the sum like the plain loop. Named values, not an array: GCC 12
+// keeps an array of vectors on the stack.
+float mixSumWide(const float *__restrict column, const float *__restrict prev,
+                 float *__restrict acc)
+{
+  Wide a0 = wideZero(), a1 = wideZero(), a2 = wideZero(), a3 = wideZero();
+  #if !defined(__AVX512F__)
+  Wide a4 = wideZero(), a5 = wideZero(), a6 = wideZero(), a7 = wideZero();
+  #endif
+  float sum = 0.0f;
+  for (size_t j = 0; j < size_t(lines); ++j) {
+    const float pj = prev[j];
+    sum += pj;
+    const Wide p = wideSet(pj);
+    const float *c = column + j * size_t(lines);
+    a0 = wideMulAdd(a0, wideLoad(c), p);
+    a1 = wideMulAdd(a1, wideLoad(c + wide), p);
+    a2 = wideMulAdd(a2, wideLoad(c + 2 * wide), p);
+    a3 = wideMulAdd(a3, wideLoad(c + 3 * wide), p);
+  #if !defined(__AVX512F__)
+    a4 = wideMulAdd(a4, wideLoad(c + 4 * wide), p);
+    a5 = wideMulAdd(a5, wideLoad(c + 5 * wide), p);
+    a6 = wideMulAdd(a6, wideLoad(c + 6 * wide), p);
+    a7 = wideMulAdd(a7, wideLoad(c + 7 * wide), p);
+  #endif
+  }
+  wideStore(acc, a0);
+  wideStore(acc + wide, a1);
+  wideStore(acc + 2 * wide, a2);
+  wideStore(acc + 3 * wide, a3);
+  #if !defined(__AVX512F__)
+  wideStore(acc + 4 * wide, a4);
+  wideStore(acc + 5 * wide, a5);
+  wideStore(acc + 6 * wide, a6);
+  wideStore(acc + 7 * wide, a7);
+  #endif
+  return sum;
+}
+#endif
+
 void finishMixBody(const float *__restrict acc, float feedback, float x, float *__restrict out,
                    float *__restrict ringRow)
 {
