@@ -66,7 +66,7 @@ struct LineData {
   std::vector<float> ring;
   std::array<int32_t, nDelay> heldAge{};
   LineArray heldRead{};
-  LineArray svf[12];
+  LineArray svf[14];
   int32_t length = int32_t(upRate * 4.0f) + 2;
 
   LineData()
@@ -79,17 +79,19 @@ struct LineData {
     for (size_t i = 0; i < nDelay; ++i) {
       delayTime[i] = delayTarget[i] = 96000.0f / (110.0f * float(i + 1)); // a held note
       heldAge[i] = -1;
-      svf[0][i] = svf[1][i] = svf[6][i] = svf[7][i] = 0.0f;
-      svf[2][i] = svf[4][i] = 0.3f + 0.001f * float(i); // lowpass g and its target
+      svf[0][i] = svf[1][i] = svf[7][i] = svf[8][i] = 0.0f;
+      svf[2][i] = 0.3f + 0.001f * float(i); // lowpass g, moving toward its target
+      svf[4][i] = 0.31f + 0.001f * float(i);
       svf[3][i] = svf[5][i] = 1.2f;
-      svf[8][i] = svf[10][i] = 0.01f;
-      svf[9][i] = svf[11][i] = 1.4142135f;
+      svf[9][i] = svf[11][i] = 0.01f;
+      svf[10][i] = svf[12][i] = 1.4142135f;
     }
   }
   SvfLines bank(size_t b)
   {
-    LineArray *s = svf + 6 * b;
-    return {s[0].data(), s[1].data(), s[2].data(), s[3].data(), s[4].data(), s[5].data()};
+    LineArray *s = svf + 7 * b;
+    return {s[0].data(), s[1].data(), s[2].data(), s[3].data(),
+            s[4].data(), s[5].data(), s[6].data()};
   }
 };
 
@@ -120,9 +122,16 @@ void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
         benchmark::ClobberMemory();
       });
       break;
-    default: // lowpass and highpass of every line
+    case 2: // lowpass and highpass of every line, smoothing their coefficients
       timed(state, 1.0, [&] {
-        k->filter(d.bank(0), d.bank(1), d.out.data(), 0.001f);
+        benchmark::DoNotOptimize(k->filter(d.bank(0), d.bank(1), d.out.data(), 1e-7f));
+        benchmark::ClobberMemory();
+      });
+      break;
+    default: // the same with settled coefficients
+      k->filter(d.bank(0), d.bank(1), d.out.data(), 1e-7f);
+      timed(state, 1.0, [&] {
+        k->filterSettled(d.bank(0), d.bank(1), d.out.data());
         benchmark::ClobberMemory();
       });
       break;
@@ -131,10 +140,10 @@ void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
 
 void registerLineBenchmarks()
 {
-  const char *stageName[] = {"product", "reads", "filters"};
+  const char *stageName[] = {"product", "reads", "filters", "filters-settled"};
   const std::pair<SimdLevel, const char *> levels[] = {
     {SimdLevel::baseline, "portable"}, {SimdLevel::avx2, "avx2"}, {SimdLevel::avx512, "avx512"}};
-  for (int stage = 0; stage < 3; ++stage)
+  for (int stage = 0; stage < 4; ++stage)
     for (const auto &[level, name] : levels) {
       if (!kernelsAt(level)) continue;
       benchmark::RegisterBenchmark(

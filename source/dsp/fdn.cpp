@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -116,6 +117,7 @@ void FeedbackDelayNetwork::setFilters(const GlobalParameter &param, float sample
 {
   using namespace ParameterID;
   auto raw = [&](size_t id) { return param.value[id]->getDouble(); };
+  filtersSettled = false; // the next sample smooths and looks again
   auto clampQ = [](double q) {
     if (!(q >= 0.01)) return 0.01; // NaN too
     return q > 0.70710677 ? 0.70710677 : q;
@@ -177,7 +179,12 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   kernels->read(read, out.data());
   writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
+  if (filtersSettled && std::memcmp(&smootherKp, &settledKp, sizeof(float)) == 0) {
+    kernels->filterSettled(lowpass.lines(), highpass.lines(), out.data());
+  } else {
+    filtersSettled = !kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
+    settledKp = smootherKp;
+  }
 
   // The next sample's product needs only these outputs and the matrix. Started now, its long
   // chains of additions overlap the chain of the output sum, which walks the same lines.

@@ -28,6 +28,7 @@ struct SVFBank {
   alignas(64) LineArray gTarget{};
   alignas(64) LineArray k{};
   alignas(64) LineArray kTarget{};
+  alignas(64) LineArray den{};
 
   void clear()
   {
@@ -37,7 +38,8 @@ struct SVFBank {
 
   SvfLines lines()
   {
-    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(), gTarget.data(), kTarget.data()};
+    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(),
+            gTarget.data(), kTarget.data(), den.data()};
   }
 };
 
@@ -99,6 +101,10 @@ private:
   // valid until the matrix or the outputs change another way.
   alignas(64) LineArray mixed{};
   bool mixReady = false;
+  // The last smoothing step of both banks, at `settledKp`, changed no bit: until the targets
+  // or the coefficient change, the next would not either.
+  bool filtersSettled = false;
+  float settledKp = 0.0f;
   // Last read of each line; see `LineRead`. Forgotten whenever the rings change another way.
   alignas(64) std::array<int32_t, nDelay> heldAge = noHeldAge();
   alignas(64) LineArray heldRead{};

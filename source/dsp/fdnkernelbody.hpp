@@ -7,6 +7,8 @@
 
 #include "source/dsp/fdnkernels.hpp"
 
+#include <cstring>
+
 // Never fuse a product into a sum: the builds must round exactly alike.
 #if defined(__clang__)
   #pragma clang fp contract(off)
@@ -245,36 +247,70 @@ void readLinesBody(const LineRead &r, float *__restrict out)
   }
 }
 
-// Pointers as parameters, so the compiler may take them as distinct and vectorise. Both
-// filters of a line in one pass.
-void filterLoop(float *__restrict l1, float *__restrict l2, float *__restrict lg,
-                float *__restrict lk, const float *__restrict lgTarget,
-                const float *__restrict lkTarget, float *__restrict h1, float *__restrict h2,
-                float *__restrict hg, float *__restrict hk, const float *__restrict hgTarget,
-                const float *__restrict hkTarget, float *__restrict x, float kp)
+inline uint32_t bitsOf(float x)
 {
+  uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+// One smoothing step of a coefficient; `moved` collects the bits it changed.
+inline float smoothStep(float value, float target, float kp, uint32_t &moved)
+{
+  const float next = value + kp * (target - value);
+  moved |= bitsOf(next) ^ bitsOf(value);
+  return next;
+}
+
+// Pointers as parameters, so the compiler may take them as distinct and vectorise. Both
+// filters of a line in one pass. With `smooth` false the coefficients are taken as settled:
+// no smoothing, and the denominators stored by the last smoothing pass.
+template <bool smooth>
+bool filterLoop(float *__restrict l1, float *__restrict l2, float *__restrict lg,
+                float *__restrict lk, const float *__restrict lgTarget,
+                const float *__restrict lkTarget, float *__restrict lden, float *__restrict h1,
+                float *__restrict h2, float *__restrict hg, float *__restrict hk,
+                const float *__restrict hgTarget, const float *__restrict hkTarget,
+                float *__restrict hden, float *__restrict x, float kp)
+{
+  uint32_t moved = 0;
   for (int32_t i = 0; i < lines; ++i) {
-    lg[i] += kp * (lgTarget[i] - lg[i]);
-    lk[i] += kp * (lkTarget[i] - lk[i]);
-    const float lbp = (l1[i] + lg[i] * (x[i] - l2[i])) / (1.0f + lg[i] * (lg[i] + lk[i]));
+    if (smooth) {
+      lg[i] = smoothStep(lg[i], lgTarget[i], kp, moved);
+      lk[i] = smoothStep(lk[i], lkTarget[i], kp, moved);
+      lden[i] = 1.0f + lg[i] * (lg[i] + lk[i]);
+    }
+    const float lbp = (l1[i] + lg[i] * (x[i] - l2[i])) / lden[i];
     const float low = l2[i] + lg[i] * lbp;
     l1[i] = 2.0f * lbp - l1[i];
     l2[i] = 2.0f * low - l2[i];
 
-    hg[i] += kp * (hgTarget[i] - hg[i]);
-    hk[i] += kp * (hkTarget[i] - hk[i]);
-    const float hbp = (h1[i] + hg[i] * (low - h2[i])) / (1.0f + hg[i] * (hg[i] + hk[i]));
+    if (smooth) {
+      hg[i] = smoothStep(hg[i], hgTarget[i], kp, moved);
+      hk[i] = smoothStep(hk[i], hkTarget[i], kp, moved);
+      hden[i] = 1.0f + hg[i] * (hg[i] + hk[i]);
+    }
+    const float hbp = (h1[i] + hg[i] * (low - h2[i])) / hden[i];
     const float hlp = h2[i] + hg[i] * hbp;
     h1[i] = 2.0f * hbp - h1[i];
     h2[i] = 2.0f * hlp - h2[i];
     x[i] = low - hk[i] * hbp - hlp;
   }
+  return moved != 0;
 }
 
-void filterBody(const SvfLines &low, const SvfLines &high, float *x, float kp)
+bool filterBody(const SvfLines &low, const SvfLines &high, float *x, float kp)
 {
-  filterLoop(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, high.ic1eq,
-             high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, x, kp);
+  return filterLoop<true>(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, low.den,
+                          high.ic1eq, high.ic2eq, high.g, high.k, high.gTarget, high.kTarget,
+                          high.den, x, kp);
+}
+
+void filterSettledBody(const SvfLines &low, const SvfLines &high, float *x)
+{
+  filterLoop<false>(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, low.den,
+                    high.ic1eq, high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, high.den,
+                    x, 0.0f);
 }
 
 } // namespace

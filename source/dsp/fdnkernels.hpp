@@ -21,6 +21,7 @@ struct SvfLines {
   float *k;
   const float *gTarget;
   const float *kTarget;
+  float *den; // 1 + g (g + k), stored by every smoothing pass
 };
 
 // Glide of the delay times, then the two reads per line around the fractional delay.
@@ -47,8 +48,12 @@ struct LineKernels {
   float (*mixSum)(const float *column, const float *prev, float *acc);
   void (*finishMix)(const float *acc, float feedback, float x, float *out, float *ringRow);
   void (*read)(const LineRead &read, float *out);
-  // Lowpass, then highpass of every line, in place; the two banks must not overlap.
-  void (*filter)(const SvfLines &lowpass, const SvfLines &highpass, float *x, float kp);
+  // Lowpass, then highpass of every line, in place; the two banks must not overlap. Returns
+  // whether the coefficient smoothing changed any bit.
+  bool (*filter)(const SvfLines &lowpass, const SvfLines &highpass, float *x, float kp);
+  // The same once the smoothing has stopped changing anything: no smoothing, stored
+  // denominators.
+  void (*filterSettled)(const SvfLines &lowpass, const SvfLines &highpass, float *x);
   SomeDSP::SimdLevel level;
 };
 

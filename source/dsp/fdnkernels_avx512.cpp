@@ -8,7 +8,7 @@ namespace Synth {
 
 extern const LineKernels avx512LineKernels;
 const LineKernels avx512LineKernels = {
-  mixSumWide, finishMixBody, readLinesBody, filterBody,
+  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody,
   SomeDSP::SimdLevel::avx512};
 
 } // namespace Synth
