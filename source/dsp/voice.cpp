@@ -2,6 +2,7 @@
 #include "voice.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -54,6 +55,7 @@ double Voice::computeReferenceHz() const
 void Voice::setPairs(float fs, Apply apply)
 {
   const bool both = apply == Apply::both;
+  pairsSettled = false;
   auto set = [&](SomeDSP::Smoothed &pair, float value) {
     if (both) pair.reset(value);
     else pair.push(value);
@@ -248,12 +250,23 @@ void Voice::release(float sampleRate)
 void Voice::smoothAll()
 {
   const float kp = smoother.kp;
-  for (auto *pair :
-       {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
-        &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
-        &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
-        &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp})
-    pair->process(kp);
+  if (!(pairsSettled && std::memcmp(&kp, &pairsKp, sizeof kp) == 0)) {
+    uint32_t moved = 0;
+    for (auto *pair :
+         {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
+          &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
+          &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
+          &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp}) {
+      uint32_t before, after;
+      std::memcpy(&before, &pair->value, sizeof before);
+      pair->process(kp);
+      std::memcpy(&after, &pair->value, sizeof after);
+      moved |= before ^ after;
+    }
+    // A step that changed no bit repeats itself until a target or the coefficient changes.
+    pairsSettled = moved == 0;
+    pairsKp = kp;
+  }
   pitchRatio.value += slideKp * (pitchRatio.target - pitchRatio.value);
 }
 
