@@ -16,9 +16,6 @@ namespace Steinberg {
 namespace Synth {
 namespace {
 
-static_assert(MidiAssignment::volumeTag == ParameterID::gain);
-static_assert(MidiAssignment::pitchBendTag == ParameterID::pitchBend);
-
 FUnknown *createController(void *)
 {
   auto *controller = new (std::nothrow) Controller();

@@ -4,6 +4,8 @@
 // Real-time safe.
 #pragma once
 
+#include "source/parametertable.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +18,11 @@ struct ModEnvelope {
   static constexpr size_t nPoint = 128;
   static constexpr size_t tableSize = 1024; // plus the closing 0 entry
 
-  enum Interpolation : int32_t { step = 0, linear = 1, pchip = 2 };
+  enum Interpolation : int32_t {
+    step = int32_t(EnvelopeInterpolation::step),
+    linear = int32_t(EnvelopeInterpolation::linear),
+    pchip = int32_t(EnvelopeInterpolation::pchip),
+  };
 
   uint64_t refreshCounter = 0;
   uint64_t refreshPeriod = 512;

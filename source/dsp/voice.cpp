@@ -43,12 +43,20 @@ void Voice::loadEnvelopePoints()
                      [&](int i) { return raw(modEnvelopeWavetable0 + size_t(i)); });
 }
 
+float Voice::stepsPerOctave() const
+{
+  return float(rawInt(ParameterID::equalTemperament))
+    + float(displayOffset(ParameterID::equalTemperament));
+}
+
 double Voice::computeReferenceHz() const
 {
   const double t = equalTemperament;
-  const double steps = (double(rawInt(octave)) - 12.0) * t + (double(rawInt(semitone)) - 120.0)
-    + (double(rawInt(milli)) - 1000.0) * 0.001 + rawDouble(pitchBendRange) * rawDouble(pitchBend);
-  const double hz = (double(rawInt(pitchA4Hz)) + 100.0) * std::exp2(steps / t);
+  // The integers count from their display offsets, as the editor shows them.
+  auto shown = [&](ParameterID::ID id) { return double(rawInt(id)) + double(displayOffset(id)); };
+  const double steps = shown(octave) * t + shown(semitone) + shown(milli) * 0.001
+    + rawDouble(pitchBendRange) * rawDouble(pitchBend);
+  const double hz = shown(pitchA4Hz) * std::exp2(steps / t);
   return hz < 1e30 ? hz : 1e30; // a coarse temperament can push this past the float range
 }
 
@@ -111,12 +119,12 @@ void Voice::setParameters(float sampleRate)
   }
   loadEnvelopePoints();
   fdnEnable = rawInt(ParameterID::fdnEnable) != 0;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
+  equalTemperament = stepsPerOctave();
   setPairs(sampleRate, Apply::target);
   excitation.setLowpass(param, sampleRate, noteHz(), false);
   setFilters(sampleRate, Apply::target);
   excitation.setPulseDecay(param, sampleRate);
-  const bool resetToZero = state == releasing && rawInt(slideType) == 2;
+  const bool resetToZero = state == releasing && slide() == SlideType::resetToZero;
   slideKp = SomeDSP::timeToKp(
     sampleRate, rawDouble(resetToZero ? gateReleaseSecond : slideTimeSecond));
   setInterpolation(sampleRate);
@@ -135,7 +143,7 @@ void Voice::reset(float sampleRate)
 
   loadEnvelopePoints();
   fdnEnable = rawInt(ParameterID::fdnEnable) != 0;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
+  equalTemperament = stepsPerOctave();
   setPairs(sampleRate, Apply::both);
   excitation.setLowpass(param, sampleRate, noteHz(), true);
   setFilters(sampleRate, Apply::both);
@@ -201,7 +209,7 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
   const float ratio = pitchToRatio(notePitch); // temperament from before this note
 
   const bool restart = rawInt(resetAtNoteOn) != 0 || state == resting;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
+  equalTemperament = stepsPerOctave();
   if (restart) {
     setPairs(sampleRate, Apply::both);
     const float hz = noteHz(); // at the previous pitch ratio
@@ -209,14 +217,14 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
     setFilters(sampleRate, Apply::both);
     excitation.clearForRestart();
 
-    switch (rawInt(slideType)) {
-      case 0: // "Sustain"
+    switch (slide()) {
+      case SlideType::sustain:
         pitchRatio.reset(ratio);
         break;
-      case 2: // "Reset to 0"
+      case SlideType::resetToZero:
         pitchRatio.reset(epsilon23);
         break;
-      default: // "Always": glide on from where the pitch is
+      default: // always: glide on from where the pitch is
         break;
     }
 
@@ -240,7 +248,7 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
 void Voice::release(float sampleRate)
 {
   state = releasing;
-  if (rawInt(slideType) == 2) {
+  if (slide() == SlideType::resetToZero) {
     pitchRatio.target = epsilon23;
     slideKp = SomeDSP::timeToKp(sampleRate, rawDouble(gateReleaseSecond));
   }

@@ -100,6 +100,8 @@ private:
   void refillGaussianTable();
   void loadEnvelopePoints();
   double computeReferenceHz() const;
+  float stepsPerOctave() const;
+  SlideType slide() const { return SlideType(rawInt(ParameterID::slideType)); }
   void setPairs(float sampleRate, Apply apply);
   void setFilters(float sampleRate, Apply apply);
   void setInterpolation(float sampleRate);

@@ -47,10 +47,11 @@ bool Editor::prepareUI()
                                                          id, scale, isDecibel, valuePrecision);
   };
   // Integer knobs show their raw count shifted into the musician's range.
-  auto integer = [&](auto styleTag, double x, double y, Vst::ParamID id, const S::UInt &scale,
-                     int32_t offset) {
-    return addTextKnob<S::UInt, decltype(styleTag)::value>(
-      x, y, knobWidth, rowHeight, textSize, id, scale, false, integerPrecision, offset);
+  auto integer = [&](auto styleTag, double x, double y, Vst::ParamID id) {
+    const ParameterRow &row = parameterRow(id);
+    return addTextKnob<S::UInt, decltype(styleTag)::value>(x, y, knobWidth, rowHeight, textSize,
+                                                           id, *row.scale.integer, false,
+                                                           integerPrecision, row.displayOffset);
   };
   const std::integral_constant<Style, Style::main> main{};
   const std::integral_constant<Style, Style::accent> accent{};
@@ -69,18 +70,18 @@ bool Editor::prepareUI()
   // Tuning.
   section(20, 140, 160, "Tuning");
   label(20, 170, "Octave");
-  integer(accent, 100, 170, octave, S::octave, -12);
+  integer(accent, 100, 170, octave);
   label(20, 200, "Semitone");
-  integer(accent, 100, 200, semitone, S::semitone, -120);
+  integer(accent, 100, 200, semitone);
   label(20, 230, "Milli");
   // One step of a thousand is a pixel of drag; a quarter of that with Shift.
-  auto knobMilli = integer(accent, 100, 230, milli, S::milli, -1000);
+  auto knobMilli = integer(accent, 100, 230, milli);
   knobMilli->sensitivity = 0.001;
   knobMilli->lowSensitivity = 0.00025;
   label(20, 260, "ET");
-  integer(accent, 100, 260, equalTemperament, S::equalTemperament, 1);
+  integer(accent, 100, 260, equalTemperament);
   label(20, 290, "A4 [Hz]");
-  integer(accent, 100, 290, pitchA4Hz, S::pitchA4Hz, 100);
+  integer(accent, 100, 290, pitchA4Hz);
   label(20, 320, "P.Bend Range");
   value(accent, 100, 320, pitchBendRange, S::pitchBendRange);
 
@@ -152,7 +153,7 @@ bool Editor::prepareUI()
   value(accent, 280, 450, fdnInterpLowpassSecond, S::smoothingTime);
   label(200, 480, "Seed");
   // 2^23 seeds: a pixel of drag is 1024 seeds, with Shift or a wheel step half a seed.
-  auto knobSeed = integer(main, 280, 480, fdnSeed, S::seed, 0);
+  auto knobSeed = integer(main, 280, 480, fdnSeed);
   knobSeed->sensitivity = 1.0 / 8192.0;
   knobSeed->lowSensitivity = 1.0 / 16777216.0;
   knobSeed->wheelSensitivity = 1.0 / 16777216.0;

@@ -182,3 +182,26 @@ TEST(GlobalParameter, StateRoundTripThroughSecondStore)
   }
   EXPECT_EQ(writeBlob(b), blob);
 }
+
+TEST(ParameterTable, EveryIdFindsItsRowWithTheMusicalOffsetsAndMidiRoles)
+{
+  for (uint32_t id = 0; id < ParameterID::ID_ENUM_LENGTH; ++id) {
+    const ParameterRow &row = parameterRow(id);
+    ASSERT_LE(row.id, id);
+    ASSERT_LT(id, row.id + row.count);
+  }
+  EXPECT_EQ(parameterRow(ParameterID::fdnLowpassQ0 + 63).id, uint32_t(ParameterID::fdnLowpassQ0));
+  EXPECT_EQ(parameterRow(ParameterID::fdnLowpassCutoffSemi).count, 1u);
+
+  struct Case {
+    uint32_t id;
+    int32_t offset;
+  } cases[] = {{ParameterID::octave, -12},         {ParameterID::semitone, -120},
+               {ParameterID::milli, -1000},        {ParameterID::equalTemperament, 1},
+               {ParameterID::pitchA4Hz, 100},      {ParameterID::fdnSeed, 0},
+               {ParameterID::gain, 0}};
+  for (const auto &c : cases) EXPECT_EQ(displayOffset(c.id), c.offset) << c.id;
+
+  EXPECT_EQ(GlobalParameter::midiVolumeId, uint32_t(ParameterID::gain));
+  EXPECT_EQ(GlobalParameter::midiPitchBendId, uint32_t(ParameterID::pitchBend));
+}
