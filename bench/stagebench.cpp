@@ -64,7 +64,8 @@ struct LineData {
   std::vector<float> column = std::vector<float>(nDelay * nDelay);
   LineArray prev{}, acc{}, out{}, delayTime{}, delayTarget{};
   std::vector<float> ring;
-  std::array<int32_t, nDelay> heldAge{};
+  std::array<int32_t, nDelay> heldAge{}, age{};
+  LineArray fraction{};
   LineArray heldRead{};
   LineArray svf[14];
   int32_t length = int32_t(upRate * 4.0f) + 2;
@@ -97,6 +98,7 @@ struct LineData {
 
 void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
 {
+  const bool settled = stage == 4;
   const LineKernels *k = kernelsAt(level);
   if (!k) {
     state.SkipWithError("this processor does not run these kernels");
@@ -112,16 +114,21 @@ void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
       });
       break;
     case 1: // finishing the mix into the ring, the glide and the 128 reads
+    case 4: { // the same at a fixed point of the glide
+      bool first = true; // finds the whole and fractional delays
       timed(state, 1.0, [&] {
         k->finishMix(d.acc.data(), 0.98f, 0.01f, d.out.data(), d.ring.data() + size_t(w) * nDelay);
-        const LineRead read{d.delayTime.data(), d.delayTarget.data(), 0.25f, 0.001f,
-                            d.ring.data(),      d.length,            w,     d.length,
-                            d.heldAge.data(),   d.heldRead.data()};
-        k->read(read, d.out.data());
+        const LineRead read{d.delayTime.data(), d.delayTarget.data(), 0.25f,
+                            0.001f,             d.ring.data(),       d.length,
+                            w,                  d.length,            d.heldAge.data(),
+                            d.heldRead.data(),  d.age.data(),        d.fraction.data(),
+                            settled && !first};
+        first = false;
+        benchmark::DoNotOptimize(k->read(read, d.out.data()));
         w = w + 1 >= d.length ? 0 : w + 1;
         benchmark::ClobberMemory();
       });
-      break;
+    } break;
     case 2: // lowpass and highpass of every line, smoothing their coefficients
       timed(state, 1.0, [&] {
         benchmark::DoNotOptimize(k->filter(d.bank(0), d.bank(1), d.out.data(), 1e-7f));
@@ -140,10 +147,10 @@ void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
 
 void registerLineBenchmarks()
 {
-  const char *stageName[] = {"product", "reads", "filters", "filters-settled"};
+  const char *stageName[] = {"product", "reads", "filters", "filters-settled", "reads-settled"};
   const std::pair<SimdLevel, const char *> levels[] = {
     {SimdLevel::baseline, "portable"}, {SimdLevel::avx2, "avx2"}, {SimdLevel::avx512, "avx512"}};
-  for (int stage = 0; stage < 4; ++stage)
+  for (int stage = 0; stage < 5; ++stage)
     for (const auto &[level, name] : levels) {
       if (!kernelsAt(level)) continue;
       benchmark::RegisterBenchmark(

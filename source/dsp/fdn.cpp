@@ -34,6 +34,7 @@ void FeedbackDelayNetwork::clear()
   forgetHeldReads();
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
+  delaysSettled = false;
   written = 0;
   lowpass.clear();
   highpass.clear();
@@ -98,12 +99,14 @@ inline float atLeastEpsilon(float x) { return x >= epsilon23 ? x : epsilon23; } 
 
 void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone, float hz)
 {
+  delaysSettled = false;
   delayTarget[line] = clampDelay(
     sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
 }
 
 void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone, float hz)
 {
+  delaysSettled = false;
   const float f = atLeastEpsilon(hz);
   const float maxDelay = float(length - 1);
   for (size_t i = 0; i < nDelay; ++i) {
@@ -173,10 +176,15 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
   const size_t w = size_t(writeIndex);
   kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
-  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,       interpKp,
-                      delayBuffer.data(), int32_t(length),    int32_t(w),       int32_t(written),
-                      heldAge.data(),     heldRead.data()};
-  kernels->read(read, out.data());
+  const bool settled = delaysSettled && std::memcmp(&interpRate, &settledRate, sizeof(float)) == 0
+    && std::memcmp(&interpKp, &settledInterpKp, sizeof(float)) == 0;
+  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,          interpKp,
+                      delayBuffer.data(), int32_t(length),    int32_t(w),          int32_t(written),
+                      heldAge.data(),     heldRead.data(),    readAge.data(),      readFraction.data(),
+                      settled};
+  delaysSettled = !kernels->read(read, out.data());
+  settledRate = interpRate;
+  settledInterpKp = interpKp;
   writeIndex = w + 1 >= length ? 0 : w + 1;
 
   if (filtersSettled && std::memcmp(&smootherKp, &settledKp, sizeof(float)) == 0) {

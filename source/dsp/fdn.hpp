@@ -68,7 +68,11 @@ public:
   // Delay of one line for overtone `overtone` of frequency `hz`, clamped to the ring.
   void setDelayTarget(size_t line, float sampleRate, float overtone, float hz);
   void setDelayTargets(float sampleRate, const LineArray &overtone, float hz);
-  void setDelayTimesToTargets() { delayTime = delayTarget; }
+  void setDelayTimesToTargets()
+  {
+    delayTime = delayTarget;
+    delaysSettled = false;
+  }
 
   // Per-line lowpass and highpass coefficients for note frequency `noteHz`; the cutoffs are
   // multiplied by `lowpassMul` and `highpassMul` (the envelope's modulation).
@@ -108,6 +112,13 @@ private:
   // Last read of each line; see `LineRead`. Forgotten whenever the rings change another way.
   alignas(64) std::array<int32_t, nDelay> heldAge = noHeldAge();
   alignas(64) LineArray heldRead{};
+  // Whole and fractional delays of the last read; valid for the next one while the glide
+  // stands still at `settledRate` and `settledInterpKp`.
+  alignas(64) std::array<int32_t, nDelay> readAge{};
+  alignas(64) LineArray readFraction{};
+  bool delaysSettled = false;
+  float settledRate = 0.0f;
+  float settledInterpKp = 0.0f;
   static std::array<int32_t, nDelay> noHeldAge()
   {
     std::array<int32_t, nDelay> a;

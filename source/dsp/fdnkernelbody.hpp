@@ -33,6 +33,14 @@ namespace {
 
 constexpr int32_t lines = 64;
 
+inline uint32_t bitsOf(float x)
+{
+  uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+
 // acc_i = sum over j of column[j * 64 + i] * prev_j, and returns the plain sum of prev_j, both
 // in the order j = 0..63. `block` lines at a time keep their sums in registers across all 64
 // columns; the extra sum runs alongside the first block's.
@@ -189,38 +197,48 @@ void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
 #endif
 }
 
-void glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
+// Returns whether any delay time changed a bit.
+bool glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
                float kp)
 {
+  uint32_t moved = 0;
   for (int32_t i = 0; i < lines; ++i) {
-    const float step = (delayTarget[i] - delayTime[i]) * kp;
+    const float before = delayTime[i];
+    const float step = (delayTarget[i] - before) * kp;
     const float limited = step < -rate ? -rate : step;
-    delayTime[i] += step > rate ? rate : limited;
+    const float after = before + (step > rate ? rate : limited);
+    delayTime[i] = after;
+    moved |= bitsOf(after) ^ bitsOf(before);
   }
+  return moved != 0;
 }
 
-void readLinesBody(const LineRead &r, float *__restrict out)
+bool readLinesBody(const LineRead &r, float *__restrict out)
 {
-  glideLoop(r.delayTime, r.delayTarget, r.interpRate, r.interpKp);
-  const float *delayTime = r.delayTime;
-
-  // Selects only, so the loops vectorise; NaN delays land on 0.
   const int32_t len = r.length;
   const int32_t w = r.writeSlot;
   const int32_t valid = r.valid;
-  const float maxDelay = float(len - 1);
-  int32_t age[lines];
+  int32_t *__restrict age = r.age;
+  float *__restrict fraction = r.fraction;
+  bool moved = false;
+  if (!r.settled) {
+    moved = glideLoop(r.delayTime, r.delayTarget, r.interpRate, r.interpKp);
+    const float *delayTime = r.delayTime;
+    // Selects only, so the loop vectorises; NaN delays land on 0.
+    const float maxDelay = float(len - 1);
+    for (int32_t i = 0; i < lines; ++i) {
+      float d = delayTime[i];
+      d = d >= 0.0f ? d : 0.0f;
+      d = d <= maxDelay ? d : maxDelay;
+      const int32_t n = int32_t(d); // d <= length - 1 < 2^31
+      fraction[i] = d - float(n);
+      age[i] = n;
+    }
+  }
   int32_t offset0[lines];
   int32_t offset1[lines];
-  float fraction[lines];
   for (int32_t i = 0; i < lines; ++i) {
-    float d = delayTime[i];
-    d = d >= 0.0f ? d : 0.0f;
-    d = d <= maxDelay ? d : maxDelay;
-    const int32_t n = int32_t(d); // d <= length - 1 < 2^31
-    fraction[i] = d - float(n);
-    age[i] = n;
-    int32_t s0 = w - n;
+    int32_t s0 = w - age[i];
     s0 = s0 < 0 ? s0 + len : s0;
     int32_t s1 = s0 - 1;
     s1 = s1 < 0 ? s1 + len : s1;
@@ -245,13 +263,7 @@ void readLinesBody(const LineRead &r, float *__restrict out)
     const float r1 = ((n1 < valid) | (n1 == len)) ? read1[i] : 0.0f;
     out[i] = r0 + fraction[i] * (r1 - r0);
   }
-}
-
-inline uint32_t bitsOf(float x)
-{
-  uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
+  return moved;
 }
 
 // One smoothing step of a coefficient; `moved` collects the bits it changed.
