@@ -87,7 +87,10 @@ public:
 
   void setFromInt(uint32_t value) override { store(limit(double(value))); }
   void setFromFloat(double value) override { store(limit(value)); }
-  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
+  void setFromNormalized(double value) override
+  {
+    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
+  }
 
   tresult setState(IBStreamer &streamer) override
   {
@@ -157,7 +160,10 @@ public:
   }
   // NaN and negative input give 0 rather than an undefined conversion.
   void setFromFloat(double value) override { store(scale.fromReal(value)); }
-  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
+  void setFromNormalized(double value) override
+  {
+    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
+  }
 
   tresult setState(IBStreamer &streamer) override
   {

@@ -139,10 +139,10 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
 
     const float noise = (1.0f - m) * n2 * pulseAmp;
     const float density = control.density;
-    // With no pulse in the mix, m * b is a zero that leaves a non-zero noise term as it is; the
-    // pulse is needed only when the noise term is a zero too (the sign of the sum) or b might
-    // not be finite.
-    if (m == 0.0f && noise != 0.0f && density <= 1.0f) {
+    // With no pulse in the mix, m * b is a zero (b is always finite) that leaves a non-zero
+    // noise term as it is; the pulse is needed only when the noise term is a zero too (the
+    // sign of the sum).
+    if (m == 0.0f && noise != 0.0f) {
       x += a * noise;
     } else {
       float b = 0.0f;
@@ -151,7 +151,10 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
         const float harmonics = 2.0f * std::floor(0.5f / density) + 1.0f;
         const float theta = float(SomeDSP::pi) * pulsePhase;
         const float s = std::sin(theta);
-        b = std::fabs(s) >= epsilon23 ? density * std::sin(harmonics * theta) / s : 1.0f;
+        // Above Nyquist one harmonic is left and the height would grow with the density
+        // without bound; it is held at its value at the Nyquist limit (see the level bound).
+        const float height = density > 0.5f ? 0.5f : density;
+        b = std::fabs(s) >= epsilon23 ? height * std::sin(harmonics * theta) / s : 1.0f;
       }
       x += a * (m * b + noise);
     }
