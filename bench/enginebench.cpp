@@ -337,6 +337,29 @@ bool pairedFigures(bool quick)
       allSame = allSame && pair.sameBits;
     }
   }
+  // Set-up at 48 kHz after one at 44.1 kHz: the rings are taken anew.
+  std::vector<double> setupRatio, oldSetup, newSetup;
+  {
+    CurrentPlayer current;
+    BaselinePlayer old;
+    for (int i = 0; i < (quick ? 1 : 9); ++i) {
+      double t[2];
+      for (int side = 0; side < 2; ++side) {
+        const bool isNew = (side == 0) == (i % 2 == 0);
+        if (isNew) current.engine->setup(44100.0);
+        else api.setup(old.engine, 44100.0);
+        const auto t0 = Clock::now();
+        if (isNew) current.engine->setup(sampleRate);
+        else api.setup(old.engine, sampleRate);
+        t[isNew ? 0 : 1] = std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+      newSetup.push_back(t[0]);
+      oldSetup.push_back(t[1]);
+      setupRatio.push_back(t[1] / t[0]);
+    }
+  }
+  std::printf("  %-22s %-9s %10.1f %10.1f %8.3fx  (milliseconds, median)\n", "set-up at 48 kHz", "",
+              median(oldSetup) * 1e3, median(newSetup) * 1e3, median(setupRatio));
   return allSame;
 }
 #else

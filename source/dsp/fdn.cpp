@@ -18,8 +18,7 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
   length = size_t(std::max(len, 4.0));
   kernels = &selectLineKernels();
   mixReady = false;
-  delayBuffer.assign(nDelay * length, 0.0f);
-  delayBuffer.shrink_to_fit();
+  delayBuffer.allocate(nDelay * length); // the old rings go first
   writeIndex = 0;
   written = length; // a fresh ring is all zeros: every slot is valid
   clear();
@@ -43,7 +42,7 @@ void FeedbackDelayNetwork::clear()
 void FeedbackDelayNetwork::clearByWiping()
 {
   clear();
-  std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
+  delayBuffer.zero();
   forgetHeldReads();
   written = length;
 }

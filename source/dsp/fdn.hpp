@@ -4,6 +4,7 @@
 // `setup`; every other operation is real-time safe.
 #pragma once
 
+#include "common/dsp/largebuffer.hpp"
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
@@ -82,7 +83,7 @@ public:
   float process(float x, float feedback, float smootherKp);
 
   size_t ringLength() const { return length; }
-  size_t bufferBytes() const { return delayBuffer.capacity() * sizeof(float); }
+  size_t bufferBytes() const { return delayBuffer.bytes(); }
   const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
   // What line `line` holds `age` samples before the newest write (0 where cleared).
   float ringSample(size_t line, size_t age) const;
@@ -97,7 +98,7 @@ private:
   alignas(64) std::array<LineArray, nDelay> column{};
   // The 64 rings interleaved: slot s of line i at s * 64 + i. One write is a contiguous row,
   // and the reads of short delays stay within a few pages.
-  std::vector<float> delayBuffer;
+  SomeDSP::LargeBuffer delayBuffer;
   uint64_t written = 0; // slots written since the last clear, at most `length`
   size_t length = 4;
   const LineKernels *kernels = &portableLineKernels;
