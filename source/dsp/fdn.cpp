@@ -74,12 +74,7 @@ void FeedbackDelayNetwork::buildMatrix(
     const float d = std::sqrt((s - 1.0f + v[0] * v[0]) / 2.0f);
     for (size_t m = 0; m < n; ++m) v[m] /= d;
 
-    // Each column's projection sums over rows in order; the columns run side by side.
-    LineArray p{};
-    for (size_t m = 0; m < n; ++m)
-      for (size_t c = 0; c < nDelay; ++c) p[c] += v[m] * matrix[m][c];
-    for (size_t m = 0; m < n; ++m)
-      for (size_t c = 0; c < nDelay; ++c) matrix[m][c] -= p[c] * v[m];
+    kernels->reflect(matrix[0].data(), v.data(), n);
   }
 
   for (size_t i = 0; i < nDelay; ++i)

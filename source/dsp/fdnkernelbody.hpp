@@ -197,6 +197,21 @@ void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
 #endif
 }
 
+// One Householder reflection of the leading n rows of the row-major 64 x 64 `matrix`: each
+// column's projection sums over the rows in order, the columns side by side.
+void reflectBody(float *__restrict matrix, const float *__restrict v, size_t n)
+{
+  alignas(64) float p[lines] = {};
+  for (size_t m = 0; m < n; ++m) {
+    const float *row = matrix + m * size_t(lines);
+    for (size_t c = 0; c < size_t(lines); ++c) p[c] += v[m] * row[c];
+  }
+  for (size_t m = 0; m < n; ++m) {
+    float *row = matrix + m * size_t(lines);
+    for (size_t c = 0; c < size_t(lines); ++c) row[c] -= p[c] * v[m];
+  }
+}
+
 // Returns whether any delay time changed a bit.
 bool glideLoop(float *__restrict delayTime, const float *__restrict delayTarget, float rate,
                float kp)

@@ -61,6 +61,9 @@ struct LineKernels {
   // The same once the smoothing has stopped changing anything: no smoothing, stored
   // denominators.
   void (*filterSettled)(const SvfLines &lowpass, const SvfLines &highpass, float *x);
+  // matrix -= (v^T matrix) v over its leading n rows (row-major, 64 columns); the column
+  // sums run over the rows in order.
+  void (*reflect)(float *matrix, const float *v, size_t n);
   SomeDSP::SimdLevel level;
 };
 

@@ -8,7 +8,7 @@ namespace Synth {
 
 extern const LineKernels avx2LineKernels;
 const LineKernels avx2LineKernels = {
-  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody,
+  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
   SomeDSP::SimdLevel::avx2};
 
 } // namespace Synth
