@@ -134,6 +134,12 @@ bool singleEngineFigures(bool quick)
   }
   b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
 
+  // A resting voice, once its tail has died away.
+  b.engine->reset();
+  for (int i = 0; i < 20; ++i) b.block();
+  std::vector<double> resting;
+  for (int i = 0; i < (quick ? 2 : 200); ++i) resting.push_back(b.block());
+
   // A long release at full feedback: late blocks of the tail against the steady block.
   Bench tail;
   tail.engine->param.value[ParameterID::gateReleaseSecond]->setFromFloat(100.0);
@@ -169,6 +175,8 @@ bool singleEngineFigures(bool quick)
               median(fromRest) * 1e6, median(fromRest) / steadyBlock);
   std::printf("  note-on with reset on (median)  %.1f us  = %.2f x steady\n",
               median(restart) * 1e6, median(restart) / steadyBlock);
+  std::printf("  resting voice (median)          %.2f us  = %.4f x steady\n", median(resting) * 1e6,
+              median(resting) / steadyBlock);
   std::printf("  30 s into a feedback-1 tail     %.1f us  = %.2f x steady\n", median(late) * 1e6,
               median(late) / steadyBlock);
   std::printf("  engine memory at 44.1 kHz       %zu bytes (%.1f MiB)\n", bytes44,

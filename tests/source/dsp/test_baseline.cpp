@@ -2,7 +2,7 @@
 // The engine against the baseline commit's engine, built from that commit's own sources: every
 // output bit of phrases that move each shortcut's inputs (automation that stalls short of its
 // target, curve edits, settling pairs and delays, bounce and pulse mix at and off 0, restarts,
-// rests, a new set-up) must match, through every kernel build this processor runs.
+// long rests, a new set-up) must match, through every kernel build this processor runs.
 #include "baselineapi.h"
 #include "enginefixture.hpp"
 #include "source/dsp/fdnkernels.hpp"
@@ -139,6 +139,20 @@ const Phrase phrases[] = {
      if (b == 100) t.set(PID::fdnEnable, 0);
      if (b == 110) t.set(PID::fdnEnable, 1);
    }},
+  {"long rests with the gain moving, then notes from rest", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) {
+       t.set(PID::gateReleaseSecond, 0.01);
+       t.note(true, 1, 60);
+     }
+     if (b == 5) t.note(false, 1, 0);
+     if (b == 80) t.set(PID::gain, 0.5); // glides while resting
+     if (b == 81) t.set(PID::gain, 2.0);
+     if (b == 150) t.note(true, 2, 65, 100);
+     if (b == 155) t.note(false, 2, 0);
+     if (b == 190) t.note(true, 3, 70);
+   },
+   200, 480},
   {"a new set-up at another rate", 8000.0,
    [](Twin &t, size_t b) {
      if (b == 0) t.note(true, 1, 69);
