@@ -119,20 +119,26 @@ bool singleEngineFigures(bool quick)
   const double audioSeconds = frames / sampleRate;
   const double steadyBlock = median(steady);
 
-  // Note-on from rest, and a restart with the reset switch on while the note sounds.
-  std::vector<double> fromRest, restart;
+  // Note-on from rest, and a restart with the reset switch on while the note sounds. Each is
+  // paired with a block of the held note right before it, and the ratio is the median of the
+  // per-pair ratios.
+  std::vector<double> fromRest, restart, fromRestRatio, restartRatio;
+  Bench player;
   for (int i = 0; i < (quick ? 2 : 40); ++i) {
-    b.engine->reset();
-    b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
-    b.engine->pushNoteEvent(true, 0, 10 + i, 60 + i % 12, 0.0f, 1.0f);
-    fromRest.push_back(b.block());
-    for (int k = 0; k < 10; ++k) b.block();
-    b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(1);
-    b.engine->pushNoteEvent(true, 0, 100 + i, 72 - i % 12, 0.0f, 1.0f);
-    restart.push_back(b.block());
-    for (int k = 0; k < 10; ++k) b.block();
+    player.engine->reset();
+    player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
+    player.engine->pushNoteEvent(true, 0, 10 + i, 60 + i % 12, 0.0f, 1.0f);
+    const double s0 = b.block();
+    fromRest.push_back(player.block());
+    fromRestRatio.push_back(fromRest.back() / s0);
+    for (int k = 0; k < 10; ++k) player.block();
+    player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(1);
+    player.engine->pushNoteEvent(true, 0, 100 + i, 72 - i % 12, 0.0f, 1.0f);
+    const double s1 = b.block();
+    restart.push_back(player.block());
+    restartRatio.push_back(restart.back() / s1);
+    for (int k = 0; k < 10; ++k) player.block();
   }
-  b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
 
   // A resting voice, once its tail has died away.
   b.engine->reset();
@@ -171,10 +177,10 @@ bool singleEngineFigures(bool quick)
   else
     std::printf("  cycles per internal sample      n/a (no time-stamp counter on this processor)\n");
   std::printf("  steady block (median)           %.1f us\n", steadyBlock * 1e6);
-  std::printf("  note-on from rest (median)      %.1f us  = %.2f x steady\n",
-              median(fromRest) * 1e6, median(fromRest) / steadyBlock);
-  std::printf("  note-on with reset on (median)  %.1f us  = %.2f x steady\n",
-              median(restart) * 1e6, median(restart) / steadyBlock);
+  std::printf("  note-on from rest (median)      %.1f us  = %.2f x steady (paired)\n",
+              median(fromRest) * 1e6, median(fromRestRatio));
+  std::printf("  note-on with reset on (median)  %.1f us  = %.2f x steady (paired)\n",
+              median(restart) * 1e6, median(restartRatio));
   std::printf("  resting voice (median)          %.2f us  = %.4f x steady\n", median(resting) * 1e6,
               median(resting) / steadyBlock);
   std::printf("  30 s into a feedback-1 tail     %.1f us  = %.2f x steady\n", median(late) * 1e6,
