@@ -16,6 +16,9 @@ namespace Steinberg {
 namespace Synth {
 namespace {
 
+static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
+static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
+
 FUnknown *createController(void *)
 {
   auto *controller = new (std::nothrow) Controller();

@@ -52,7 +52,8 @@ const Scales::Decibel Scales::tremoloDelayTime(-100.0, -20.0, false);
 const Scales::Decibel Scales::tremoloSmoothingHz(-40.0, 40.0, false);
 
 namespace {
-template<typename Scale> double normalizedDefault(const DefaultValue &d, const Scale &scale, size_t k)
+template<typename Scale>
+double normalizedDefault(const DefaultValue &d, const Scale &scale, size_t k)
 {
   switch (d.form) {
     case DefaultValue::raw:
@@ -81,8 +82,6 @@ constexpr bool defaultsAreWellFormed()
   return true;
 }
 static_assert(defaultsAreWellFormed());
-static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
-static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
 
 std::unique_ptr<ValueInterface> makeValue(const ParameterRow &row, size_t k)
 {

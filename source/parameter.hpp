@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store of the instrument's 449 parameters, built from the parameter table.
+// The store of the instrument's 449 parameters, built from the parameter table. No SDK header:
+// the engine owns one.
 #pragma once
 
-#include "../common/value/value.hpp"
+#include "../common/value/valueobject.hpp"
 #include "parametertable.hpp"
 
 #include <cstdint>

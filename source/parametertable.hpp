@@ -320,6 +320,19 @@ constexpr const ParameterRow &parameterRow(uint32_t id)
   return ParameterTable::parameterRows[i];
 }
 
+constexpr size_t parameterCount = ParameterID::ID_ENUM_LENGTH;
+
+// The state blob holds every value in ID order: a real value as 8 bytes, an integer as 4.
+constexpr size_t stateBlobBytesOf()
+{
+  size_t bytes = 0;
+  for (const auto &row : ParameterTable::parameterRows)
+    bytes += size_t(row.count) * (row.scale.kind == ValueKind::integer ? 4 : 8);
+  return bytes;
+}
+constexpr size_t stateBlobBytes = stateBlobBytesOf();
+static_assert(stateBlobBytes == 3540, "saved projects hold blobs of this layout");
+
 constexpr int32_t displayOffset(uint32_t id) { return parameterRow(id).displayOffset; }
 
 constexpr uint32_t midiMappedId(MidiRole role)

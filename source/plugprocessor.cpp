@@ -67,7 +67,7 @@ uint32 PLUGIN_API PlugProcessor::getProcessContextRequirements()
   return Vst::IProcessContextRequirements::kNeedTransportState;
 }
 
-void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
+void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes) noexcept
 {
   if (!changes) return;
   auto &values = dsp.param.value;
@@ -86,7 +86,7 @@ void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
   }
 }
 
-void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
+void PlugProcessor::queueNoteEvents(Vst::IEventList *events) noexcept
 {
   if (!events) return;
   for (int32 index = 0; index < events->getEventCount(); ++index) {
@@ -110,7 +110,7 @@ void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
   }
 }
 
-tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data)
+tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
 

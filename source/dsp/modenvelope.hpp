@@ -42,7 +42,8 @@ struct ModEnvelope {
   float point(int i) const { return pointStore[size_t(i + 1)]; }
 
   // Points 0..126 from the store; 127 and beyond stay 0, so every curve ends at 0.
-  template<typename Getter> void setPoints(int32_t interpolationType, Getter &&pointValue)
+  template<typename Getter>
+  void setPoints(int32_t interpolationType, Getter &&pointValue) noexcept
   {
     const int32_t type =
       interpolationType < 0 ? 0 : (interpolationType > 2 ? 2 : interpolationType);
@@ -57,7 +58,7 @@ struct ModEnvelope {
     if (changed) ++pointsVersion;
   }
 
-  void noteOn(float seconds, float sampleRate)
+  void noteOn(float seconds, float sampleRate) noexcept
   {
     const double len = std::floor(double(seconds) * double(sampleRate));
     // Capped so the signed step counter can never overflow.
@@ -65,7 +66,7 @@ struct ModEnvelope {
     position = 0;
   }
 
-  void reset()
+  void reset() noexcept
   {
     refreshCounter = 0;
     tableIndex = 0;
@@ -75,7 +76,7 @@ struct ModEnvelope {
     position = 0;
   }
 
-  void buildTable(size_t t)
+  void buildTable(size_t t) noexcept
   {
     point(-1) = point(0);
     point(128) = point(129) = point(130) = 0.0f;
@@ -108,7 +109,7 @@ struct ModEnvelope {
     tableVersion[t] = pointsVersion;
   }
 
-  void refresh()
+  void refresh() noexcept
   {
     if (++refreshCounter > refreshPeriod) {
       tableIndex ^= 1;
@@ -118,7 +119,7 @@ struct ModEnvelope {
     crossfade = float(refreshCounter) / float(refreshPeriod);
   }
 
-  float process()
+  float process() noexcept
   {
     if (uint32_t(position) >= length) return 0.0f;
     ++position;

@@ -12,7 +12,7 @@ namespace Synth {
 
 using namespace ParameterID;
 
-SynthEngine::SynthEngine() : voice(param, smoother)
+SynthEngine::SynthEngine() : voice(settings, smoother)
 {
   noteEvents.reserve(noteEventCapacity);
   heldNotes.reserve(heldNoteCapacity);
@@ -38,6 +38,7 @@ void SynthEngine::setup(double fs)
 
   voice.setup(upRate);
   outputGain.reset(gainRaw());
+  readVoiceSettings(param, settings);
   voice.reset(upRate);
   clearOutputState();
   isReady = true;
@@ -55,6 +56,7 @@ void SynthEngine::clearOutputState() noexcept
 void SynthEngine::reset() noexcept
 {
   outputGain.reset(gainRaw());
+  readVoiceSettings(param, settings);
   voice.reset(upRate);
   clearOutputState();
 }
@@ -62,6 +64,8 @@ void SynthEngine::reset() noexcept
 void SynthEngine::setParameters() noexcept
 {
   outputGain.push(gainRaw());
+  // Read even while the voice rests: its next note-on starts from these values.
+  readVoiceSettings(param, settings);
   if (voice.state != Voice::resting) voice.setParameters(upRate);
 }
 
@@ -104,7 +108,7 @@ void SynthEngine::noteOn(const NoteEvent &event) noexcept
 {
   const float notePitch = float(event.pitch) + event.tuning / 100.0f;
 
-  if (param.value[resetAtNoteOn]->getInt() != 0 && voice.state != Voice::resting) {
+  if (settings.resetAtNoteOn && voice.state != Voice::resting) {
     // Render the old note ahead, fading it out, and play it under the restarted voice.
     const size_t length = transitionBuffer.size();
     isTransitioning = true;

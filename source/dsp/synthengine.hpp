@@ -83,6 +83,7 @@ private:
   float upRate = 88200.0f;
   VelocityMap velocityMap;
   SomeDSP::SmootherCommon smoother; // shared coefficient, one per engine
+  VoiceSettings settings;           // the store's values for this block
   Voice voice;
   SomeDSP::Smoothed outputGain;
   float frame[2] = {0.0f, 0.0f};

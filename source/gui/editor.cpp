@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor.hpp"
 #include "../parameter.hpp"
+#include "../version.hpp"
+#include "credits.hpp"
 
 #include "../../common/gui/barbox.hpp"
 
@@ -232,7 +234,7 @@ bool Editor::prepareUI()
   addBarBox(550, 140, 512, boxHeight, modEnvelopeWavetable0, nWavetable, S::defaultScale,
             "Envelope Wave");
 
-  addSplashScreen(20, 680, 160, 40, 20, 20, 1042, 700, 18, "Vantrel");
+  addSplashScreen(20, 680, 160, 40, 20, 20, 1042, 700, 18, pluginName, credits());
   return true;
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/value/value.hpp"
 #include "source/parameter.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -41,7 +42,7 @@ double f64At(const std::vector<uint8_t> &b, size_t at)
 TEST(GlobalParameter, ListOrderIdsAndFlags)
 {
   GlobalParameter store;
-  ASSERT_EQ(store.value.size(), 449u);
+  ASSERT_EQ(store.value.size(), parameterCount);
   for (size_t i = 0; i < store.value.size(); ++i) ASSERT_EQ(store.value[i]->getId(), i);
 
   struct Named {
@@ -58,14 +59,14 @@ TEST(GlobalParameter, ListOrderIdsAndFlags)
   };
   Vst::ParameterContainer container;
   for (auto &v : store.value) ASSERT_EQ(v->addParameter(container), kResultOk);
-  ASSERT_EQ(container.getParameterCount(), 449);
+  ASSERT_EQ(container.getParameterCount(), int32(parameterCount));
   for (const auto &n : named) {
     const auto &info = container.getParameter(n.id)->getInfo();
     std::string title;
     for (int i = 0; info.title[i]; ++i) title.push_back(char(info.title[i]));
     EXPECT_EQ(title, n.name) << n.id;
   }
-  for (int32 i = 0; i < 449; ++i) {
+  for (int32 i = 0; i < int32(parameterCount); ++i) {
     const auto &info = container.getParameterByIndex(i)->getInfo();
     EXPECT_EQ(info.flags, i == 0 ? 65537 : 1) << i;
     EXPECT_EQ(info.stepCount, 0);
@@ -103,7 +104,7 @@ TEST(GlobalParameter, FreshStoreDefaults)
     EXPECT_EQ(store.getDefaultNormalized(int32_t(id)), 0.5) << id;
   for (uint32_t k = 0; k < nWavetable; ++k)
     EXPECT_EQ(store.getDefaultNormalized(int32_t(modEnvelopeWavetable0 + k)), 1.0 - k / 128.0);
-  EXPECT_EQ(store.getDefaultNormalized(449), 0.0);
+  EXPECT_EQ(store.getDefaultNormalized(int32_t(parameterCount)), 0.0);
   EXPECT_EQ(store.getDefaultNormalized(-1), 0.0);
   EXPECT_EQ(store.getDefaultNormalized(308), 1.0);
 
@@ -128,7 +129,7 @@ TEST(GlobalParameter, StateBlobLayout)
 {
   GlobalParameter store;
   const auto blob = writeBlob(store);
-  ASSERT_EQ(blob.size(), 3540u);
+  ASSERT_EQ(blob.size(), stateBlobBytes);
 
   struct Entry {
     uint32_t id;
