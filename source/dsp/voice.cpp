@@ -295,8 +295,9 @@ float Voice::process(float sampleRate) noexcept
 
   float y = x;
   if (fdnEnable) {
-    float f = referenceHz.value * pitchRatio.value
-      * std::exp2(e * pitchModAmount.value / equalTemperament);
+    // 2^0 is exactly 1: no power while the envelope does not move the pitch.
+    const float octaves = e * pitchModAmount.value / equalTemperament;
+    float f = referenceHz.value * pitchRatio.value * (octaves == 0.0f ? 1.0f : std::exp2(octaves));
     if (!(f >= epsilon23)) f = epsilon23;
     // The series only changes while its inputs move; a settled note skips 64 divisions.
     const DelayKey key{overtoneOffset.value, overtoneMul.value,
