@@ -18,13 +18,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(_MSC_VER)
-  #include <intrin.h>
-  #define VANTREL_HAS_TSC 1
-#elif defined(__x86_64__) || defined(__i386__)
-  #include <x86intrin.h>
-  #define VANTREL_HAS_TSC 1
-#endif
+#include "tsc.hpp"
 
 using namespace Steinberg::Synth;
 using Clock = std::chrono::steady_clock;
@@ -34,14 +28,7 @@ namespace {
 constexpr double sampleRate = 48000.0;
 constexpr size_t blockSize = 512;
 
-uint64_t cycles()
-{
-#if defined(VANTREL_HAS_TSC)
-  return __rdtsc();
-#else
-  return 0;
-#endif
-}
+using VantrelBench::cycles;
 
 struct Bench {
   std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();

@@ -16,13 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(_MSC_VER)
-  #include <intrin.h>
-  #define VANTREL_HAS_TSC 1
-#elif defined(__x86_64__) || defined(__i386__)
-  #include <x86intrin.h>
-  #define VANTREL_HAS_TSC 1
-#endif
+#include "tsc.hpp"
 
 using namespace Steinberg::Synth;
 using SomeDSP::SimdLevel;
@@ -30,14 +24,7 @@ using SomeDSP::SimdLevel;
 namespace {
 constexpr float upRate = 96000.0f; // 48 kHz host rate
 
-uint64_t cycles()
-{
-#if defined(VANTREL_HAS_TSC)
-  return __rdtsc();
-#else
-  return 0;
-#endif
-}
+using VantrelBench::cycles;
 
 // Cycles per internal sample over the whole run; `samplesPerIteration` internal samples each.
 template <typename Body>
