@@ -142,9 +142,23 @@ struct Scales {
   static const Decibel tremoloSmoothingHz;
 };
 
-// The choices of the list parameters, in their raw order.
+// The choices of the list parameters in their raw order, with the names the panel shows.
 enum class SlideType : uint32_t { sustain = 0, always = 1, resetToZero = 2 };
+constexpr const char *slideTypeNames[] = {"Sustain", "Always", "Reset to 0"};
+static_assert(std::size(slideTypeNames) == size_t(SlideType::resetToZero) + 1);
+
 enum class EnvelopeInterpolation : uint32_t { step = 0, linear = 1, pchip = 2 };
+constexpr const char *envelopeInterpolationNames[] = {"Step", "Linear", "PCHIP"};
+static_assert(std::size(envelopeInterpolationNames) == size_t(EnvelopeInterpolation::pchip) + 1);
+
+struct ChoiceNames {
+  const char *const *names = nullptr;
+  size_t count = 0;
+};
+template<size_t n> constexpr ChoiceNames choiceNames(const char *const (&names)[n])
+{
+  return {names, n};
+}
 
 enum class ValueKind : uint8_t { linear, decibel, negativeDecibel, integer };
 
@@ -199,6 +213,7 @@ struct ParameterRow {
   int32_t displayOffset = 0; // added to an integer's raw value where people read it
   int32_t flags = ParameterFlag::canAutomate;
   MidiRole midi = MidiRole::none;
+  ChoiceNames choices{}; // list parameters only
 };
 
 namespace ParameterTable {
@@ -223,7 +238,8 @@ constexpr ParameterRow parameterRows[] = {
   {"resetAtNoteOn", resetAtNoteOn, 1, S::boolScale, rawDefault(0)},
   {"commonSmoothingTimeSecond", commonSmoothingTimeSecond, 1, S::smoothingTime, rawDefault(0.02)},
   {"slideTimeSecond", slideTimeSecond, 1, S::smoothingTime, normalizedDefault(0.0)},
-  {"slideType", slideType, 1, S::slideType, rawDefault(0)},
+  {"slideType", slideType, 1, S::slideType, rawDefault(double(SlideType::sustain)), 0,
+   ParameterFlag::canAutomate, MidiRole::none, choiceNames(slideTypeNames)},
 
   {"impulseGain", impulseGain, 1, S::level, normalizedDefault(1.0)},
   {"oscGain", oscGain, 1, S::level, decibelDefault(0.0)},
@@ -275,7 +291,8 @@ constexpr ParameterRow parameterRows[] = {
   {"modEnvelopeWavetable", modEnvelopeWavetable0, nWavetable, S::defaultScale,
    descendingDefault(1.0, 0.0078125)},
   {"modEnvelopeInterpolation", modEnvelopeInterpolation, 1, S::envelopeInterpolation,
-   rawDefault(double(EnvelopeInterpolation::pchip))},
+   rawDefault(double(EnvelopeInterpolation::pchip)), 0, ParameterFlag::canAutomate,
+   MidiRole::none, choiceNames(envelopeInterpolationNames)},
   {"modEnvelopeTime", modEnvelopeTime, 1, S::envelopeTime, decibelDefault(0.0)},
   {"modEnvelopeToFdnLowpassCutoff", modEnvelopeToFdnLowpassCutoff, 1, S::cutoffOffsetSemi,
    rawDefault(0.0)},

@@ -13,8 +13,12 @@
 
 namespace Steinberg {
 
-// The SDK's types, as it declares them.
-using tresult = int32_t;
+// The SDK's types, as it declares them (its 32-bit result is a long under MSVC).
+#if defined(_WIN32) && !defined(__GNUC__)
+using tresult = long;
+#else
+using tresult = int;
+#endif
 class IBStreamer;
 namespace Vst {
 class ParameterContainer;

@@ -6,7 +6,9 @@
 
 #include "../../common/gui/barbox.hpp"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Steinberg {
 namespace Synth {
@@ -15,7 +17,7 @@ Editor::Editor(Vst::EditController *controller) : PlugEditor(controller)
 {
   param = std::make_unique<GlobalParameter>();
   viewRect = ViewRect{0, 0, width, height};
-  setRect(viewRect);
+  setPanelSize(viewRect);
 }
 
 // The whole panel at fixed places. Rows are 20 high and 30 apart; a caption is 80 wide with
@@ -54,6 +56,11 @@ bool Editor::prepareUI()
     return addTextKnob<S::UInt, decltype(styleTag)::value>(x, y, knobWidth, rowHeight, textSize,
                                                            id, *row.scale.integer, false,
                                                            integerPrecision, row.displayOffset);
+  };
+  // List parameters show their choices by name.
+  auto choices = [](Vst::ParamID id) {
+    const ChoiceNames &list = parameterRow(id).choices;
+    return std::vector<std::string>(list.names, list.names + list.count);
   };
   const std::integral_constant<Style, Style::main> main{};
   const std::integral_constant<Style, Style::accent> accent{};
@@ -108,7 +115,7 @@ bool Editor::prepareUI()
   value(accent, 100, 590, slideTimeSecond, S::smoothingTime);
   label(20, 620, "Slide Type");
   addOptionMenu<Style::main>(100, 620, knobWidth, rowHeight, textSize, slideType,
-                             {"Sustain", "Always", "Reset to 0"});
+                             choices(slideType));
 
   // Oscillator: two columns of caption and knob.
   section(200, 20, 330, "Oscillator");
@@ -214,7 +221,7 @@ bool Editor::prepareUI()
   value(main, 630, 65, modEnvelopeTime, S::envelopeTime);
   label(550, 95, "Wave Interp.");
   addOptionMenu<Style::accent>(630, 95, knobWidth, rowHeight, textSize, modEnvelopeInterpolation,
-                               {"Step", "Linear", "PCHIP"});
+                               choices(modEnvelopeInterpolation));
   label(720, 50, "> LP Cut");
   value(accent, 800, 50, modEnvelopeToFdnLowpassCutoff, S::cutoffOffsetSemi);
   label(720, 80, "> HP Cut");

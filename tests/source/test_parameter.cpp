@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -184,7 +185,7 @@ TEST(GlobalParameter, StateRoundTripThroughSecondStore)
   EXPECT_EQ(writeBlob(b), blob);
 }
 
-TEST(ParameterTable, EveryIdFindsItsRowWithTheMusicalOffsetsAndMidiRoles)
+TEST(ParameterTable, EveryIdFindsItsRowWithOffsetsChoicesAndMidiRoles)
 {
   for (uint32_t id = 0; id < ParameterID::ID_ENUM_LENGTH; ++id) {
     const ParameterRow &row = parameterRow(id);
@@ -202,6 +203,16 @@ TEST(ParameterTable, EveryIdFindsItsRowWithTheMusicalOffsetsAndMidiRoles)
                {ParameterID::pitchA4Hz, 100},      {ParameterID::fdnSeed, 0},
                {ParameterID::gain, 0}};
   for (const auto &c : cases) EXPECT_EQ(displayOffset(c.id), c.offset) << c.id;
+
+  auto names = [](uint32_t id) {
+    const ChoiceNames &list = parameterRow(id).choices;
+    return std::vector<std::string>(list.names, list.names + list.count);
+  };
+  EXPECT_EQ(names(ParameterID::slideType),
+            (std::vector<std::string>{"Sustain", "Always", "Reset to 0"}));
+  EXPECT_EQ(names(ParameterID::modEnvelopeInterpolation),
+            (std::vector<std::string>{"Step", "Linear", "PCHIP"}));
+  EXPECT_TRUE(names(ParameterID::fdnSeed).empty());
 
   EXPECT_EQ(GlobalParameter::midiVolumeId, uint32_t(ParameterID::gain));
   EXPECT_EQ(GlobalParameter::midiPitchBendId, uint32_t(ParameterID::pitchBend));
