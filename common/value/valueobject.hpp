@@ -75,6 +75,7 @@ public:
 
   void setFromInt(uint32_t value) override { store(limit(double(value))); }
   void setFromFloat(double value) override { store(limit(value)); }
+  // Limited to 0..1; NaN takes the default.
   void setFromNormalized(double value) override
   {
     store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
@@ -133,6 +134,7 @@ public:
   }
   // NaN and negative input give 0 rather than an undefined conversion.
   void setFromFloat(double value) override { store(scale.fromReal(value)); }
+  // Limited to 0..1; NaN takes the default.
   void setFromNormalized(double value) override
   {
     store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));

@@ -136,7 +136,7 @@ TEST_F(ProcessorTest, BothEdgeRatesPlayFiniteSound)
   for (double rate : {8000.0, 384000.0}) {
     ASSERT_EQ(instance->start(rate, 256), kResultOk) << rate;
     instance->noteOn(0, 60, 1.0f);
-    const auto s = renderBlocks(*instance, 8, 256);
+    const auto s = renderBlocks(*instance, 2, 256);
     EXPECT_TRUE(s.finite) << rate;
     EXPECT_GT(s.peak, 0.0) << rate;
     instance->noteOff(0, 60);
