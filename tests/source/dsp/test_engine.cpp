@@ -302,6 +302,11 @@ TEST(Engine, PulsesAboveNyquistKeepTheExcitationLevelBound)
 }
 
 #if defined(__linux__)
+#if defined(__has_feature)
+  #define VANTREL_CLANG_TSAN __has_feature(thread_sanitizer)
+#else
+  #define VANTREL_CLANG_TSAN 0
+#endif
 namespace {
 // A figure of this process's /proc status in bytes ("VmHWM:" peak resident since the last
 // `resetPeakResident`, "VmRSS:" resident now), or 0.
@@ -322,6 +327,9 @@ bool resetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") <<
 // both sets.
 TEST(Engine, NewSetUpNeverHoldsTwoSetsOfRings)
 {
+#if defined(__SANITIZE_THREAD__) || VANTREL_CLANG_TSAN
+  GTEST_SKIP() << "the thread sanitizer's shadow memory multiplies the resident size";
+#endif
   auto engine = std::make_unique<SynthEngine>();
   engine->setup(24000.0);
   const size_t before = residentBytes("VmRSS:");
