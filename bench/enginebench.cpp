@@ -140,7 +140,8 @@ bool singleEngineFigures(bool quick)
   tail.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
   tail.block();
   tail.engine->pushNoteEvent(false, 0, 1, 0, 0.0f, 0.0f);
-  const size_t tailBlocks = size_t(30.0 * scale * sampleRate / double(blockSize)); // 30 s into the tail
+  // 30 s into the tail
+  const size_t tailBlocks = size_t(30.0 * scale * sampleRate / double(blockSize));
   for (size_t i = 0; i < tailBlocks; ++i) tail.block();
   std::vector<double> late;
   for (int i = 0; i < (quick ? 2 : 200); ++i) late.push_back(tail.block());

@@ -164,9 +164,9 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) n
   if (written < length) ++written;
   const bool settled = delaysSettled && std::memcmp(&interpRate, &settledRate, sizeof(float)) == 0
     && std::memcmp(&interpKp, &settledInterpKp, sizeof(float)) == 0;
-  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,          interpKp,
-                      delayBuffer.data(), int32_t(length),    int32_t(w),          int32_t(written),
-                      heldAge.data(),     heldRead.data(),    readAge.data(),      readFraction.data(),
+  const LineRead read{delayTime.data(),  delayTarget.data(),  interpRate,     interpKp,
+                      delayBuffer.data(), int32_t(length),     int32_t(w),     int32_t(written),
+                      heldAge.data(),     heldRead.data(),     readAge.data(), readFraction.data(),
                       settled};
   delaysSettled = !kernels->read(read, out.data());
   settledRate = interpRate;
