@@ -36,10 +36,10 @@ int main(int argc, char **argv)
     return 2;
   }
   auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
-  auto exit = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"));
+  auto moduleExit = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"));
   auto factory = reinterpret_cast<FactoryFunction>(dlsym(handle, "GetPluginFactory"));
-  if (!entry || !exit || !factory || !entry(handle)) return 2;
+  if (!entry || !moduleExit || !factory || !entry(handle)) return 2;
   if (auto *f = factory()) f->release();
-  lateExit.moduleExit = exit;
+  lateExit.moduleExit = moduleExit;
   return 0;
 }
