@@ -18,7 +18,17 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
   length = size_t(std::max(len, 4.0));
   kernels = &selectLineKernels();
   mixReady = false;
-  delayBuffer.allocate(nDelay * length); // the old rings go first
+  try {
+    delayBuffer.allocate(nDelay * length); // the old rings go first
+  } catch (...) {
+    // Left consistent (the shortest rings) for whoever catches the failure.
+    length = 4;
+    delayBuffer.allocate(nDelay * length);
+    writeIndex = 0;
+    written = length;
+    clear();
+    throw;
+  }
   writeIndex = 0;
   written = length; // a fresh ring is all zeros: every slot is valid
   clear();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 using namespace SomeDSP;
@@ -214,4 +215,12 @@ TEST(LargeBuffer, ZeroedAlignedAndRetakenWhole)
   EXPECT_EQ(buffer.size(), 0u);
   buffer.allocate(0);
   EXPECT_EQ(buffer.data(), nullptr);
+
+  // Sizes no system gives: refused with bad_alloc, and nothing is left held.
+  buffer.allocate(16);
+  for (size_t count : {SIZE_MAX / 2, size_t(1) << 46}) {
+    EXPECT_THROW(buffer.allocate(count), std::bad_alloc) << count;
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.size(), 0u);
+  }
 }
