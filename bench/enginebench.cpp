@@ -18,14 +18,14 @@
 #include <memory>
 #include <vector>
 
+#include "tsc.hpp"
+
 #if defined(_WIN32)
   #ifndef NOMINMAX
     #define NOMINMAX
   #endif
   #include <windows.h>
 #endif
-
-#include "tsc.hpp"
 
 using namespace Steinberg::Synth;
 using Clock = std::chrono::steady_clock;

@@ -49,16 +49,31 @@ tresult PLUGIN_API PlugProcessor::setupProcessing(Vst::ProcessSetup &setup)
   // A rate the engine could not honour is refused and the previous setup kept.
   if (!SynthEngine::isSupportedSampleRate(setup.sampleRate)) return kResultFalse;
   const tresult result = AudioEffect::setupProcessing(setup);
-  if (result == kResultOk && dsp.isReady) dsp.setup(processSetup.sampleRate);
+  if (result == kResultOk && dsp.isReady) return setupEngine();
   return result;
+}
+
+// The rings are sized here; when the memory is not there the host hears silence and is told,
+// rather than meeting an exception at the module boundary.
+tresult PlugProcessor::setupEngine()
+{
+  try {
+    dsp.setup(processSetup.sampleRate);
+  } catch (...) {
+    dsp.isReady = false;
+    return kOutOfMemory;
+  }
+  return kResultOk;
 }
 
 tresult PLUGIN_API PlugProcessor::setActive(TBool state)
 {
-  if (state)
-    dsp.setup(processSetup.sampleRate);
-  else
+  if (state) {
+    const tresult result = setupEngine();
+    if (result != kResultOk) return result;
+  } else if (dsp.isReady) {
     dsp.reset();
+  }
   return AudioEffect::setActive(state);
 }
 
@@ -126,7 +141,12 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
   if (!bus.channelBuffers32 || !bus.channelBuffers32[0] || !bus.channelBuffers32[1])
     return kResultOk;
 
-  if (!dsp.isReady) return kNotInitialized;
+  if (!dsp.isReady) {
+    std::fill(bus.channelBuffers32[0], bus.channelBuffers32[0] + data.numSamples, 0.0f);
+    std::fill(bus.channelBuffers32[1], bus.channelBuffers32[1] + data.numSamples, 0.0f);
+    bus.silenceFlags = 3;
+    return kNotInitialized;
+  }
 
   dsp.setParameters();
   queueNoteEvents(data.inputEvents);

@@ -35,6 +35,7 @@ public:
   SynthEngine dsp;
 
 private:
+  tresult setupEngine();
   void applyParameterChanges(Vst::IParameterChanges *changes) noexcept;
   void queueNoteEvents(Vst::IEventList *events) noexcept;
 

@@ -26,6 +26,7 @@ void SynthEngine::setup(double fs)
   if (std::isnan(fs)) fs = 44100.0;
   fs = std::clamp(fs, minSampleRate, maxSampleRate);
 
+  isReady = false; // until every buffer is in place: a failed set-up leaves no half engine
   heldNotes.clear();
 
   sampleRate = float(fs);

@@ -9,8 +9,17 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <thread>
+
+#if defined(__linux__)
+  #include <sys/resource.h>
+  #include <sys/wait.h>
+  #include <unistd.h>
+#endif
 
 namespace VantrelTest {
 namespace {
@@ -182,10 +191,79 @@ TEST_F(ProcessorTest, ProcessBeforeActivationIsNotInitializedButKeepsParameters)
   data.numSamples = 64;
   data.numOutputs = 1;
   data.outputs = &bus;
+  std::fill(std::begin(left), std::end(left), 1.0f);
+  std::fill(std::begin(right), std::end(right), 1.0f);
   instance->queueParameter(1, 0.125);
   EXPECT_EQ(instance->processRaw(data), kNotInitialized);
   EXPECT_NEAR(blobValue(stateOf(*instance), 1), 0.125, 1e-12);
+  // Whatever the host then plays is silence, not its own stale buffer.
+  EXPECT_TRUE(std::all_of(std::begin(left), std::end(left), [](float x) { return x == 0.0f; }));
+  EXPECT_TRUE(std::all_of(std::begin(right), std::end(right), [](float x) { return x == 0.0f; }));
+  EXPECT_EQ(bus.silenceFlags, 3u);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  #define VANTREL_SANITIZED 1
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    #define VANTREL_SANITIZED 1
+  #endif
+#endif
+
+#if defined(__linux__) && !defined(VANTREL_SANITIZED)
+// A machine without the memory for the rings: the host is told, hears silence, and a later
+// activation with the memory back plays. Run in a child whose address space is capped.
+TEST_F(ProcessorTest, RingsThatDoNotFitAreReportedAndLeaveSilence)
+{
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    if (pages <= 0) _exit(10);
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    const rlimit capped{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20),
+                        old.rlim_max};
+    if (setrlimit(RLIMIT_AS, &capped) != 0) _exit(11);
+
+    auto *c = instance->component();
+    auto *p = instance->processor();
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 384000.0}; // 786 MB of rings
+    if (p->setupProcessing(setup) != kResultOk) _exit(12);
+    if (c->setActive(true) != kOutOfMemory) _exit(13);
+    float left[64], right[64];
+    std::fill(std::begin(left), std::end(left), 1.0f);
+    std::fill(std::begin(right), std::end(right), 1.0f);
+    float *channels[2] = {left, right};
+    Vst::AudioBusBuffers bus;
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    Vst::ProcessData data;
+    data.numSamples = 64;
+    data.numOutputs = 1;
+    data.outputs = &bus;
+    if (instance->processRaw(data) != kNotInitialized) _exit(14);
+    for (int i = 0; i < 64; ++i)
+      if (left[i] != 0.0f || right[i] != 0.0f) _exit(15);
+
+    if (setrlimit(RLIMIT_AS, &old) != 0) _exit(16);
+    if (c->setActive(true) != kResultOk) _exit(17);
+    instance->noteOn(0, 60, 1.0f);
+    if (instance->processRaw(data) != kResultOk) _exit(18);
+    double energy = 0;
+    for (int i = 0; i < 64; ++i) energy += double(left[i]) * left[i];
+    _exit(std::isfinite(energy) && energy > 0 ? 0 : 19);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child died";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+}
+#endif
 
 TEST_F(ProcessorTest, SuspendAndResumeSilencesAndPlaysAgain)
 {
