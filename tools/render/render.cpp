@@ -5,6 +5,7 @@
 
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/presetlocations.hpp"
 
 #include "public.sdk/source/vst/vstpresetfile.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -25,6 +26,12 @@
 
 #ifndef VANTREL_DEFAULT_PLUGIN
   #define VANTREL_DEFAULT_PLUGIN ""
+#endif
+#ifndef VANTREL_BUILD_PRESET_DIR
+  #define VANTREL_BUILD_PRESET_DIR ""
+#endif
+#ifndef VANTREL_INSTALL_PREFIX
+  #define VANTREL_INSTALL_PREFIX ""
 #endif
 
 using namespace Steinberg;
@@ -49,6 +56,8 @@ struct Options {
   double tailSecond = 3.0;
   std::vector<ParameterSetting> settings;
   std::string loadState;
+  std::string preset;
+  bool listPresets = false;
   std::string saveState;
   bool quiet = false;
 };
@@ -67,6 +76,9 @@ void usage(FILE *to)
     "  -s, --set ID=VALUE        set a parameter in its own unit (ID is its identifier or number)\n"
     "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
     "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
+    "  -P, --preset NAME         load the preset NAME (\"Cymbals - Crash\" or just \"Crash\")\n"
+    "                            from the build tree or the VST 3 preset folders\n"
+    "      --list-presets        print the presets found there and exit\n"
     "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
     "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
     "  -q, --quiet               no progress output\n"
@@ -128,6 +140,10 @@ Options parseOptions(int argc, char **argv)
       parseSetting(needValue(i, a), true);
     } else if (a == "-l" || a == "--load-state") {
       o.loadState = needValue(i, a);
+    } else if (a == "-P" || a == "--preset") {
+      o.preset = needValue(i, a);
+    } else if (a == "--list-presets") {
+      o.listPresets = true;
     } else if (a == "-w" || a == "--save-state") {
       o.saveState = needValue(i, a);
     } else if (a == "-t" || a == "--tail") {
@@ -143,6 +159,8 @@ Options parseOptions(int argc, char **argv)
       fail("more than one input file given", 2);
     }
   }
+  if (!o.preset.empty() && !o.loadState.empty())
+    fail("give either --load-state or --preset, not both", 2);
   if (o.plugin.empty()) {
     const char *env = std::getenv("VANTREL_PLUGIN");
     o.plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
@@ -233,7 +251,20 @@ void saveState(Host::PluginInstance &instance, const FUID &classId, const std::s
 
 int main(int argc, char **argv)
 {
-  const Options options = parseOptions(argc, argv);
+  Options options = parseOptions(argc, argv);
+  const auto presetFolders = Host::presetFolders("Mirelo", "Vantrel", VANTREL_BUILD_PRESET_DIR,
+                                                 VANTREL_INSTALL_PREFIX);
+  if (options.listPresets) {
+    for (const auto &p : Host::listPresets(presetFolders))
+      std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
+    return 0;
+  }
+  if (!options.preset.empty()) {
+    Host::PresetFile found;
+    std::string error;
+    if (!Host::findPreset(presetFolders, options.preset, found, error)) fail(error, 2);
+    options.loadState = found.path;
+  }
 
   std::vector<Render::TimedEvent> events;
   std::string error;
