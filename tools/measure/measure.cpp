@@ -73,7 +73,7 @@ int main(int argc, char **argv)
   const auto classId = Measure::processorClassId(module->factory());
 
   std::printf("preset\tt60_s\tattack_ms\tcentroid_hz\tearly_hz\tmid_hz\tlate_hz\tinharmonicity"
-              "\tpartial_hz\tpeak_db\tpeak_v01_db\tpitch_ratio\tvelocity_db\n");
+              "\tpartial_hz\tpeak_db\tpeak_v01_db\tpartial_72_48\tvelocity_db\n");
   int status = 0;
   for (const auto &path : presets) {
     auto instance = Host::PluginInstance::create(*module, error);
