@@ -88,7 +88,7 @@ protected:
   {
     module = loadModule();
     ASSERT_TRUE(module);
-    classId = Vantrel::Measure::processorClassId(module->factory());
+    classId = Vantrel::Host::processorClassId(module->factory());
     ASSERT_TRUE(classId.isValid());
   }
 

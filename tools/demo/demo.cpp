@@ -133,7 +133,7 @@ int main(int argc, char **argv)
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
-  const auto classId = Measure::processorClassId(module->factory());
+  const auto classId = Host::processorClassId(module->factory());
   const auto folders = Host::presetFolders("Mirelo", "Vantrel", presetDir, "");
 
   std::map<std::string, std::vector<Strike>> tracks;

@@ -47,16 +47,5 @@ bool loadPreset(Host::PluginInstance &instance, const FUID &classId, const std::
   return true;
 }
 
-FUID processorClassId(IPluginFactory *factory)
-{
-  for (int32 i = 0; factory && i < factory->countClasses(); ++i) {
-    PClassInfo info;
-    if (factory->getClassInfo(i, &info) == kResultOk
-        && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-      return FUID::fromTUID(info.cid);
-  }
-  return FUID();
-}
-
 } // namespace Measure
 } // namespace Vantrel

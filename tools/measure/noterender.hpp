@@ -27,8 +27,5 @@ std::vector<float> renderNote(Host::PluginInstance &instance, const Note &note,
 bool loadPreset(Host::PluginInstance &instance, const Steinberg::FUID &classId,
                 const std::string &path, std::string &error);
 
-// The class ID of the factory's first audio processor (invalid when there is none).
-Steinberg::FUID processorClassId(Steinberg::IPluginFactory *factory);
-
 } // namespace Measure
 } // namespace Vantrel

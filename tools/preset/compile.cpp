@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-preset: turns a preset source into a .vstpreset at build time.
 //   vantrel-preset SOURCE.txt OUTPUT.vstpreset GROUP
-// The preset's name is the source file's name without its extension.
+// The preset's name is the output file's name without its extension.
 #include "presetsource.hpp"
 
 #include <cstdio>
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
   }
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
-  std::string name = sourcePath.substr(sourcePath.find_last_of("/\\") + 1);
+  std::string name = outputPath.substr(outputPath.find_last_of("/\\") + 1);
   name = name.substr(0, name.rfind('.'));
 
   Vantrel::Preset::Source source;

@@ -205,17 +205,6 @@ bool readFile(const std::string &path, std::vector<char> &bytes)
   return !in.bad();
 }
 
-FUID processorClassId(IPluginFactory *factory)
-{
-  for (int32 i = 0; i < factory->countClasses(); ++i) {
-    PClassInfo info;
-    if (factory->getClassInfo(i, &info) == kResultOk
-        && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-      return FUID::fromTUID(info.cid);
-  }
-  return FUID();
-}
-
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
 {
   if (endsWith(path, ".vstpreset")) {
@@ -278,7 +267,7 @@ int main(int argc, char **argv)
   if (!module) fail(error);
   auto instance = Host::PluginInstance::create(*module, error);
   if (!instance) fail(error);
-  const FUID classId = processorClassId(module->factory());
+  const FUID classId = Host::processorClassId(module->factory());
   auto *controller = instance->controller();
 
   if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
