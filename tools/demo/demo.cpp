@@ -4,11 +4,10 @@
 //   vantrel-demo [-p PLUGIN] [--presets DIR] [-o FILE]
 // Presets are found by name in DIR first, then in the VST 3 preset folders.
 #include "measure/noterender.hpp"
+#include "measure/soundfile.hpp"
 
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,15 +161,7 @@ int main(int argc, char **argv)
   std::vector<float> stereo(size_t(frames) * 2);
   for (size_t i = 0; i < mix.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = float(mix[i] * scale);
 
-  const bool flac = output.size() > 5 && output.substr(output.size() - 5) == ".flac";
-  SF_INFO info{};
-  info.samplerate = int(rate);
-  info.channels = 2;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SNDFILE *file = sf_open(output.c_str(), SFM_WRITE, &info);
-  if (!file) fail("cannot write " + output);
-  const bool written = sf_writef_float(file, stereo.data(), frames) == frames;
-  if (sf_close(file) != 0 || !written) fail("writing " + output + " failed");
+  if (!Measure::writeSound(output, stereo, 2, rate)) fail("cannot write " + output);
   std::printf("%s: %.1f s, %zu presets, mix peak %.1f dBFS before its -1 dBFS level\n",
               output.c_str(), double(frames) / rate, tracks.size(), 20.0 * std::log10(peak));
   return 0;

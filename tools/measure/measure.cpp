@@ -8,10 +8,9 @@
 // plays notes 36 to 84 in octaves at velocity 1, and once at velocity 0.1.
 #include "analysis.hpp"
 #include "noterender.hpp"
+#include "soundfile.hpp"
 
 #include "host/pluginmodule.hpp"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,23 +24,6 @@
 
 using namespace Vantrel;
 
-namespace {
-
-bool writeSound(const std::string &path, const std::vector<float> &signal, double rate)
-{
-  const bool flac = path.size() > 5 && path.substr(path.size() - 5) == ".flac";
-  SF_INFO info{};
-  info.samplerate = int(rate);
-  info.channels = 1;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  const bool ok = sf_writef_float(file, signal.data(), sf_count_t(signal.size()))
-                  == sf_count_t(signal.size());
-  return sf_close(file) == 0 && ok;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -109,7 +91,8 @@ int main(int argc, char **argv)
       std::string out = writePath;
       if (presets.size() > 1) out.insert(out.rfind('.'), "-" + name);
       const size_t keep = std::min(signal.size(), size_t(std::max(0.0, writeSecond) * rate));
-      if (!writeSound(out, std::vector<float>(signal.begin(), signal.begin() + long(keep)), rate)) {
+      if (!Measure::writeSound(out, std::vector<float>(signal.begin(), signal.begin() + long(keep)),
+                               1, rate, 16)) {
         std::fprintf(stderr, "vantrel-measure: error: cannot write %s\n", out.c_str());
         status = 1;
       }
