@@ -20,13 +20,6 @@
 namespace Steinberg {
 namespace Synth {
 
-// Host parameters driven by MIDI controllers: volume and expression move the output gain,
-// pitch bend moves the bend parameter. The parameter list fixes both tags.
-struct MidiAssignment {
-  static constexpr Vst::ParamID volumeTag = 1;
-  static constexpr Vst::ParamID pitchBendTag = 9;
-};
-
 namespace Detail {
 template<typename T, typename = void> struct HasRemember : std::false_type {};
 template<typename T>
@@ -35,6 +28,8 @@ struct HasRemember<T, std::void_t<decltype(std::declval<T &>().remember()),
 } // namespace Detail
 
 // EditorType = void builds a controller without an editor (createView answers null).
+// ParameterType names the parameters MIDI controllers drive: `midiVolumeId` (volume and
+// expression) and `midiPitchBendId`.
 //
 // The editor list holds the GUI toolkit's reference (remember/forget) on each editor, not the
 // host-facing one: an editor holds its controller, so a strong host-side reference here would
@@ -154,10 +149,10 @@ public:
     switch (number) {
       case Vst::kCtrlVolume:
       case Vst::kCtrlExpression:
-        tag = MidiAssignment::volumeTag;
+        tag = ParameterType::midiVolumeId;
         return kResultOk;
       case Vst::kPitchBend:
-        tag = MidiAssignment::pitchBendTag;
+        tag = ParameterType::midiPitchBendId;
         return kResultOk;
       default:
         return kResultFalse;

@@ -16,8 +16,8 @@ namespace Steinberg {
 namespace Synth {
 namespace {
 
-static_assert(MidiAssignment::volumeTag == ParameterID::gain);
-static_assert(MidiAssignment::pitchBendTag == ParameterID::pitchBend);
+static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
+static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
 
 FUnknown *createController(void *)
 {

@@ -18,7 +18,7 @@ namespace Synth {
 
 namespace {
 // The engine sizes its rings for at most this rate; a setup it could not honour is refused.
-constexpr double maxSampleRate = 384000.0;
+constexpr double maxSampleRate = SynthEngine::maxSampleRate;
 } // namespace
 
 PlugProcessor::PlugProcessor() { setControllerClass(ControllerUID); }
@@ -72,7 +72,7 @@ uint32 PLUGIN_API PlugProcessor::getProcessContextRequirements()
   return Vst::IProcessContextRequirements::kNeedTransportState;
 }
 
-void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
+void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes) noexcept
 {
   if (!changes) return;
   auto &values = dsp.param.value;
@@ -91,7 +91,7 @@ void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes)
   }
 }
 
-void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
+void PlugProcessor::queueNoteEvents(Vst::IEventList *events) noexcept
 {
   if (!events) return;
   for (int32 index = 0; index < events->getEventCount(); ++index) {
@@ -115,7 +115,7 @@ void PlugProcessor::queueNoteEvents(Vst::IEventList *events)
   }
 }
 
-tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data)
+tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
 

@@ -24,7 +24,7 @@ public:
                                         int32 numOuts) SMTG_OVERRIDE;
   tresult PLUGIN_API setupProcessing(Vst::ProcessSetup &setup) SMTG_OVERRIDE;
   tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
-  tresult PLUGIN_API process(Vst::ProcessData &data) SMTG_OVERRIDE;
+  tresult PLUGIN_API process(Vst::ProcessData &data) noexcept SMTG_OVERRIDE;
   uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE { return 0; }
   uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return 0; }
   uint32 PLUGIN_API getProcessContextRequirements() SMTG_OVERRIDE;
@@ -35,8 +35,8 @@ public:
   SynthEngine dsp;
 
 private:
-  void applyParameterChanges(Vst::IParameterChanges *changes);
-  void queueNoteEvents(Vst::IEventList *events);
+  void applyParameterChanges(Vst::IParameterChanges *changes) noexcept;
+  void queueNoteEvents(Vst::IEventList *events) noexcept;
 
   // Main-thread scratch for setState, so a short blob never reaches the live values.
   std::unique_ptr<GlobalParameter> stateScratch;

@@ -2,6 +2,8 @@
 // What the module tells hosts about itself.
 #pragma once
 
+#include "versionnumber.hpp"
+
 namespace Steinberg {
 namespace Synth {
 
@@ -10,7 +12,7 @@ constexpr const char *controllerName = "VantrelController";
 constexpr const char *vendorName = "Mirelo";
 constexpr const char *vendorUrl = "";
 constexpr const char *vendorEmail = "vantrel@mirelo.example";
-constexpr const char *classVersion = "0.0.1.1";
+constexpr const char *classVersion = fullVersionNumber;
 // The SDK generation the module is written against (the interfaces on the build machine may
 // be an older point release; hosts only display this text).
 constexpr const char *sdkVersion = "VST 3.7.5";

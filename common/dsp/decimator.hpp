@@ -13,13 +13,13 @@ template<size_t N> struct AllpassChain {
   std::array<float, N> x1{};
   std::array<float, N> y1{};
 
-  void clear()
+  void clear() noexcept
   {
     x1.fill(0.0f);
     y1.fill(0.0f);
   }
 
-  float process(float x)
+  float process(float x) noexcept
   {
     for (size_t i = 0; i < N; ++i) {
       const float y = coefficient[i] * (x - y1[i]) + x1[i];
@@ -38,14 +38,17 @@ struct HalfBandDecimator {
                             0.733435571f, 0.839922726f, 0.907460153f, 0.949293792f,
                             0.976053953f, 0.995532334f}};
 
-  void clear()
+  void clear() noexcept
   {
     branchA.clear();
     branchB.clear();
   }
 
   // s0 is the first internal sample of the host frame, s1 the second.
-  float process(float s0, float s1) { return 0.5f * (branchA.process(s0) + branchB.process(s1)); }
+  float process(float s0, float s1) noexcept
+  {
+    return 0.5f * (branchA.process(s0) + branchB.process(s1));
+  }
 };
 
 } // namespace SomeDSP

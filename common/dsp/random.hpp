@@ -78,9 +78,9 @@ public:
 
   explicit Pcg64T(uint32_t seedValue = 0) { seed(seedValue); }
 
-  void seed(uint32_t s) { state = (U128{0, s} + increment) * multiplier + increment; }
+  void seed(uint32_t s) noexcept { state = (U128{0, s} + increment) * multiplier + increment; }
 
-  uint64_t operator()()
+  uint64_t operator()() noexcept
   {
     state = state * multiplier + increment;
     const uint64_t hi = state.high();
@@ -103,13 +103,13 @@ using Pcg64 = Pcg64T<UInt128Portable>;
 #endif
 
 // Output converted to float times 2^-64: [0, 1], where 1 can occur through rounding.
-template<typename Rng> inline float uniformFloat(Rng &rng)
+template<typename Rng> inline float uniformFloat(Rng &rng) noexcept
 {
   return float(rng()) * 5.421010862427522e-20f;
 }
 
 // Unbiased draw over [a, b] by rejection of 32-bit values.
-template<typename Rng> inline uint32_t uniformUInt(Rng &rng, uint32_t a, uint32_t b)
+template<typename Rng> inline uint32_t uniformUInt(Rng &rng, uint32_t a, uint32_t b) noexcept
 {
   if (b <= a) return a;
   const uint32_t range = b - a;
@@ -129,7 +129,7 @@ public:
   {
   }
 
-  template<typename Rng> float operator()(Rng &rng)
+  template<typename Rng> float operator()(Rng &rng) noexcept
   {
     if (hasSpare) {
       hasSpare = false;

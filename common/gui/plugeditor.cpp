@@ -190,11 +190,12 @@ VSTGUI::SplashLabel *PlugEditor::addSplashScreen(CCoord splashLeft, CCoord splas
                                                  CCoord splashWidth, CCoord splashHeight,
                                                  CCoord creditLeft, CCoord creditTop,
                                                  CCoord creditWidth, CCoord creditHeight,
-                                                 double splashTextSize, const std::string &text)
+                                                 double splashTextSize, const std::string &text,
+                                                 const VSTGUI::CreditText &credits)
 {
   if (!frame) return nullptr;
   auto credit = new VSTGUI::CreditView(widgetRect(creditLeft, creditTop, creditWidth, creditHeight),
-                                       this, getFont(18), getFont(12), palette);
+                                       this, getFont(18), getFont(12), palette, credits);
   credit->setVisible(false);
   auto splash = new VSTGUI::SplashLabel(widgetRect(splashLeft, splashTop, splashWidth, splashHeight),
                                         this, credit, text, getFont(splashTextSize), palette);

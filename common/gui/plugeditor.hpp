@@ -86,7 +86,8 @@ public:
   VSTGUI::SplashLabel *addSplashScreen(CCoord splashLeft, CCoord splashTop, CCoord splashWidth,
                                        CCoord splashHeight, CCoord creditLeft, CCoord creditTop,
                                        CCoord creditWidth, CCoord creditHeight,
-                                       double splashTextSize, const std::string &text);
+                                       double splashTextSize, const std::string &text,
+                                       const VSTGUI::CreditText &credits = {});
 
   template<typename Scale, VSTGUI::Style style = VSTGUI::Style::main>
   VSTGUI::TextKnob<Scale, style> *

@@ -5,60 +5,6 @@
 
 namespace VSTGUI {
 
-namespace Credits {
-
-const char *const title = "Vantrel 0.0.1";
-const char *const author = "Copyright 2026 Vantrel developers, vantrel@example.org";
-
-// The menu gestures called "Right" here are made with the middle button: the right button
-// belongs to the host's parameter menu.
-const char *const barBoxHelp = "- Overtone -\n"
-                               "Ctrl + Left Drag|Reset to Default\n"
-                               "Ctrl + Shift + Left Drag|Skip Between Frames\n"
-                               "Right Drag|Draw Line\n"
-                               "Ctrl + Shift + Right Drag|Toggle Lock\n"
-                               "D|Reset to Default\n"
-                               "Shift + D|Toggle Min/Mid/Max\n"
-                               "E|Emphasize Low\n"
-                               "Shift + E|Emphasize High\n"
-                               "F|Low-pass Filter\n"
-                               "Shift + F|High-pass Filter\n"
-                               "I|Invert\n"
-                               "Shift + I|Full Invert\n"
-                               "L|Toggle Lock\n"
-                               "Shift + L|Toggle Lock for All\n"
-                               "N|Normalize (Preserve Min)\n"
-                               "Shift + N|Normalize\n"
-                               "P|Permute\n"
-                               "R|Randomize\n"
-                               "Shift + R|Sparse Randomize\n"
-                               "S|Sort Decending Order\n"
-                               "Shift + S|Sort Ascending Order\n"
-                               "T|Random Walk\n"
-                               "Shift + T|Random Walk to 0";
-
-const char *const knobHelp = "\n"
-                             "Z|Undo\n"
-                             "Shift + Z|Redo\n"
-                             ", (Comma)|Rotate Back\n"
-                             ". (Period)|Rotate Forward\n"
-                             "1|Decrease\n"
-                             "2-9|Decrease 2n-9n\n"
-                             "\n"
-                             "- Number Knob -\n"
-                             "Shift + Left Drag|Fine Adjustment\n"
-                             "Ctrl + Left Click|Reset to Default\n"
-                             "Right Click|Toggle Min/Mid/Max\n"
-                             "\n"
-                             "\n"
-                             "Vantrel outputs peaky signal.\n"
-                             "Recommend to use with limiter.\n"
-                             "\n"
-                             "\n"
-                             "Have a nice day!";
-
-} // namespace Credits
-
 void drawTextTable(CDrawContext *pContext, const std::string &table, double left, double top)
 {
   size_t row = 0;
@@ -86,8 +32,13 @@ void drawTextTable(CDrawContext *pContext, const std::string &table, double left
 
 CreditView::CreditView(const CRect &size, IControlListener *listener,
                        const SharedPointer<CFontDesc> &fontTitle,
-                       const SharedPointer<CFontDesc> &fontText, const Palette &palette)
-  : CControl(size, listener, 0), fontIdTitle(fontTitle), fontIdText(fontText), palette(&palette)
+                       const SharedPointer<CFontDesc> &fontText, const Palette &palette,
+                       const CreditText &text)
+  : CControl(size, listener, 0)
+  , fontIdTitle(fontTitle)
+  , fontIdText(fontText)
+  , palette(&palette)
+  , text(text)
 {
 }
 
@@ -103,12 +54,12 @@ void CreditView::draw(CDrawContext *pContext)
 
   pContext->setFont(fontIdTitle);
   pContext->setFontColor(palette->foreground());
-  pContext->drawString(Credits::title, CPoint(20, 50), true);
+  pContext->drawString(text.title, CPoint(20, 50), true);
 
   pContext->setFont(fontIdText);
-  pContext->drawString(Credits::author, CPoint(20, 90), true);
-  drawTextTable(pContext, Credits::barBoxHelp, 20, 140);
-  drawTextTable(pContext, Credits::knobHelp, 395, 140);
+  pContext->drawString(text.author, CPoint(20, 90), true);
+  drawTextTable(pContext, text.leftHelp, 20, 140);
+  drawTextTable(pContext, text.rightHelp, 395, 140);
 
   // Stroked on the line 4 pixels in, the 8-pixel frame covers the view's outer 8 pixels.
   pContext->setFrameColor(isMouseEntered ? palette->highlightMain() : palette->border());

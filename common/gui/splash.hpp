@@ -11,14 +11,18 @@
 namespace VSTGUI {
 
 namespace Credits {
-extern const char *const title;
-extern const char *const author;
-// Lines split by "\n", cells by "|".
-extern const char *const barBoxHelp;
-extern const char *const knobHelp;
 constexpr double rowHeight = 20;
 constexpr double columnWidth = 180;
 } // namespace Credits
+
+// What the overlay shows; the plug-in supplies it.
+struct CreditText {
+  std::string title; // name and version
+  std::string author;
+  // Two help blocks: lines split by "\n", cells by "|".
+  std::string leftHelp;
+  std::string rightHelp;
+};
 
 // Draws `table` with line j's cell k starting on the base line at
 // (left + columnWidth * k, top + rowHeight * j); empty cells and lines keep their place.
@@ -27,7 +31,8 @@ void drawTextTable(CDrawContext *pContext, const std::string &table, double left
 class CreditView : public CControl {
 public:
   CreditView(const CRect &size, IControlListener *listener, const SharedPointer<CFontDesc> &fontTitle,
-             const SharedPointer<CFontDesc> &fontText, const Palette &palette);
+             const SharedPointer<CFontDesc> &fontText, const Palette &palette,
+             const CreditText &text);
 
   CView *newCopy() const override { return new CreditView(*this); }
   void draw(CDrawContext *pContext) override;
@@ -46,6 +51,7 @@ protected:
   SharedPointer<CFontDesc> fontIdTitle;
   SharedPointer<CFontDesc> fontIdText;
   const Palette *palette;
+  CreditText text;
   bool isMouseEntered = false;
 };
 

@@ -11,20 +11,6 @@ namespace Synth {
 using SomeDSP::epsilon23;
 using SomeDSP::epsilon52;
 
-namespace {
-inline float clamp01(float x)
-{
-  if (!(x >= 0.0f)) return 0.0f; // NaN too
-  return x > 1.0f ? 1.0f : x;
-}
-
-inline double lengthToKp(double samples)
-{
-  if (!(samples >= epsilon52)) return 1.0;
-  return SomeDSP::onePoleKp(SomeDSP::twopi / samples);
-}
-} // namespace
-
 double Excitation::envelopeAt(double t, double attackKp, double decayKp)
 {
   const double p = t + 1.0;
@@ -38,16 +24,15 @@ double Excitation::findEnvelopePeak(double attackKp, double decayKp)
   return findMaximumAtOrAboveZero([&](double t) { return envelopeAt(t, attackKp, decayKp); });
 }
 
-void Excitation::noteOn(const GlobalParameter &param, float sampleRate)
+void Excitation::noteOn(const ExcitationSettings &settings, float sampleRate) noexcept
 {
-  using namespace ParameterID;
-  impulse = param.value[impulseGain]->getFloat();
+  impulse = settings.impulseGain;
   pulsePhase = 0.0f;
   pulseAmp = 1.0f;
 
   const double fs = sampleRate;
-  attackKp = float(lengthToKp(param.value[oscAttack]->getDouble() * fs));
-  decayKp = float(lengthToKp(param.value[oscDecay]->getDouble() * fs));
+  attackKp = SomeDSP::timeToKp(fs, settings.attackSecond);
+  decayKp = SomeDSP::timeToKp(fs, settings.decaySecond);
 
   // Normalise so the envelope peaks at oscGain whatever the attack and decay times.
   double normalise = 1.0;
@@ -56,32 +41,30 @@ void Excitation::noteOn(const GlobalParameter &param, float sampleRate)
     const double peak = envelopeAt(findEnvelopePeak(ka, kd), ka, kd);
     if (peak >= epsilon52) normalise = 1.0 / peak;
   }
-  envelopeGain = float(normalise * param.value[oscGain]->getDouble());
+  envelopeGain = float(normalise * settings.gain);
   attack1 = attack2 = 0.0f;
   decay1 = decay2 = 1.0f;
 }
 
-void Excitation::setLowpass(
-  const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent)
+void Excitation::setLowpass(const ExcitationSettings &settings, float sampleRate, float noteHz,
+                            bool resetCurrent) noexcept
 {
-  using namespace ParameterID;
-  lowpass.g.push(SomeDSP::prewarp(SomeDSP::keyFollowCutoff(sampleRate, noteHz,
-                                                           param.value[oscLowpassCutoffSemi]->getDouble(),
-                                                           param.value[oscLowpassKeyFollow]->getDouble())));
-  lowpass.k.push(float(1.0 / param.value[oscLowpassQ]->getDouble()));
+  lowpass.g.push(SomeDSP::prewarp(SomeDSP::keyFollowCutoff(
+    sampleRate, noteHz, settings.lowpassCutoffSemi, settings.lowpassKeyFollow)));
+  lowpass.k.push(float(1.0 / settings.lowpassQ));
   if (resetCurrent) {
     lowpass.g.reset(lowpass.g.target);
     lowpass.k.reset(lowpass.k.target);
   }
 }
 
-void Excitation::setPulseDecay(const GlobalParameter &param, float sampleRate)
+void Excitation::setPulseDecay(const ExcitationSettings &settings, float sampleRate) noexcept
 {
-  const double n = param.value[ParameterID::oscNoiseDecay]->getDouble() * double(sampleRate);
+  const double n = settings.noiseDecaySecond * double(sampleRate);
   pulseDecay = n >= 1.0 ? float(std::pow(epsilon52, 1.0 / n)) : 0.0f;
 }
 
-void Excitation::clear()
+void Excitation::clear() noexcept
 {
   impulse = 0.0f;
   attack1 = attack2 = 0.0f;
@@ -93,7 +76,7 @@ void Excitation::clear()
 }
 
 float Excitation::process(float e, const ExcitationControl &control, float velocity,
-                          SomeDSP::Pcg64 &rng, float smootherKp)
+                          SomeDSP::Pcg64 &rng, float smootherKp) noexcept
 {
   float x = impulse;
   impulse = 0.0f;
@@ -109,8 +92,8 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
   const float a = smooth2;
 
   if (a >= epsilon23) {
-    const float c = clamp01(e * control.jitterMod + control.jitter);
-    const float m = clamp01(e * control.noisePulseMod + control.noisePulseRatio);
+    const float c = SomeDSP::clamp01(e * control.jitterMod + control.jitter);
+    const float m = SomeDSP::clamp01(e * control.noisePulseMod + control.noisePulseRatio);
 
     const float u = SomeDSP::uniformFloat(rng);
     // a^curve underflows to 0 for a long decay and a steep curve; with full bounce the divisor

@@ -5,7 +5,8 @@
 
 #include "common/dsp/filter.hpp"
 #include "common/dsp/random.hpp"
-#include "source/parameter.hpp"
+#include "common/dsp/scale.hpp"
+#include "source/dsp/voicesettings.hpp"
 
 namespace Steinberg {
 namespace Synth {
@@ -40,18 +41,19 @@ struct Excitation {
   SomeDSP::SVF lowpass;
 
   void setup(float sampleRate) { envelopeKp = SomeDSP::cutoffToKp(sampleRate, 4000.0); }
-  void noteOn(const GlobalParameter &param, float sampleRate);
-  void setLowpass(const GlobalParameter &param, float sampleRate, float noteHz, bool resetCurrent);
-  void setPulseDecay(const GlobalParameter &param, float sampleRate);
-  void clear();
-  void clearForRestart()
+  void noteOn(const ExcitationSettings &settings, float sampleRate) noexcept;
+  void setLowpass(const ExcitationSettings &settings, float sampleRate, float noteHz,
+                  bool resetCurrent) noexcept;
+  void setPulseDecay(const ExcitationSettings &settings, float sampleRate) noexcept;
+  void clear() noexcept;
+  void clearForRestart() noexcept
   {
     smooth1 = smooth2 = 0.0f;
     lowpass.clear();
   }
 
   float process(float envelopeValue, const ExcitationControl &control, float velocity,
-                SomeDSP::Pcg64 &rng, float smootherKp);
+                SomeDSP::Pcg64 &rng, float smootherKp) noexcept;
 
   // Peak of the continuous attack-decay envelope for the two coefficients, and its position.
   static double envelopeAt(double t, double attackKp, double decayKp);

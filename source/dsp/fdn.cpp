@@ -26,7 +26,7 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
 
 // O(1) in the rings: they are not zeroed, their count of valid slots is. Reads beyond the
 // count give 0, exactly what zeroed rings would hold, so a restart never touches ~90 MB.
-void FeedbackDelayNetwork::clear()
+void FeedbackDelayNetwork::clear() noexcept
 {
   for (auto &half : lineOutput) half.fill(0.0f);
   mixReady = false;
@@ -47,7 +47,8 @@ void FeedbackDelayNetwork::clearByWiping()
 }
 
 void FeedbackDelayNetwork::buildMatrix(
-  uint32_t seed, float identityAmount, float randomizeRatio, const GaussianTable &gaussianTable)
+  uint32_t seed, float identityAmount, float randomizeRatio,
+  const GaussianTable &gaussianTable) noexcept
 {
   SomeDSP::Pcg64 rng(seed);
   SomeDSP::NormalDistribution normal(0.0f, 1.0f);
@@ -95,13 +96,15 @@ inline float clampDelay(float d, float maxDelay)
 inline float atLeastEpsilon(float x) { return x >= epsilon23 ? x : epsilon23; } // NaN too
 } // namespace
 
-void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone, float hz)
+void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone,
+                                          float hz) noexcept
 {
   delayTarget[line] = clampDelay(
     sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
 }
 
-void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone, float hz)
+void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone,
+                                           float hz) noexcept
 {
   const float f = atLeastEpsilon(hz);
   const float maxDelay = float(length - 1);
@@ -110,39 +113,28 @@ void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &ov
   }
 }
 
-void FeedbackDelayNetwork::setFilters(const GlobalParameter &param, float sampleRate,
+void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, float sampleRate,
                                       float noteHz, float lowpassMul, float highpassMul,
-                                      bool resetCurrent)
+                                      bool resetCurrent) noexcept
 {
-  using namespace ParameterID;
-  auto raw = [&](size_t id) { return param.value[id]->getDouble(); };
   auto clampQ = [](double q) {
     if (!(q >= 0.01)) return 0.01; // NaN too
     return q > 0.70710677 ? 0.70710677 : q;
   };
-
-  const double lpCut = raw(fdnLowpassCutoffSemi);
-  const double lpCutSlope = raw(fdnLowpassCutoffSlope);
-  const double lpQ = raw(fdnLowpassQ);
-  const double lpQSlope = raw(fdnLowpassQSlope);
-  const double lpFollow = double(param.value[fdnLowpassKeyFollow]->getInt());
-  const double hpCut = raw(fdnHighpassCutoffSemi);
-  const double hpCutSlope = raw(fdnHighpassCutoffSlope);
-  const double hpQ = raw(fdnHighpassQ);
-  const double hpQSlope = raw(fdnHighpassQSlope);
-  const double hpFollow = double(param.value[fdnHighpassKeyFollow]->getInt());
+  const NetworkFilterSide &lp = settings.lowpass;
+  const NetworkFilterSide &hp = settings.highpass;
 
   for (size_t i = 0; i < nDelay; ++i) {
     const double di = double(i);
-    const double lc = lpCut + di * lpCutSlope + raw(lowpassCutoffSemi0 + i);
+    const double lc = lp.cutoffSemi + di * lp.cutoffSlope + lp.cutoffOffsetSemi[i];
     lowpass.gTarget[i] = SomeDSP::prewarp(
-      SomeDSP::keyFollowCutoff(sampleRate, noteHz, lc, lpFollow) * double(lowpassMul));
-    lowpass.kTarget[i] = float(1.0 / clampQ(lpQ + di * lpQSlope + raw(fdnLowpassQ0 + i)));
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, lc, lp.keyFollow) * double(lowpassMul));
+    lowpass.kTarget[i] = float(1.0 / clampQ(lp.q + di * lp.qSlope + lp.qOffset[i]));
 
-    const double hc = hpCut + di * hpCutSlope + raw(fdnHighpassCutoffSemi0 + i);
+    const double hc = hp.cutoffSemi + di * hp.cutoffSlope + hp.cutoffOffsetSemi[i];
     highpass.gTarget[i] = SomeDSP::prewarp(
-      SomeDSP::keyFollowCutoff(sampleRate, noteHz, hc, hpFollow) * double(highpassMul));
-    highpass.kTarget[i] = float(1.0 / clampQ(hpQ + di * hpQSlope + raw(fdnHighpassQ0 + i)));
+      SomeDSP::keyFollowCutoff(sampleRate, noteHz, hc, hp.keyFollow) * double(highpassMul));
+    highpass.kTarget[i] = float(1.0 / clampQ(hp.q + di * hp.qSlope + hp.qOffset[i]));
   }
   if (resetCurrent) {
     lowpass.g = lowpass.gTarget;
@@ -160,7 +152,7 @@ float FeedbackDelayNetwork::ringSample(size_t line, size_t age) const
   return delayBuffer[(w >= age ? w - age : w + length - age) * nDelay + line];
 }
 
-float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp)
+float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) noexcept
 {
   bufferIndex ^= 1;
   LineArray &out = lineOutput[bufferIndex];

@@ -7,7 +7,8 @@
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
-#include "source/parameter.hpp"
+#include "source/dsp/voicesettings.hpp"
+#include "source/parametertable.hpp"
 
 #include <array>
 #include <cstddef>
@@ -56,24 +57,24 @@ public:
   SVFBank highpass;
 
   void setup(float sampleRate, float maxDelaySecond);
-  void clear();
+  void clear() noexcept;
   // Same result as `clear`, by zeroing every ring in full. Reference for tests.
   void clearByWiping();
 
   void buildMatrix(uint32_t seed, float identityAmount, float randomizeRatio,
-                   const GaussianTable &gaussianTable);
+                   const GaussianTable &gaussianTable) noexcept;
 
   // Delay of one line for overtone `overtone` of frequency `hz`, clamped to the ring.
-  void setDelayTarget(size_t line, float sampleRate, float overtone, float hz);
-  void setDelayTargets(float sampleRate, const LineArray &overtone, float hz);
-  void setDelayTimesToTargets() { delayTime = delayTarget; }
+  void setDelayTarget(size_t line, float sampleRate, float overtone, float hz) noexcept;
+  void setDelayTargets(float sampleRate, const LineArray &overtone, float hz) noexcept;
+  void setDelayTimesToTargets() noexcept { delayTime = delayTarget; }
 
   // Per-line lowpass and highpass coefficients for note frequency `noteHz`; the cutoffs are
   // multiplied by `lowpassMul` and `highpassMul` (the envelope's modulation).
-  void setFilters(const GlobalParameter &param, float sampleRate, float noteHz, float lowpassMul,
-                  float highpassMul, bool resetCurrent);
+  void setFilters(const NetworkFilterSettings &settings, float sampleRate, float noteHz,
+                  float lowpassMul, float highpassMul, bool resetCurrent) noexcept;
 
-  float process(float x, float feedback, float smootherKp);
+  float process(float x, float feedback, float smootherKp) noexcept;
 
   size_t ringLength() const { return length; }
   size_t bufferBytes() const { return delayBuffer.capacity() * sizeof(float); }

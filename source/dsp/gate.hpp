@@ -16,26 +16,32 @@ struct Gate {
   float gate3 = 0.0f;
   float gate4 = 0.0f;
 
-  static float kpFor(float sampleRate, float seconds)
+  static float kpFor(float sampleRate, float seconds) noexcept
   {
     if (!(seconds >= SomeDSP::epsilon23)) return 1.0f;
     return SomeDSP::cutoffToKp(sampleRate, 1.0 / double(seconds));
   }
 
-  void setReleaseTime(float sampleRate, float seconds) { releaseKp = kpFor(sampleRate, seconds); }
-  void setAttackTime(float sampleRate, float seconds) { attackKp = kpFor(sampleRate, seconds); }
+  void setReleaseTime(float sampleRate, float seconds) noexcept
+  {
+    releaseKp = kpFor(sampleRate, seconds);
+  }
+  void setAttackTime(float sampleRate, float seconds) noexcept
+  {
+    attackKp = kpFor(sampleRate, seconds);
+  }
 
-  void noteOn(bool restart)
+  void noteOn(bool restart) noexcept
   {
     target = 1.0f;
     gate1 = gate2 = 1.0f;
     if (restart) gate3 = gate4 = 0.0f;
   }
 
-  void clearAttack() { gate3 = gate4 = 0.0f; }
-  void noteOff() { target = 0.0f; }
+  void clearAttack() noexcept { gate3 = gate4 = 0.0f; }
+  void noteOff() noexcept { target = 0.0f; }
 
-  float process()
+  float process() noexcept
   {
     gate1 += releaseKp * (target - gate1);
     gate2 += releaseKp * (gate1 - gate2);

@@ -4,6 +4,8 @@
 // Real-time safe.
 #pragma once
 
+#include "source/parametertable.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +17,11 @@ struct ModEnvelope {
   static constexpr size_t nPoint = 128;
   static constexpr size_t tableSize = 1024; // plus the closing 0 entry
 
-  enum Interpolation : int32_t { step = 0, linear = 1, pchip = 2 };
+  enum Interpolation : int32_t {
+    step = int32_t(EnvelopeInterpolation::step),
+    linear = int32_t(EnvelopeInterpolation::linear),
+    pchip = int32_t(EnvelopeInterpolation::pchip),
+  };
 
   uint64_t refreshCounter = 0;
   uint64_t refreshPeriod = 512;
@@ -31,14 +37,15 @@ struct ModEnvelope {
   float point(int i) const { return pointStore[size_t(i + 1)]; }
 
   // Points 0..126 from the store; 127 and beyond stay 0, so every curve ends at 0.
-  template<typename Getter> void setPoints(int32_t interpolationType, Getter &&pointValue)
+  template<typename Getter>
+  void setPoints(int32_t interpolationType, Getter &&pointValue) noexcept
   {
     interpolation = interpolationType < 0 ? 0 : (interpolationType > 2 ? 2 : interpolationType);
     for (int i = 0; i < int(nPoint) - 1; ++i) point(i) = pointValue(i);
     point(int(nPoint) - 1) = 0.0f;
   }
 
-  void noteOn(float seconds, float sampleRate)
+  void noteOn(float seconds, float sampleRate) noexcept
   {
     const double len = std::floor(double(seconds) * double(sampleRate));
     // Capped so the signed step counter can never overflow.
@@ -46,7 +53,7 @@ struct ModEnvelope {
     position = 0;
   }
 
-  void reset()
+  void reset() noexcept
   {
     refreshCounter = 0;
     tableIndex = 0;
@@ -56,7 +63,7 @@ struct ModEnvelope {
     position = 0;
   }
 
-  void buildTable(size_t t)
+  void buildTable(size_t t) noexcept
   {
     point(-1) = point(0);
     point(128) = point(129) = point(130) = 0.0f;
@@ -88,7 +95,7 @@ struct ModEnvelope {
     table[tableSize] = 0.0f;
   }
 
-  void refresh()
+  void refresh() noexcept
   {
     if (++refreshCounter > refreshPeriod) {
       tableIndex ^= 1;
@@ -98,7 +105,7 @@ struct ModEnvelope {
     crossfade = float(refreshCounter) / float(refreshPeriod);
   }
 
-  float process()
+  float process() noexcept
   {
     if (uint32_t(position) >= length) return 0.0f;
     ++position;

@@ -11,18 +11,20 @@ namespace Synth {
 
 using namespace ParameterID;
 
-SynthEngine::SynthEngine() : voice(param, smoother) {}
+SynthEngine::SynthEngine() : voice(settings, smoother)
+{
+  noteEvents.reserve(noteEventCapacity);
+  heldNotes.reserve(heldNoteCapacity);
+}
 
-float SynthEngine::gainRaw() const { return param.value[gain]->getFloat(); }
+float SynthEngine::gainRaw() const noexcept { return param.value[gain]->getFloat(); }
 
 void SynthEngine::setup(double fs)
 {
   // A host rate outside what any interface runs at would size the rings absurdly.
   if (!(fs > 0.0)) fs = 44100.0; // NaN too
-  if (fs > 384000.0) fs = 384000.0;
+  if (fs > maxSampleRate) fs = maxSampleRate;
 
-  noteEvents.reserve(noteEventCapacity);
-  heldNotes.reserve(heldNoteCapacity);
   heldNotes.clear();
 
   sampleRate = float(fs);
@@ -35,12 +37,13 @@ void SynthEngine::setup(double fs)
 
   voice.setup(upRate);
   outputGain.reset(gainRaw());
+  readVoiceSettings(param, settings);
   voice.reset(upRate);
   clearOutputState();
   isReady = true;
 }
 
-void SynthEngine::clearOutputState()
+void SynthEngine::clearOutputState() noexcept
 {
   decimator.clear();
   std::fill(transitionBuffer.begin(), transitionBuffer.end(), 0.0f);
@@ -49,21 +52,24 @@ void SynthEngine::clearOutputState()
   transitionEndIndex = 0;
 }
 
-void SynthEngine::reset()
+void SynthEngine::reset() noexcept
 {
   outputGain.reset(gainRaw());
+  readVoiceSettings(param, settings);
   voice.reset(upRate);
   clearOutputState();
 }
 
-void SynthEngine::setParameters()
+void SynthEngine::setParameters() noexcept
 {
   outputGain.push(gainRaw());
+  // Read even while the voice rests: its next note-on starts from these values.
+  readVoiceSettings(param, settings);
   if (voice.state != Voice::resting) voice.setParameters(upRate);
 }
 
 void SynthEngine::pushNoteEvent(
-  bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity)
+  bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity) noexcept
 {
   // Cents from the host: anything non-finite is no detune, and the range is bounded so the
   // pitch stays a plain number (the voice bounds the frequency).
@@ -75,6 +81,19 @@ void SynthEngine::pushNoteEvent(
   event.pitch = isNoteOn ? pitch : 0;
   event.tuning = isNoteOn ? tuning : 0.0f;
   event.velocity = isNoteOn ? velocityMap.map(velocity) : 0.0f;
+
+  if (noteEvents.size() < noteEventCapacity) {
+    noteEvents.push_back(event);
+    return;
+  }
+  if (isNoteOn) return; // a note never started cannot hang
+  auto newestOn = std::find_if(noteEvents.rbegin(), noteEvents.rend(),
+                               [](const NoteEvent &e) { return e.isNoteOn; });
+  if (newestOn == noteEvents.rend()) {
+    releaseAllPending = true;
+    return;
+  }
+  noteEvents.erase(std::next(newestOn).base());
   noteEvents.push_back(event);
 }
 
@@ -84,11 +103,11 @@ size_t SynthEngine::memoryBytes() const
     + noteEvents.capacity() * sizeof(NoteEvent) + heldNotes.capacity() * sizeof(HeldNote);
 }
 
-void SynthEngine::noteOn(const NoteEvent &event)
+void SynthEngine::noteOn(const NoteEvent &event) noexcept
 {
   const float notePitch = float(event.pitch) + event.tuning / 100.0f;
 
-  if (param.value[resetAtNoteOn]->getInt() != 0 && voice.state != Voice::resting) {
+  if (settings.resetAtNoteOn && voice.state != Voice::resting) {
     // Render the old note ahead, fading it out, and play it under the restarted voice.
     const size_t length = transitionBuffer.size();
     isTransitioning = true;
@@ -101,10 +120,11 @@ void SynthEngine::noteOn(const NoteEvent &event)
   }
 
   voice.noteOn(event.id, notePitch, event.velocity, upRate);
+  if (heldNotes.size() >= heldNoteCapacity) heldNotes.erase(heldNotes.begin());
   heldNotes.push_back({event.id, notePitch, event.velocity});
 }
 
-void SynthEngine::noteOff(const NoteEvent &event)
+void SynthEngine::noteOff(const NoteEvent &event) noexcept
 {
   auto it = std::find_if(
     heldNotes.begin(), heldNotes.end(), [&](const HeldNote &n) { return n.id == event.id; });
@@ -123,13 +143,19 @@ void SynthEngine::noteOff(const NoteEvent &event)
   voice.pitchRatio.target = voice.pitchToRatio(next.pitch);
 }
 
-void SynthEngine::handleEvent(const NoteEvent &event)
+void SynthEngine::releaseAll() noexcept
+{
+  heldNotes.clear();
+  if (voice.state != Voice::resting) voice.release(upRate);
+}
+
+void SynthEngine::handleEvent(const NoteEvent &event) noexcept
 {
   if (event.isNoteOn) noteOn(event);
   else noteOff(event);
 }
 
-void SynthEngine::process(uint64_t frameCount, float *out0, float *out1)
+void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
 
@@ -177,6 +203,10 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1)
     if (out1) out1[i] = y;
   }
   noteEvents.clear();
+  if (releaseAllPending) {
+    releaseAllPending = false;
+    releaseAll();
+  }
 }
 
 } // namespace Synth

@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-producing core: note queue, held notes, one voice, output gain, 2x oversampling and
 // the cross-fade that hides a voice restart. Everything but `setup` is real-time safe: no
-// allocation (within the reserved event capacity), no lock, no I/O.
+// allocation, no lock, no I/O.
+//
+// The note queue and the held-note list have fixed capacities, allocated at construction.
+// Beyond them nothing grows and no note-off is lost:
+// - a note-on that finds the queue full is dropped;
+// - a note-off that finds it full takes the place of the newest queued note-on; when the queue
+//   holds only note-offs, every note is released at the end of the block instead;
+// - a note-on that finds the held-note list full forgets the oldest held note (which then can
+//   no longer take the voice back; its note-off finds nothing to remove).
 #pragma once
 
 #include "common/dsp/decimator.hpp"
@@ -19,8 +27,10 @@ namespace Synth {
 
 class SynthEngine {
 public:
-  static constexpr size_t noteEventCapacity = 1024;
-  static constexpr size_t heldNoteCapacity = 1024;
+  static constexpr size_t noteEventCapacity = 2048; // per block
+  static constexpr size_t heldNoteCapacity = 2048;
+  // Host rates above this would size the rings absurdly; `setup` holds the rate to it.
+  static constexpr double maxSampleRate = 384000.0;
 
   GlobalParameter param; // the live store
   bool isReady = false;
@@ -28,11 +38,11 @@ public:
   SynthEngine();
 
   void setup(double sampleRate);
-  void reset();
-  void setParameters();
+  void reset() noexcept;
+  void setParameters() noexcept;
   void pushNoteEvent(
-    bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity);
-  void process(uint64_t frameCount, float *out0, float *out1);
+    bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity) noexcept;
+  void process(uint64_t frameCount, float *out0, float *out1) noexcept;
 
   // Read-only views for tests and the benchmark.
   const Voice &getVoice() const { return voice; }
@@ -49,18 +59,21 @@ public:
   size_t memoryBytes() const; // the engine object plus every buffer it owns
 
 private:
-  void handleEvent(const NoteEvent &event);
-  void noteOn(const NoteEvent &event);
-  void noteOff(const NoteEvent &event);
-  float gainRaw() const;
-  void clearOutputState();
+  void handleEvent(const NoteEvent &event) noexcept;
+  void noteOn(const NoteEvent &event) noexcept;
+  void noteOff(const NoteEvent &event) noexcept;
+  void releaseAll() noexcept;
+  float gainRaw() const noexcept;
+  void clearOutputState() noexcept;
 
   std::vector<NoteEvent> noteEvents;
   std::vector<HeldNote> heldNotes;
+  bool releaseAllPending = false; // a note-off found the queue full of note-offs
   float sampleRate = 44100.0f;
   float upRate = 88200.0f;
   VelocityMap velocityMap;
   SomeDSP::SmootherCommon smoother; // shared coefficient, one per engine
+  VoiceSettings settings;           // the store's values for this block
   Voice voice;
   SomeDSP::Smoothed outputGain;
   float frame[2] = {0.0f, 0.0f};

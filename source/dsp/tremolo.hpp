@@ -29,7 +29,7 @@ struct Tremolo {
     writeIndex = 0;
   }
 
-  void clear(float delayOffset)
+  void clear(float delayOffset) noexcept
   {
     offset = delayOffset;
     std::fill(buffer.begin(), buffer.end(), 0.0f);
@@ -38,7 +38,7 @@ struct Tremolo {
 
   // y: dry signal, x: modulation source. The remaining arguments are current smoothed values.
   float process(float y, float x, float smoothingKp, float delayOffset, float delaySamples,
-                float depth, float mix)
+                float depth, float mix) noexcept
   {
     mod1 += smoothingKp * (x - mod1);
     mod2 += smoothingKp * (mod1 - mod2);

@@ -21,7 +21,7 @@ size_t Voice::bufferBytes() const
   return fdn.bufferBytes() + tremolo.buffer.capacity() * sizeof(float);
 }
 
-float Voice::pitchToRatio(float notePitch) const
+float Voice::pitchToRatio(float notePitch) const noexcept
 {
   float exponent = (notePitch - 69.0f) / equalTemperament;
   if (!(exponent >= -80.0f)) exponent = -80.0f; // NaN too
@@ -29,126 +29,139 @@ float Voice::pitchToRatio(float notePitch) const
   return std::exp2(exponent);
 }
 
-void Voice::refillGaussianTable()
+void Voice::refillGaussianTable() noexcept
 {
   SomeDSP::NormalDistribution normal(0.0f, 1.0f);
   for (size_t j = 0; j < nDelay; ++j)
     for (size_t l = 0; l < nDelay - j; ++l) gaussianTable[j][l] = normal(rng);
 }
 
-void Voice::loadEnvelopePoints()
+// What `reset` and `setParameters` take before the targets.
+void Voice::loadBlockSettings() noexcept
 {
-  envelope.setPoints(int32_t(rawInt(modEnvelopeInterpolation)),
-                     [&](int i) { return raw(modEnvelopeWavetable0 + size_t(i)); });
+  envelope.setPoints(int32_t(settings.envelopeInterpolation),
+                     [&](int i) { return settings.envelopePoints[size_t(i)]; });
+  fdnEnable = settings.fdnEnable;
+  equalTemperament = stepsPerOctave();
 }
 
-double Voice::computeReferenceHz() const
+// The integers count from their display offsets, as the editor shows them.
+float Voice::stepsPerOctave() const noexcept
 {
+  return float(settings.equalTemperament) + float(displayOffset(ParameterID::equalTemperament));
+}
+
+double Voice::computeReferenceHz() const noexcept
+{
+  auto shown = [](uint32_t raw, uint32_t id) { return double(raw) + double(displayOffset(id)); };
   const double t = equalTemperament;
-  const double steps = (double(rawInt(octave)) - 12.0) * t + (double(rawInt(semitone)) - 120.0)
-    + (double(rawInt(milli)) - 1000.0) * 0.001 + rawDouble(pitchBendRange) * rawDouble(pitchBend);
-  const double hz = (double(rawInt(pitchA4Hz)) + 100.0) * std::exp2(steps / t);
+  const double steps = shown(settings.octave, octave) * t + shown(settings.semitone, semitone)
+    + shown(settings.milli, milli) * 0.001 + settings.pitchBendRange * settings.pitchBend;
+  const double hz = shown(settings.pitchA4Hz, pitchA4Hz) * std::exp2(steps / t);
   return hz < 1e30 ? hz : 1e30; // a coarse temperament can push this past the float range
 }
 
-void Voice::setPairs(float fs, Apply apply)
+void Voice::setPairs(float fs, Apply apply) noexcept
 {
   const bool both = apply == Apply::both;
   auto set = [&](SomeDSP::Smoothed &pair, float value) {
     if (both) pair.reset(value);
     else pair.push(value);
   };
+  const VoiceSettings &v = settings;
 
-  set(pitchModAmount, raw(modEnvelopeToFdnPitch));
-  set(overtoneAddModAmount, raw(modEnvelopeToFdnOvertoneAdd));
-  set(jitterModAmount, raw(modEnvelopeToOscJitter));
-  set(noisePulseModAmount, raw(modEnvelopeToOscNoisePulseRatio));
-  set(bounce, raw(oscBounce));
-  set(bounceCurve, raw(oscBounceCurve));
-  set(jitter, raw(oscJitter));
-  set(pulseDensity,
-      raw(oscDensityHz) * (1.0f + raw(oscDensityKeyFollow) * (pitchRatio.value - 1.0f)) / fs);
-  set(pulseAmpRandomness, raw(oscPulseAmpRandomness));
-  set(noisePulseRatio, raw(oscNoisePulseRatio));
+  set(pitchModAmount, v.envelopeToPitch);
+  set(overtoneAddModAmount, v.envelopeToOvertoneAdd);
+  set(jitterModAmount, v.envelopeToJitter);
+  set(noisePulseModAmount, v.envelopeToNoisePulseRatio);
+  set(bounce, v.bounce);
+  set(bounceCurve, v.bounceCurve);
+  set(jitter, v.jitter);
+  set(pulseDensity, v.densityHz * (1.0f + v.densityKeyFollow * (pitchRatio.value - 1.0f)) / fs);
+  set(pulseAmpRandomness, v.pulseAmpRandomness);
+  set(noisePulseRatio, v.noisePulseRatio);
   set(referenceHz, float(computeReferenceHz()));
-  set(overtoneOffset, raw(fdnOvertoneOffset));
-  set(overtoneMul, raw(fdnOvertoneMul));
-  set(overtoneAdd, raw(fdnOvertoneAdd));
-  set(overtoneModulo, raw(fdnOvertoneModulo));
-  set(feedback, raw(fdnFeedback));
-  set(tremoloMix, raw(ParameterID::tremoloMix));
-  set(tremoloDepth, raw(ParameterID::tremoloDepth));
-  set(tremoloDelay, raw(tremoloDelayTime) * fs);
-  set(tremoloDelayOffset, raw(tremoloModulationToDelayTimeOffset));
+  set(overtoneOffset, v.overtoneOffset);
+  set(overtoneMul, v.overtoneMul);
+  set(overtoneAdd, v.overtoneAdd);
+  set(overtoneModulo, v.overtoneModulo);
+  set(feedback, v.feedback);
+  set(tremoloMix, v.tremoloMix);
+  set(tremoloDepth, v.tremoloDepth);
+  set(tremoloDelay, v.tremoloDelaySecond * fs);
+  set(tremoloDelayOffset, v.tremoloDelayOffset);
   set(tremoloSmoothingKp,
-      float(SomeDSP::onePoleKp(SomeDSP::twopi * rawDouble(tremoloModulationSmoothingHz) / fs)));
+      float(SomeDSP::onePoleKp(SomeDSP::twopi * v.tremoloSmoothingHz / fs)));
 }
 
 // Takes one envelope value, as one internal sample would.
-void Voice::setFilters(float sampleRate, Apply apply)
+void Voice::setFilters(float sampleRate, Apply apply) noexcept
 {
   const float e = envelope.process();
   const double t = equalTemperament;
-  const float lowpassMul = float(std::exp2(rawDouble(modEnvelopeToFdnLowpassCutoff) * e / t));
-  const float highpassMul = float(std::exp2(rawDouble(modEnvelopeToFdnHighpassCutoff) * e / t));
-  fdn.setFilters(param, sampleRate, noteHz(), lowpassMul, highpassMul, apply == Apply::both);
+  const float lowpassMul = float(std::exp2(settings.envelopeToLowpassCutoff * e / t));
+  const float highpassMul = float(std::exp2(settings.envelopeToHighpassCutoff * e / t));
+  fdn.setFilters(settings.filters, sampleRate, noteHz(), lowpassMul, highpassMul,
+                 apply == Apply::both);
 }
 
-void Voice::setInterpolation(float sampleRate)
+// The step `reset`, `setParameters` and both kinds of note-on share: the pairs, then the
+// excitation lowpass and the network's filters at the resulting note frequency. With
+// `Apply::both` the current values jump to the targets.
+void Voice::apply(float sampleRate, Apply mode) noexcept
 {
-  fdn.interpRate = raw(fdnInterpRate);
-  fdn.interpKp = SomeDSP::timeToKp(sampleRate, rawDouble(fdnInterpLowpassSecond));
+  setPairs(sampleRate, mode);
+  excitation.setLowpass(settings.excitation, sampleRate, noteHz(), mode == Apply::both);
+  setFilters(sampleRate, mode);
 }
 
-void Voice::setParameters(float sampleRate)
+void Voice::setInterpolation(float sampleRate) noexcept
 {
-  const int32_t newSeed = int32_t(rawInt(fdnSeed));
+  fdn.interpRate = settings.interpRate;
+  fdn.interpKp = SomeDSP::timeToKp(sampleRate, settings.interpLowpassSecond);
+}
+
+void Voice::setParameters(float sampleRate) noexcept
+{
+  const int32_t newSeed = int32_t(settings.seed);
   if (newSeed != seed) {
     seed = newSeed;
     refillGaussianTable(); // from the running generator; only `reset` reseeds it
   }
-  loadEnvelopePoints();
-  fdnEnable = rawInt(ParameterID::fdnEnable) != 0;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
-  setPairs(sampleRate, Apply::target);
-  excitation.setLowpass(param, sampleRate, noteHz(), false);
-  setFilters(sampleRate, Apply::target);
-  excitation.setPulseDecay(param, sampleRate);
-  const bool resetToZero = state == releasing && rawInt(slideType) == 2;
+  loadBlockSettings();
+  apply(sampleRate, Apply::target);
+  excitation.setPulseDecay(settings.excitation, sampleRate);
+  const bool resetToZero = state == releasing && settings.slideType == SlideType::resetToZero;
   slideKp = SomeDSP::timeToKp(
-    sampleRate, rawDouble(resetToZero ? gateReleaseSecond : slideTimeSecond));
+    sampleRate, resetToZero ? settings.gateReleaseSecond : settings.slideSecond);
   setInterpolation(sampleRate);
-  gate.setReleaseTime(sampleRate, raw(gateReleaseSecond));
-  gate.setAttackTime(sampleRate, raw(gateAttackSecond));
+  gate.setReleaseTime(sampleRate, float(settings.gateReleaseSecond));
+  gate.setAttackTime(sampleRate, settings.gateAttackSecond);
 }
 
-void Voice::reset(float sampleRate)
+void Voice::reset(float sampleRate) noexcept
 {
   state = resting;
   noteId = -1;
   delayKeyValid = false;
-  seed = int32_t(rawInt(fdnSeed));
+  seed = int32_t(settings.seed);
   rng.seed(uint32_t(seed));
   refillGaussianTable();
 
-  loadEnvelopePoints();
-  fdnEnable = rawInt(ParameterID::fdnEnable) != 0;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
-  setPairs(sampleRate, Apply::both);
-  excitation.setLowpass(param, sampleRate, noteHz(), true);
-  setFilters(sampleRate, Apply::both);
+  loadBlockSettings();
+  apply(sampleRate, Apply::both);
 
   envelope.reset();
   excitation.clear();
   pitchRatio.reset(1.0f);
-  slideKp = SomeDSP::timeToKp(sampleRate, rawDouble(slideTimeSecond));
+  slideKp = SomeDSP::timeToKp(sampleRate, settings.slideSecond);
   fdn.clear();
-  tremolo.clear(raw(tremoloModulationToDelayTimeOffset));
-  gate.setAttackTime(sampleRate, raw(gateAttackSecond));
+  tremolo.clear(settings.tremoloDelayOffset);
+  gate.setAttackTime(sampleRate, settings.gateAttackSecond);
   gate.clearAttack();
 }
 
-void Voice::overtoneSeries(LineArray &overtone, float envelopeAdd) const
+void Voice::overtoneSeries(LineArray &overtone, float envelopeAdd) const noexcept
 {
   const float offset = overtoneOffset.value;
   const float mul = overtoneMul.value;
@@ -170,51 +183,44 @@ void Voice::overtoneSeries(LineArray &overtone, float envelopeAdd) const
   }
 }
 
-void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sampleRate)
+void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sampleRate) noexcept
 {
   velocity = velocityGain;
   noteId = id;
   delayKeyValid = false; // new random overtone offsets
 
-  envelope.noteOn(raw(modEnvelopeTime), sampleRate);
-  excitation.noteOn(param, sampleRate);
+  envelope.noteOn(settings.envelopeSecond, sampleRate);
+  excitation.noteOn(settings.excitation, sampleRate);
 
-  const float randomness = raw(fdnOvertoneRandomness);
+  const float randomness = settings.overtoneRandomness;
   for (size_t j = 0; j < nDelay; ++j)
     overtoneRandom[j] = randomness * (2.0f * SomeDSP::uniformFloat(rng) - 1.0f);
 
   const uint32_t matrixSeed = SomeDSP::uniformUInt(rng, 0u, 0xffffffffu);
-  fdn.buildMatrix(
-    matrixSeed, raw(fdnMatrixIdentityAmount), raw(fdnRandomizeRatio), gaussianTable);
+  fdn.buildMatrix(matrixSeed, settings.matrixIdentityAmount, settings.randomizeRatio,
+                  gaussianTable);
 
-  fdn.interpRate = raw(fdnInterpRate);
-  const double interpSecond = rawDouble(fdnInterpLowpassSecond);
-  fdn.interpKp = interpSecond == 0.0
-    ? 1.0f
-    : float(SomeDSP::onePoleKp(SomeDSP::twopi / (interpSecond * double(sampleRate))));
-
+  setInterpolation(sampleRate);
   gate.noteOn(false);
-  slideKp = SomeDSP::timeToKp(sampleRate, rawDouble(slideTimeSecond));
+  slideKp = SomeDSP::timeToKp(sampleRate, settings.slideSecond);
 
   const float ratio = pitchToRatio(notePitch); // temperament from before this note
 
-  const bool restart = rawInt(resetAtNoteOn) != 0 || state == resting;
-  equalTemperament = float(rawInt(ParameterID::equalTemperament)) + 1.0f;
+  const bool restart = settings.resetAtNoteOn || state == resting;
+  equalTemperament = stepsPerOctave();
   if (restart) {
-    setPairs(sampleRate, Apply::both);
+    apply(sampleRate, Apply::both);
     const float hz = noteHz(); // at the previous pitch ratio
-    excitation.setLowpass(param, sampleRate, hz, true);
-    setFilters(sampleRate, Apply::both);
     excitation.clearForRestart();
 
-    switch (rawInt(slideType)) {
-      case 0: // "Sustain"
+    switch (settings.slideType) {
+      case SlideType::sustain:
         pitchRatio.reset(ratio);
         break;
-      case 2: // "Reset to 0"
+      case SlideType::resetToZero:
         pitchRatio.reset(epsilon23);
         break;
-      default: // "Always": glide on from where the pitch is
+      default: // always: glide on from where the pitch is
         break;
     }
 
@@ -224,28 +230,26 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
     fdn.setDelayTargets(sampleRate, overtone, hz);
     fdn.setDelayTimesToTargets();
 
-    tremolo.clear(raw(tremoloModulationToDelayTimeOffset));
+    tremolo.clear(settings.tremoloDelayOffset);
     gate.clearAttack();
   } else {
-    setPairs(sampleRate, Apply::target);
-    excitation.setLowpass(param, sampleRate, noteHz(), false);
-    setFilters(sampleRate, Apply::target);
+    apply(sampleRate, Apply::target);
   }
   pitchRatio.target = ratio;
   state = playing;
 }
 
-void Voice::release(float sampleRate)
+void Voice::release(float sampleRate) noexcept
 {
   state = releasing;
-  if (rawInt(slideType) == 2) {
+  if (settings.slideType == SlideType::resetToZero) {
     pitchRatio.target = epsilon23;
-    slideKp = SomeDSP::timeToKp(sampleRate, rawDouble(gateReleaseSecond));
+    slideKp = SomeDSP::timeToKp(sampleRate, settings.gateReleaseSecond);
   }
   gate.noteOff();
 }
 
-void Voice::smoothAll()
+void Voice::smoothAll() noexcept
 {
   const float kp = smoother.kp;
   for (auto *pair :
@@ -257,7 +261,7 @@ void Voice::smoothAll()
   pitchRatio.value += slideKp * (pitchRatio.target - pitchRatio.value);
 }
 
-float Voice::process(float sampleRate)
+float Voice::process(float sampleRate) noexcept
 {
   smoothAll();
   envelope.refresh();

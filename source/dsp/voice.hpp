@@ -11,7 +11,8 @@
 #include "source/dsp/gate.hpp"
 #include "source/dsp/modenvelope.hpp"
 #include "source/dsp/tremolo.hpp"
-#include "source/parameter.hpp"
+#include "source/dsp/voicesettings.hpp"
+#include "source/parametertable.hpp"
 
 #include <cstdint>
 
@@ -68,42 +69,41 @@ public:
   Tremolo tremolo;
   Gate gate;
 
-  Voice(const GlobalParameter &param, const SomeDSP::SmootherCommon &smoother)
-    : param(param), smoother(smoother)
+  // `settings` is read by every operation but `process`; its owner refreshes it between them.
+  Voice(const VoiceSettings &settings, const SomeDSP::SmootherCommon &smoother)
+    : settings(settings), smoother(smoother)
   {
     pitchRatio.reset(1.0f);
   }
 
   void setup(float sampleRate); // sizes buffers; call `reset` afterwards
-  void reset(float sampleRate);
-  void setParameters(float sampleRate);
-  void noteOn(int32_t id, float notePitch, float velocityGain, float sampleRate);
-  void release(float sampleRate);
-  float process(float sampleRate);
+  void reset(float sampleRate) noexcept;
+  void setParameters(float sampleRate) noexcept;
+  void noteOn(int32_t id, float notePitch, float velocityGain, float sampleRate) noexcept;
+  void release(float sampleRate) noexcept;
+  float process(float sampleRate) noexcept;
 
   // 2^((pitch - 69) / T), the exponent held to +-80 octaves so no note overflows a float.
-  float pitchToRatio(float notePitch) const;
-  float noteHz() const { return referenceHz.value * pitchRatio.value; }
+  float pitchToRatio(float notePitch) const noexcept;
+  float noteHz() const noexcept { return referenceHz.value * pitchRatio.value; }
   size_t bufferBytes() const;
 
   // The overtone series of the delay lines at the current pairs; `envelopeAdd` is added at
   // each step.
-  void overtoneSeries(LineArray &overtone, float envelopeAdd) const;
+  void overtoneSeries(LineArray &overtone, float envelopeAdd) const noexcept;
 
 private:
   enum class Apply { target, both };
 
-  float raw(size_t id) const { return param.value[id]->getFloat(); }
-  double rawDouble(size_t id) const { return param.value[id]->getDouble(); }
-  uint32_t rawInt(size_t id) const { return param.value[id]->getInt(); }
-
-  void refillGaussianTable();
-  void loadEnvelopePoints();
-  double computeReferenceHz() const;
-  void setPairs(float sampleRate, Apply apply);
-  void setFilters(float sampleRate, Apply apply);
-  void setInterpolation(float sampleRate);
-  void smoothAll();
+  void refillGaussianTable() noexcept;
+  void loadBlockSettings() noexcept;
+  float stepsPerOctave() const noexcept;
+  double computeReferenceHz() const noexcept;
+  void apply(float sampleRate, Apply apply) noexcept;
+  void setPairs(float sampleRate, Apply apply) noexcept;
+  void setFilters(float sampleRate, Apply apply) noexcept;
+  void setInterpolation(float sampleRate) noexcept;
+  void smoothAll() noexcept;
 
   struct DelayKey {
     float offset, mul, add, modulo, hz;
@@ -116,7 +116,7 @@ private:
   DelayKey delayKey{};
   bool delayKeyValid = false;
 
-  const GlobalParameter &param;
+  const VoiceSettings &settings;
   const SomeDSP::SmootherCommon &smoother;
 };
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor.hpp"
 #include "../parameter.hpp"
+#include "../version.hpp"
+#include "credits.hpp"
 
 #include "../../common/gui/barbox.hpp"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Steinberg {
 namespace Synth {
@@ -47,10 +51,16 @@ bool Editor::prepareUI()
                                                          id, scale, isDecibel, valuePrecision);
   };
   // Integer knobs show their raw count shifted into the musician's range.
-  auto integer = [&](auto styleTag, double x, double y, Vst::ParamID id, const S::UInt &scale,
-                     int32_t offset) {
-    return addTextKnob<S::UInt, decltype(styleTag)::value>(
-      x, y, knobWidth, rowHeight, textSize, id, scale, false, integerPrecision, offset);
+  auto integer = [&](auto styleTag, double x, double y, Vst::ParamID id) {
+    const ParameterRow &row = parameterRow(id);
+    return addTextKnob<S::UInt, decltype(styleTag)::value>(x, y, knobWidth, rowHeight, textSize,
+                                                           id, *row.scale.integer, false,
+                                                           integerPrecision, row.displayOffset);
+  };
+  // List parameters show their choices by name.
+  auto choices = [](Vst::ParamID id) {
+    const ChoiceNames &list = parameterRow(id).choices;
+    return std::vector<std::string>(list.names, list.names + list.count);
   };
   const std::integral_constant<Style, Style::main> main{};
   const std::integral_constant<Style, Style::accent> accent{};
@@ -69,18 +79,18 @@ bool Editor::prepareUI()
   // Tuning.
   section(20, 140, 160, "Tuning");
   label(20, 170, "Octave");
-  integer(accent, 100, 170, octave, S::octave, -12);
+  integer(accent, 100, 170, octave);
   label(20, 200, "Semitone");
-  integer(accent, 100, 200, semitone, S::semitone, -120);
+  integer(accent, 100, 200, semitone);
   label(20, 230, "Milli");
   // One step of a thousand is a pixel of drag; a quarter of that with Shift.
-  auto knobMilli = integer(accent, 100, 230, milli, S::milli, -1000);
+  auto knobMilli = integer(accent, 100, 230, milli);
   knobMilli->sensitivity = 0.001;
   knobMilli->lowSensitivity = 0.00025;
   label(20, 260, "ET");
-  integer(accent, 100, 260, equalTemperament, S::equalTemperament, 1);
+  integer(accent, 100, 260, equalTemperament);
   label(20, 290, "A4 [Hz]");
-  integer(accent, 100, 290, pitchA4Hz, S::pitchA4Hz, 100);
+  integer(accent, 100, 290, pitchA4Hz);
   label(20, 320, "P.Bend Range");
   value(accent, 100, 320, pitchBendRange, S::pitchBendRange);
 
@@ -105,7 +115,7 @@ bool Editor::prepareUI()
   value(accent, 100, 590, slideTimeSecond, S::smoothingTime);
   label(20, 620, "Slide Type");
   addOptionMenu<Style::main>(100, 620, knobWidth, rowHeight, textSize, slideType,
-                             {"Sustain", "Always", "Reset to 0"});
+                             choices(slideType));
 
   // Oscillator: two columns of caption and knob.
   section(200, 20, 330, "Oscillator");
@@ -152,7 +162,7 @@ bool Editor::prepareUI()
   value(accent, 280, 450, fdnInterpLowpassSecond, S::smoothingTime);
   label(200, 480, "Seed");
   // 2^23 seeds: a pixel of drag is 1024 seeds, with Shift or a wheel step half a seed.
-  auto knobSeed = integer(main, 280, 480, fdnSeed, S::seed, 0);
+  auto knobSeed = integer(main, 280, 480, fdnSeed);
   knobSeed->sensitivity = 1.0 / 8192.0;
   knobSeed->lowSensitivity = 1.0 / 16777216.0;
   knobSeed->wheelSensitivity = 1.0 / 16777216.0;
@@ -211,7 +221,7 @@ bool Editor::prepareUI()
   value(main, 630, 65, modEnvelopeTime, S::envelopeTime);
   label(550, 95, "Wave Interp.");
   addOptionMenu<Style::accent>(630, 95, knobWidth, rowHeight, textSize, modEnvelopeInterpolation,
-                               {"Step", "Linear", "PCHIP"});
+                               choices(modEnvelopeInterpolation));
   label(720, 50, "> LP Cut");
   value(accent, 800, 50, modEnvelopeToFdnLowpassCutoff, S::cutoffOffsetSemi);
   label(720, 80, "> HP Cut");
@@ -231,7 +241,7 @@ bool Editor::prepareUI()
   addBarBox(550, 140, 512, boxHeight, modEnvelopeWavetable0, nWavetable, S::defaultScale,
             "Envelope Wave");
 
-  addSplashScreen(20, 680, 160, 40, 20, 20, 1042, 700, 18, "Vantrel");
+  addSplashScreen(20, 680, 160, 40, 20, 20, 1042, 700, 18, pluginName, credits());
   return true;
 }
 

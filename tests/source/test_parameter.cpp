@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/value/value.hpp"
 #include "source/parameter.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -41,7 +43,7 @@ double f64At(const std::vector<uint8_t> &b, size_t at)
 TEST(GlobalParameter, ListOrderIdsAndFlags)
 {
   GlobalParameter store;
-  ASSERT_EQ(store.value.size(), 449u);
+  ASSERT_EQ(store.value.size(), parameterCount);
   for (size_t i = 0; i < store.value.size(); ++i) ASSERT_EQ(store.value[i]->getId(), i);
 
   struct Named {
@@ -58,14 +60,14 @@ TEST(GlobalParameter, ListOrderIdsAndFlags)
   };
   Vst::ParameterContainer container;
   for (auto &v : store.value) ASSERT_EQ(v->addParameter(container), kResultOk);
-  ASSERT_EQ(container.getParameterCount(), 449);
+  ASSERT_EQ(container.getParameterCount(), int32(parameterCount));
   for (const auto &n : named) {
     const auto &info = container.getParameter(n.id)->getInfo();
     std::string title;
     for (int i = 0; info.title[i]; ++i) title.push_back(char(info.title[i]));
     EXPECT_EQ(title, n.name) << n.id;
   }
-  for (int32 i = 0; i < 449; ++i) {
+  for (int32 i = 0; i < int32(parameterCount); ++i) {
     const auto &info = container.getParameterByIndex(i)->getInfo();
     EXPECT_EQ(info.flags, i == 0 ? 65537 : 1) << i;
     EXPECT_EQ(info.stepCount, 0);
@@ -103,7 +105,7 @@ TEST(GlobalParameter, FreshStoreDefaults)
     EXPECT_EQ(store.getDefaultNormalized(int32_t(id)), 0.5) << id;
   for (uint32_t k = 0; k < nWavetable; ++k)
     EXPECT_EQ(store.getDefaultNormalized(int32_t(modEnvelopeWavetable0 + k)), 1.0 - k / 128.0);
-  EXPECT_EQ(store.getDefaultNormalized(449), 0.0);
+  EXPECT_EQ(store.getDefaultNormalized(int32_t(parameterCount)), 0.0);
   EXPECT_EQ(store.getDefaultNormalized(-1), 0.0);
   EXPECT_EQ(store.getDefaultNormalized(308), 1.0);
 
@@ -128,7 +130,7 @@ TEST(GlobalParameter, StateBlobLayout)
 {
   GlobalParameter store;
   const auto blob = writeBlob(store);
-  ASSERT_EQ(blob.size(), 3540u);
+  ASSERT_EQ(blob.size(), stateBlobBytes);
 
   struct Entry {
     uint32_t id;
@@ -181,4 +183,37 @@ TEST(GlobalParameter, StateRoundTripThroughSecondStore)
     EXPECT_NEAR(a.value[i]->getNormalized(), b.value[i]->getNormalized(), 1e-12) << i;
   }
   EXPECT_EQ(writeBlob(b), blob);
+}
+
+TEST(ParameterTable, EveryIdFindsItsRowWithOffsetsChoicesAndMidiRoles)
+{
+  for (uint32_t id = 0; id < ParameterID::ID_ENUM_LENGTH; ++id) {
+    const ParameterRow &row = parameterRow(id);
+    ASSERT_LE(row.id, id);
+    ASSERT_LT(id, row.id + row.count);
+  }
+  EXPECT_EQ(parameterRow(ParameterID::fdnLowpassQ0 + 63).id, uint32_t(ParameterID::fdnLowpassQ0));
+  EXPECT_EQ(parameterRow(ParameterID::fdnLowpassCutoffSemi).count, 1u);
+
+  struct Case {
+    uint32_t id;
+    int32_t offset;
+  } cases[] = {{ParameterID::octave, -12},         {ParameterID::semitone, -120},
+               {ParameterID::milli, -1000},        {ParameterID::equalTemperament, 1},
+               {ParameterID::pitchA4Hz, 100},      {ParameterID::fdnSeed, 0},
+               {ParameterID::gain, 0}};
+  for (const auto &c : cases) EXPECT_EQ(displayOffset(c.id), c.offset) << c.id;
+
+  auto names = [](uint32_t id) {
+    const ChoiceNames &list = parameterRow(id).choices;
+    return std::vector<std::string>(list.names, list.names + list.count);
+  };
+  EXPECT_EQ(names(ParameterID::slideType),
+            (std::vector<std::string>{"Sustain", "Always", "Reset to 0"}));
+  EXPECT_EQ(names(ParameterID::modEnvelopeInterpolation),
+            (std::vector<std::string>{"Step", "Linear", "PCHIP"}));
+  EXPECT_TRUE(names(ParameterID::fdnSeed).empty());
+
+  EXPECT_EQ(GlobalParameter::midiVolumeId, uint32_t(ParameterID::gain));
+  EXPECT_EQ(GlobalParameter::midiPitchBendId, uint32_t(ParameterID::pitchBend));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/gui/knob.hpp"
 #include "common/gui/splash.hpp"
+#include "source/gui/credits.hpp"
 #include "common/dsp/scale.hpp"
 #include "widgetfixture.hpp"
 
@@ -27,7 +28,8 @@ protected:
     font18 = makeOwned<CFontDesc>("Tinos", 18, kBoldFace | kItalicFace);
     // As the editor builds them: the overlay first, hidden; the label, then the overlay, on
     // the frame, so that the overlay lies on top.
-    credit = new CreditView(creditRect, &recorder, font18, font, *palette);
+    credit = new CreditView(creditRect, &recorder, font18, font, *palette,
+                            Steinberg::Synth::credits());
     credit->setVisible(false);
     label = new SplashLabel(splashRect, &recorder, credit, "Vantrel", font18, *palette);
     frame->addView(label);
@@ -249,8 +251,8 @@ TEST_F(Splash, HelpCellsStartOnTheirColumns)
 
 TEST(Credits, HelpTexts)
 {
-  const std::string bar = Credits::barBoxHelp;
-  const std::string knob = Credits::knobHelp;
+  const std::string bar = Steinberg::Synth::barBoxHelp;
+  const std::string knob = Steinberg::Synth::knobHelp;
   EXPECT_EQ(std::count(bar.begin(), bar.end(), '\n'), 23);
   EXPECT_EQ(std::count(knob.begin(), knob.end(), '\n'), 18);
   EXPECT_EQ(bar.substr(0, bar.find('\n')), "- Overtone -");
@@ -261,8 +263,8 @@ TEST(Credits, HelpTexts)
                       "Ctrl + Left Click|Reset to Default\nRight Click|Toggle Min/Mid/Max\n"),
             std::string::npos);
   EXPECT_EQ(knob.substr(knob.rfind('\n') + 1), "Have a nice day!");
-  EXPECT_STREQ(Credits::title, "Vantrel 0.0.1");
-  EXPECT_NE(std::string(Credits::author).find("2026"), std::string::npos);
+  EXPECT_EQ(Steinberg::Synth::credits().title, "Vantrel 0.0.1");
+  EXPECT_NE(Steinberg::Synth::credits().author.find("2026"), std::string::npos);
 }
 
 } // namespace

@@ -25,9 +25,11 @@ struct ExcitationFixture {
   {
     ex.setup(fs);
     ex.clear();
-    ex.noteOn(*param, fs);
-    ex.setLowpass(*param, fs, noteHz, true);
-    ex.setPulseDecay(*param, fs);
+    VoiceSettings settings;
+    readVoiceSettings(*param, settings);
+    ex.noteOn(settings.excitation, fs);
+    ex.setLowpass(settings.excitation, fs, noteHz, true);
+    ex.setPulseDecay(settings.excitation, fs);
     control.density = 0.05f;
   }
   float step(float e = 0.0f, float velocity = 1.0f)

@@ -104,3 +104,76 @@ TEST(RealTime, CallerThatAlreadyFlushesKeepsItsMode)
   _mm_setcsr(original);
 }
 #endif
+
+// Beyond the fixed capacities nothing allocates and no note-off is lost.
+TEST(RealTime, FullNoteQueueAndHeldListKeepEveryNoteOff)
+{
+  constexpr size_t queue = SynthEngine::noteEventCapacity;
+  constexpr size_t held = SynthEngine::heldNoteCapacity;
+  AllocationCounter counter;
+
+  {
+    // A queue full of note-ons: a note-off takes the newest one's place; more note-ons drop.
+    EngineFixture f;
+    f.noteOn(1, 60);
+    f.render(4);
+    counter.start();
+    for (size_t i = 0; i < queue; ++i) f.noteOn(int32_t(100 + i), 61, 1);
+    f.noteOn(99999, 62, 1); // dropped
+    f.noteOff(1, 2);
+    f.noteOff(int32_t(100 + queue - 2), 3);
+    EXPECT_EQ(f.engine->getNoteEvents().size(), queue);
+    f.render(4);
+    counter.stop();
+    const auto &notes = f.engine->getHeldNotes();
+    EXPECT_EQ(counter.count(), 0u);
+    // Note 1 is released; the two newest note-ons gave their places to the note-offs.
+    EXPECT_EQ(notes.size(), queue - 2);
+    for (const auto &n : notes) {
+      ASSERT_NE(n.id, 1);
+      ASSERT_NE(n.id, 99999);
+    }
+    EXPECT_EQ(f.voice().noteId, int32_t(100 + queue - 3));
+    EXPECT_EQ(f.voice().state, Voice::playing);
+  }
+  {
+    // A queue full of note-offs: one more releases every note at the end of the block.
+    EngineFixture f;
+    f.noteOn(1, 60);
+    f.noteOn(2, 64);
+    f.render(4);
+    counter.start();
+    for (size_t i = 0; i < queue; ++i) f.noteOff(int32_t(1000 + i), 1);
+    f.noteOff(2, 2);
+    f.render(4);
+    counter.stop();
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(f.engine->getHeldNotes().empty());
+    EXPECT_NE(f.voice().state, Voice::playing);
+    f.render(64);
+    EXPECT_TRUE(f.engine->getNoteEvents().empty());
+  }
+  {
+    // A full held-note list forgets its oldest note; the rest still hand the voice back.
+    EngineFixture f;
+    f.render(2);
+    counter.start();
+    for (size_t i = 0; i <= held; i += 256) {
+      for (size_t k = i; k < std::min(i + 256, held + 1); ++k)
+        f.noteOn(int32_t(k), 60 + int32_t(k % 12));
+      f.render(2);
+    }
+    const size_t heldWhenFull = f.engine->getHeldNotes().size();
+    const int32_t oldest = f.engine->getHeldNotes().front().id;
+    f.noteOff(0);             // finds nothing
+    f.noteOff(int32_t(held)); // the newest: the voice goes back to the one before
+    f.render(2);
+    counter.stop();
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(heldWhenFull, held);
+    EXPECT_EQ(oldest, 1); // note 0 is forgotten
+    EXPECT_EQ(f.engine->getHeldNotes().size(), held - 1);
+    EXPECT_EQ(f.voice().noteId, int32_t(held - 1));
+    EXPECT_EQ(f.voice().state, Voice::playing);
+  }
+}

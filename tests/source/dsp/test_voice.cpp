@@ -13,6 +13,7 @@ namespace PID = Steinberg::Synth::ParameterID;
 namespace {
 struct VoiceFixture {
   std::unique_ptr<GlobalParameter> param = std::make_unique<GlobalParameter>();
+  VoiceSettings settings;
   SomeDSP::SmootherCommon smoother;
   std::unique_ptr<Voice> voice;
   float fs;
@@ -21,10 +22,15 @@ struct VoiceFixture {
   {
     smoother.setRate(fs);
     smoother.setTime(0.04f);
-    voice = std::make_unique<Voice>(*param, smoother);
+    readVoiceSettings(*param, settings);
+    voice = std::make_unique<Voice>(settings, smoother);
     voice->setup(fs);
   }
-  void set(size_t id, double raw) { setRaw(*param, id, raw); }
+  void set(size_t id, double raw)
+  {
+    setRaw(*param, id, raw);
+    readVoiceSettings(*param, settings);
+  }
 };
 } // namespace
 
