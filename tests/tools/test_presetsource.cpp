@@ -37,13 +37,13 @@ TEST(PresetSource, ValuesInTheirOwnUnitBecomeTheStoresValues)
 
   // The blob, decoded by a store, reads the raw values back.
   const auto blob = Vantrel::Preset::stateBlob(source);
-  ASSERT_EQ(blob.size(), 3540u);
+  ASSERT_EQ(blob.size(), stateBlobBytes);
   GlobalParameter store;
+  auto isInteger = [](uint32_t id) { return parameterRow(id).scale.kind == ValueKind::integer; };
   auto rawOf = [&](uint32_t id) {
     size_t offset = 0;
-    for (uint32_t i = 0; i < id; ++i)
-      offset += dynamic_cast<Steinberg::UIntValue *>(store.value[i].get()) ? 4 : 8;
-    if (dynamic_cast<Steinberg::UIntValue *>(store.value[id].get())) {
+    for (uint32_t i = 0; i < id; ++i) offset += isInteger(i) ? 4 : 8;
+    if (isInteger(id)) {
       uint32_t v;
       std::memcpy(&v, blob.data() + offset, 4);
       store.value[id]->setFromInt(v);

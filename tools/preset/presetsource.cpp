@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "presetsource.hpp"
 
+#include "common/value/value.hpp"
 #include "source/ids.hpp"
 #include "source/parameter.hpp"
 #include "source/version.hpp"
@@ -103,8 +104,7 @@ bool parse(const std::string &text, const std::string &fileName, Source &source,
     range << low << " .. " << high;
     if (plain < low - slack || plain > high + slack)
       return fail("'" + name + "' = " + valueText + " is outside its range " + range.str());
-    const bool isInteger = dynamic_cast<UIntValue *>(list.store.value[id].get()) != nullptr;
-    if (isInteger && !isWholeNumber(plain))
+    if (Synth::parameterRow(id).scale.kind == Synth::ValueKind::integer && !isWholeNumber(plain))
       return fail("'" + name + "' takes whole numbers only");
 
     // The host parameter's own text parsing gives the normalized value.
