@@ -159,31 +159,33 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   EXPECT_TRUE(state == chunk) << "getState after loading differs from the file";
 }
 
-double lowestPartialHz(PluginInstance &instance, int pitch)
-{
-  const auto s = Vantrel::Measure::renderNote(instance, Note{pitch, 1.0, 0.5, 1.5});
-  return Vantrel::Measure::measure(s, 48000.0, Vantrel::Measure::noteHz(pitch)).lowestPartialHz;
-}
-
+// The sound of every preset, measured: the same at any build, so it runs in the plain build only
+// (the sanitizer builds, many times slower, still load every preset above).
 TEST_P(FactoryPresetTest, PlaysWithinLevelAndFollowsVelocityAndPitch)
 {
+#ifdef VANTREL_SANITIZED
+  GTEST_SKIP() << "renders of the whole set run in the plain build";
+#endif
   auto instance = loaded();
   auto figures = [&](int pitch, double velocity, double seconds) {
     const auto s = Vantrel::Measure::renderNote(*instance, Note{pitch, velocity, 0.5, seconds});
     return Vantrel::Measure::measure(s, 48000.0, Vantrel::Measure::noteHz(pitch));
   };
-  // Across the keyboard at full velocity: at least 1 dB below full scale (slow swells included).
-  for (int pitch : {36, 60, 84}) EXPECT_LE(figures(pitch, 1.0, 2.5).peakDb, -1.0) << pitch;
-
-  const auto loud = figures(60, 1.0, 1.0);
-  const auto medium = figures(60, 0.5, 1.0);
-  const auto soft = figures(60, 0.1, 1.0);
+  // Across the keyboard at full velocity: at least 1 dB below full scale (the slowest swell
+  // peaks within a second).
+  std::map<int, Vantrel::Measure::Figures> atFull;
+  for (int pitch : {36, 48, 60, 72, 84}) {
+    atFull[pitch] = figures(pitch, 1.0, 1.5);
+    EXPECT_LE(atFull[pitch].peakDb, -1.0) << pitch;
+  }
+  const auto medium = figures(60, 0.5, 1.5);
+  const auto soft = figures(60, 0.1, 1.5);
   EXPECT_GT(soft.peakDb, -60.0) << "silent at velocity 0.1";
-  EXPECT_GT(loud.rmsDb, medium.rmsDb + 3.0);
+  EXPECT_GT(atFull[60].rmsDb, medium.rmsDb + 3.0);
   EXPECT_GT(medium.rmsDb, soft.rmsDb);
 
   // Two octaves up moves the resonances up.
-  EXPECT_GT(lowestPartialHz(*instance, 72), 1.2 * lowestPartialHz(*instance, 48));
+  EXPECT_GT(atFull[72].lowestPartialHz, 1.2 * atFull[48].lowestPartialHz);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FactoryPresetTest, ::testing::ValuesIn(factoryPresets()),

@@ -225,12 +225,14 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
   // A full name, a unique short name in any case, and the file itself give the same sound.
+  ASSERT_TRUE(writeMidi(dir / "in.mid"));
+  const std::string shortRender = "-q -r 22050 -t 0 \"" + (dir / "in.mid").string() + "\" ";
   const auto byFile = dir / "file.wav";
-  ASSERT_EQ(render("-q -t 1 -l \"" + crash.string() + "\" -o \"" + byFile.string() + "\"", dir).exitCode, 0);
+  ASSERT_EQ(render(shortRender + "-l \"" + crash.string() + "\" -o \"" + byFile.string() + "\"", dir).exitCode, 0);
   for (const char *name : {"\"Cymbals - Crash\"", "\"cymbals - crash\"", "\"Mellow\""}) {
     SCOPED_TRACE(name);
     const auto out = dir / "named.wav";
-    run = render("-q -t 1 --preset " + std::string(name) + " -o \"" + out.string() + "\"", dir);
+    run = render(shortRender + "--preset " + std::string(name) + " -o \"" + out.string() + "\"", dir);
     ASSERT_EQ(run.exitCode, 0) << run.errorText;
     EXPECT_EQ(readAudio(out).samples, readAudio(byFile).samples);
   }
@@ -256,6 +258,9 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
 // The demo phrase rings from its first strike to its end: no gated gaps between the notes.
 TEST(Demo, APhraseAcrossPresetsThatRingsThrough)
 {
+#ifdef VANTREL_SANITIZED
+  GTEST_SKIP() << "ten instances over the whole phrase: the plain build renders it";
+#endif
   const auto dir = scratch();
   const auto out = dir / "demo.wav";
   const std::string command = std::string("\"") + VANTREL_DEMO_PATH + "\" -o \"" + out.string()
