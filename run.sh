@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan)
+#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +14,7 @@ PACKAGES=(
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb x11-apps imagemagick sox
   ardour
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 install_packages() {
@@ -42,6 +43,14 @@ run_suite() { # dir
   (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 }
 
+# The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
+fuzz_suite() {
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release \
+    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
+  cmake --build build-fuzz -j "$JOBS" --target vantrel_fuzzers
+  (cd build-fuzz && ctest --output-on-failure -j "$JOBS" -R '^Fuzz\.' --timeout 900)
+}
+
 case "${1:-build}" in
   build)
     install_packages
@@ -56,6 +65,7 @@ case "${1:-build}" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
+    fuzz_suite
     ;;
   *)
     echo "usage: $0 [build|test]" >&2

@@ -10,6 +10,8 @@
 #include "pluginterfaces/vst/ivstnoteexpression.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include "dsp/scale.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -101,10 +103,21 @@ public:
     auto *parameter = parameters.getParameter(tag);
     if (!parameter) return kResultFalse;
     parameter->setNormalized(value);
+    // Editors get the value as stored (limited, NaN replaced), never the host's raw input,
+    // so nothing an editor sends back can be out of range.
     if constexpr (!std::is_void_v<EditorType>) {
-      for (auto *editor : editors) editor->updateUI(tag, value);
+      const Vst::ParamValue stored = parameter->getNormalized();
+      for (auto *editor : editors) editor->updateUI(tag, stored);
     }
     return kResultOk;
+  }
+
+  // The host hears only values its parameters can hold.
+  tresult performEdit(Vst::ParamID tag, Vst::ParamValue value) override
+  {
+    if (auto *parameter = parameters.getParameter(tag))
+      value = SomeDSP::limitNormalized(value, parameter->getInfo().defaultNormalizedValue);
+    return Base::performEdit(tag, value);
   }
 
   IPlugView *PLUGIN_API createView(FIDString name) SMTG_OVERRIDE

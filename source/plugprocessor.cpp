@@ -16,11 +16,6 @@
 namespace Steinberg {
 namespace Synth {
 
-namespace {
-// The engine sizes its rings for at most this rate; a setup it could not honour is refused.
-constexpr double maxSampleRate = SynthEngine::maxSampleRate;
-} // namespace
-
 PlugProcessor::PlugProcessor() { setControllerClass(ControllerUID); }
 
 FUnknown *PlugProcessor::createInstance(void *)
@@ -51,8 +46,8 @@ tresult PLUGIN_API PlugProcessor::setBusArrangements(Vst::SpeakerArrangement *in
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(Vst::ProcessSetup &setup)
 {
-  if (!(setup.sampleRate > 0.0 && setup.sampleRate <= maxSampleRate))
-    return kResultFalse;
+  // A rate the engine could not honour is refused and the previous setup kept.
+  if (!SynthEngine::isSupportedSampleRate(setup.sampleRate)) return kResultFalse;
   const tresult result = AudioEffect::setupProcessing(setup);
   if (result == kResultOk && dsp.isReady) dsp.setup(processSetup.sampleRate);
   return result;

@@ -16,6 +16,13 @@ template<typename T> inline T clamp01(T r)
   return T(0);
 }
 
+// Normalized input from outside (host, state blob, editor): limited to 0..1, and NaN, which
+// has no place in the range, replaced by `nanValue` (the parameter's default).
+template<typename T> inline T limitNormalized(T r, T nanValue)
+{
+  return std::isnan(r) ? clamp01(nanValue) : clamp01(r);
+}
+
 // Not <= hi (NaN included) gives hi; then not >= lo gives lo.
 template<typename T> inline T limitTo(T x, T lo, T hi)
 {

@@ -12,8 +12,13 @@ void KnobBase::applyValue(double newValue)
 {
   value = float(newValue);
   bounceValue();
-  // At a limit the value equals the one drawn, so the host hears nothing more.
-  if (value != getOldValue()) valueChanged();
+  // At a limit the value equals the one drawn, so the host hears nothing more. A value that
+  // returns to the drawn one before the next redraw is still sent: the host has heard another.
+  if (value != getOldValue() || (hasSent && value != sentValue)) {
+    valueChanged();
+    sentValue = value;
+    hasSent = true;
+  }
   if (isDirty()) invalid();
 }
 

@@ -43,6 +43,8 @@ protected:
   void applyValue(double newValue);
 
   CPoint anchorPoint{0, 0};
+  float sentValue = 0; // the value last sent by a drag step or a middle click
+  bool hasSent = false;
   bool isPressed = false;
   bool isMouseEntered = false;
   const Palette &palette;
@@ -94,7 +96,10 @@ public:
         value = getMax();
       else
         value = getDefaultValue();
+      // A host records automation and undo only between a begin and an end.
+      beginEdit();
       applyValue(double(value));
+      endEdit();
       event.consumed = true;
       return;
     }

@@ -14,7 +14,7 @@ namespace Vst {
 
 PlugEditor::PlugEditor(EditController *controller) : VSTGUIEditor(controller)
 {
-  setRect(viewRect);
+  setPanelSize(viewRect);
   for (double size : {10.0, 12.0, 14.0, 16.0, 18.0, 20.0, 22.0, 24.0}) getFont(size);
 }
 
@@ -29,8 +29,7 @@ bool PlugEditor::open(void *parent, const VSTGUI::PlatformType &platformType)
 {
   if (frame) return false;
   setIdleRate(16);
-  frame = new VSTGUI::CFrame(
-    VSTGUI::CRect(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom), this);
+  frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, viewRect.getWidth(), viewRect.getHeight()), this);
   frame->setBackgroundColor(palette.background());
   frame->registerMouseObserver(this);
   if (!frame->open(parent, platformType, platformConfig())) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the toggle button and the check box share: a left press flips the value between 0 and
-// 1 (no begin/end edit, nothing on release), and a hover flag for their frames.
+// 1 inside one begin/end edit (nothing on release), and a hover flag for their frames.
 #pragma once
 
 #include "widgetstyle.hpp"
@@ -23,7 +23,10 @@ public:
   {
     if (!event.buttonState.isLeft()) return;
     value = value != 0 ? 0.0f : 1.0f;
+    // A host records automation and undo only between a begin and an end.
+    beginEdit();
     valueChanged();
+    endEdit();
     invalid();
     event.consumed = true;
   }

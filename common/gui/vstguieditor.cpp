@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vstguieditor.hpp"
+#include "toolkit/platform/iplatformframe.hpp"
 #include "toolkit/platform/offscreen.hpp"
 
 #include <cairo.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Steinberg {
@@ -164,6 +166,32 @@ void VSTGUIEditor::detachOffscreenTarget()
   offscreenTarget = nullptr;
 }
 
+void VSTGUIEditor::setPanelSize(const ViewRect &size)
+{
+  panelSize = size;
+  const double f = config.scaleFactor;
+  setRect(ViewRect(0, 0, VSTGUI::scaledSize(size.getWidth(), f),
+                   VSTGUI::scaledSize(size.getHeight(), f)));
+}
+
+tresult PLUGIN_API VSTGUIEditor::setContentScaleFactor(ScaleFactor factor)
+{
+  if (!std::isfinite(factor) || factor <= 0) return kInvalidArgument;
+  const double f = std::clamp(double(factor), minScale, maxScale);
+  if (f == config.scaleFactor) return kResultOk;
+  config.scaleFactor = f;
+  setPanelSize(panelSize);
+  // Before the view is attached the host reads the size itself; only an open view asks.
+  if (frame && frame->getPlatformFrame()) {
+    frame->getPlatformFrame()->setScaleFactor(f);
+    if (plugFrame) {
+      ViewRect size = getRect();
+      plugFrame->resizeView(this, &size);
+    }
+  }
+  return kResultOk;
+}
+
 bool VSTGUIEditor::offscreenPointer(OffscreenTarget *target, int32 type, double x, double y,
                                     int32 buttons, int32 modifiers)
 {
@@ -179,7 +207,9 @@ bool VSTGUIEditor::offscreenPointer(OffscreenTarget *target, int32 type, double 
   if (modifiers & hostAlternate) keys.add(VSTGUI::ModifierKey::Alt);
   if (modifiers & hostControl) keys.add(VSTGUI::ModifierKey::Control);
   if (modifiers & hostCommand) keys.add(VSTGUI::ModifierKey::Super);
-  const VSTGUI::CPoint where(x, y);
+  // The target's pixels are device pixels; the panel's are larger by the scale factor.
+  const double f = editor->config.scaleFactor;
+  const VSTGUI::CPoint where(x / f, y / f);
   switch (type) {
     case OffscreenTarget::pointerDown:
       return VSTGUI::Offscreen::mouseDown(*editor->frame, where, state, keys);

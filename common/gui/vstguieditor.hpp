@@ -8,6 +8,7 @@
 #include "toolkit/vstguieditorinterface.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <memory>
@@ -36,6 +37,7 @@ struct OffscreenTarget {
 };
 
 class VSTGUIEditor : public EditorView,
+                     public IPlugViewContentScaleSupport,
                      public VSTGUI::VSTGUIEditorInterface,
                      public VSTGUI::CBaseObject {
 public:
@@ -61,6 +63,15 @@ public:
   tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
   tresult PLUGIN_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 
+  // The host's scale factor (device pixels per panel pixel), limited to `minScale` to
+  // `maxScale`; the view's size becomes the panel's times the factor and the panel is redrawn
+  // at it. An attached view asks the host for the new size through its frame's resizeView.
+  // Refused when not finite or not positive.
+  tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) SMTG_OVERRIDE;
+  double getContentScaleFactor() const { return config.scaleFactor; }
+  static constexpr double minScale = 0.5;
+  static constexpr double maxScale = 4;
+
   // The toolkit's count on an editor is kept apart from the host's: an editor's life is the
   // host's reference (the controller and the editor's own widgets only borrow it, so neither
   // can keep the other alive in a cycle).
@@ -69,10 +80,15 @@ public:
   int32_t getNbReference() const override { return toolkitReferences; }
 
   OBJ_METHODS(VSTGUIEditor, EditorView)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(IPlugViewContentScaleSupport)
+  END_DEFINE_INTERFACES(EditorView)
   REFCOUNT_METHODS(EditorView)
 
 protected:
   const VSTGUI::PlatformFrameConfig *platformConfig() const { return &config; }
+  // The panel's own size, before scaling.
+  void setPanelSize(const ViewRect &size);
   Linux::IRunLoop *runLoop() const { return config.runLoop; }
 
 private:
@@ -85,6 +101,7 @@ private:
   void detachOffscreenTarget();
 
   VSTGUI::PlatformFrameConfig config;
+  ViewRect panelSize;
   OffscreenTarget *offscreenTarget = nullptr;
   int32 idleRate = 0;
   std::unique_ptr<Timer> timer;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "moduleinit.hpp"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <type_traits>
 
 namespace Steinberg {
 namespace Plugin {
@@ -14,51 +12,58 @@ struct Entry {
   ModuleFunction function;
 };
 
-// Function-local statics: registration happens during static initialisation of other
-// translation units, whose order relative to this one is unspecified.
-std::vector<Entry> &initializers()
+struct List {
+  Entry entries[maxModuleFunctions];
+  int count;
+  bool overflow;
+};
+
+// Constant-initialised and trivially destructible, so both lists exist before any dynamic
+// initialiser registers into them and still exist when a host calls the module exit from its
+// own static destructor, after this module's statics have been destroyed.
+static_assert(std::is_trivially_destructible_v<List>);
+List initializerList{};
+List terminatorList{};
+
+void add(List &list, int priority, ModuleFunction function)
 {
-  static std::vector<Entry> list;
-  return list;
+  if (list.count >= maxModuleFunctions) {
+    list.overflow = true;
+    return;
+  }
+  int at = list.count;
+  while (at > 0 && list.entries[at - 1].priority > priority) {
+    list.entries[at] = list.entries[at - 1];
+    --at;
+  }
+  list.entries[at] = Entry{priority, function};
+  ++list.count;
 }
 
-std::vector<Entry> &terminators()
+void runAll(const List &list)
 {
-  static std::vector<Entry> list;
-  return list;
-}
-
-void add(std::vector<Entry> &list, int priority, ModuleFunction function)
-{
-  auto it = std::upper_bound(list.begin(), list.end(), priority,
-                             [](int p, const Entry &e) { return p < e.priority; });
-  list.insert(it, Entry{priority, std::move(function)});
-}
-
-void runAll(const std::vector<Entry> &list)
-{
-  for (const auto &e : list)
-    if (e.function) e.function();
+  for (int i = 0; i < list.count; ++i)
+    if (list.entries[i].function) list.entries[i].function();
 }
 } // namespace
 
 ModuleInitializer::ModuleInitializer(int priority, ModuleFunction function)
 {
-  add(initializers(), priority, std::move(function));
+  add(initializerList, priority, function);
 }
 
 ModuleTerminator::ModuleTerminator(int priority, ModuleFunction function)
 {
-  add(terminators(), priority, std::move(function));
+  add(terminatorList, priority, function);
 }
 
 bool runModuleInitializers()
 {
-  runAll(initializers());
-  return true;
+  runAll(initializerList);
+  return !initializerList.overflow && !terminatorList.overflow;
 }
 
-void runModuleTerminators() { runAll(terminators()); }
+void runModuleTerminators() { runAll(terminatorList); }
 
 } // namespace Plugin
 } // namespace Steinberg

@@ -3,12 +3,14 @@
 // from anywhere in the module and run by the module entry in priority order.
 #pragma once
 
-#include <functional>
-
 namespace Steinberg {
 namespace Plugin {
 
-using ModuleFunction = std::function<void()>;
+// Plain functions only: the lists that hold them are never destroyed (see moduleinit.cpp).
+using ModuleFunction = void (*)();
+
+// Room for each list; registering more makes the module entry report failure.
+constexpr int maxModuleFunctions = 16;
 
 // Lower priorities run first; equal priorities run in registration order.
 // Terminators are run by the same rule, so give a toolkit's shut-down the priority that

@@ -25,6 +25,17 @@ public:
     precision = 16;
   }
 
+  // Normalized input is limited to 0..1 and NaN taken as the default, as the store does.
+  ParamValue limit(ParamValue normalized) const
+  {
+    return SomeDSP::limitNormalized(normalized, info.defaultNormalizedValue);
+  }
+
+  bool setNormalized(ParamValue normalized) override
+  {
+    return Parameter::setNormalized(limit(normalized));
+  }
+
   void toString(ParamValue normalized, String128 string) const override
   {
     char text[512];
@@ -53,9 +64,9 @@ public:
   ParamValue toPlain(ParamValue normalized) const override
   {
     if constexpr (std::is_same_v<Scale, SomeDSP::UIntScale<double>>) {
-      return double(scale.map(normalized));
+      return double(scale.map(limit(normalized)));
     } else {
-      return scale.map(normalized);
+      return scale.map(limit(normalized));
     }
   }
 

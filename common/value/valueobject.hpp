@@ -75,7 +75,11 @@ public:
 
   void setFromInt(uint32_t value) override { store(limit(double(value))); }
   void setFromFloat(double value) override { store(limit(value)); }
-  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
+  // Limited to 0..1; NaN takes the default.
+  void setFromNormalized(double value) override
+  {
+    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
+  }
 
   tresult setState(IBStreamer &streamer) override;
   tresult getState(IBStreamer &streamer) override;
@@ -130,7 +134,11 @@ public:
   }
   // NaN and negative input give 0 rather than an undefined conversion.
   void setFromFloat(double value) override { store(scale.fromReal(value)); }
-  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
+  // Limited to 0..1; NaN takes the default.
+  void setFromNormalized(double value) override
+  {
+    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
+  }
 
   tresult setState(IBStreamer &streamer) override;
   tresult getState(IBStreamer &streamer) override;

@@ -122,7 +122,10 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
       const float harmonics = 2.0f * std::floor(0.5f / density) + 1.0f;
       const float theta = float(SomeDSP::pi) * pulsePhase;
       const float s = std::sin(theta);
-      b = std::fabs(s) >= epsilon23 ? density * std::sin(harmonics * theta) / s : 1.0f;
+      // Above Nyquist one harmonic is left and the height would grow with the density without
+      // bound; it is held at its value at the Nyquist limit (see the level bound).
+      const float height = density > 0.5f ? 0.5f : density;
+      b = std::fabs(s) >= epsilon23 ? height * std::sin(harmonics * theta) / s : 1.0f;
     }
     x += a * (m * b + (1.0f - m) * n2 * pulseAmp);
   }

@@ -23,7 +23,15 @@ struct ExcitationControl {
   float noisePulseMod = 0.0f;
 };
 
+// Level bound. Before its lowpass, an excitation sample never exceeds in magnitude
+//   raw impulseGain + sourcePeak * raw oscGain * velocity gain.
+// The envelope peaks at oscGain * velocity; a normal deviate (deviation 1/3, polar method on
+// 2^-64-step uniforms) stays within 2.7, so the noise term (deviate times pulse amplitude, itself
+// a deviate or 1) within 2.7^2; the band-limited pulse within 1.5 (Dirichlet kernel, height
+// times harmonic count <= 1 + density), plus up to 1.5 * pi / 2 of rounding near its poles.
 struct Excitation {
+  static constexpr float sourcePeak = 2.7f * 2.7f;
+
   float impulse = 0.0f;
   float attackKp = 1.0f;
   float decayKp = 1.0f;

@@ -21,9 +21,9 @@ float SynthEngine::gainRaw() const noexcept { return param.value[gain]->getFloat
 
 void SynthEngine::setup(double fs)
 {
-  // A host rate outside what any interface runs at would size the rings absurdly.
-  if (!(fs > 0.0)) fs = 44100.0; // NaN too
-  if (fs > maxSampleRate) fs = maxSampleRate;
+  // Callers pass supported rates; anything else is held to the nearest one (NaN: 44.1 kHz).
+  if (std::isnan(fs)) fs = 44100.0;
+  fs = std::clamp(fs, minSampleRate, maxSampleRate);
 
   heldNotes.clear();
 

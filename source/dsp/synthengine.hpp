@@ -29,8 +29,15 @@ class SynthEngine {
 public:
   static constexpr size_t noteEventCapacity = 2048; // per block
   static constexpr size_t heldNoteCapacity = 2048;
-  // Host rates above this would size the rings absurdly; `setup` holds the rate to it.
+  // Host rates the engine runs at. Far below the minimum, a rate rounds to 0 in single
+  // precision and the coefficient formulas divide by it; above the maximum the rings would be
+  // sized absurdly. The processor refuses any other rate (NaN included).
+  static constexpr double minSampleRate = 8000.0;
   static constexpr double maxSampleRate = 384000.0;
+  static bool isSupportedSampleRate(double fs)
+  {
+    return fs >= minSampleRate && fs <= maxSampleRate;
+  }
 
   GlobalParameter param; // the live store
   bool isReady = false;

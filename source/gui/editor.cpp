@@ -17,7 +17,7 @@ Editor::Editor(Vst::EditController *controller) : PlugEditor(controller)
 {
   param = std::make_unique<GlobalParameter>();
   viewRect = ViewRect{0, 0, width, height};
-  setRect(viewRect);
+  setPanelSize(viewRect);
 }
 
 // The whole panel at fixed places. Rows are 20 high and 30 apart; a caption is 80 wide with

@@ -62,9 +62,13 @@ inline bool isIntegerEntry(uint32_t id)
 
 inline size_t blobOffset(uint32_t id)
 {
-  size_t offset = 0;
-  for (uint32_t i = 0; i < id; ++i) offset += isIntegerEntry(i) ? 4 : 8;
-  return offset;
+  static const auto offsets = [] {
+    std::vector<size_t> table(size_t(parameterCount) + 1, 0);
+    for (uint32_t i = 0; i < uint32_t(parameterCount); ++i)
+      table[i + 1] = table[i] + (isIntegerEntry(i) ? 4 : 8);
+    return table;
+  }();
+  return offsets[id];
 }
 
 // Integer entries come back as their raw value, real ones as normalized.

@@ -4,10 +4,13 @@
 #include "common/plugcontroller.hpp"
 #include "source/parameter.hpp"
 
+#include "host/componenthandler.hpp"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,54 @@ TEST_F(PlugControllerTest, ComponentStateIsAppliedWholeAndReachesEditors)
   EXPECT_TRUE(uiLog.empty());
   EXPECT_NEAR(controller->getParamNormalized(1), 0.2, 1e-12);
   EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
+  view->release();
+}
+
+// Whatever normalized value arrives, the controller stores, shows and reports a value in 0..1;
+// NaN becomes the parameter's default, as in the processor's store.
+TEST_F(PlugControllerTest, NormalizedInputIsLimitedAndNanTakesTheDefault)
+{
+  IPlugView *view = controller->createView("editor");
+  Vantrel::Host::ComponentHandler handler;
+  controller->setComponentHandler(&handler);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (Vst::ParamID tag : {1u, 5u, 300u}) { // decibel, integer, per-line real
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfoByTag(tag, info), kResultTrue);
+    const double def = info.defaultNormalizedValue;
+    const struct {
+      double in, expected;
+    } cases[] = {{nan, def}, {-nan, def}, {inf, 1.0}, {-inf, 0.0}, {1.5, 1.0}, {-0.5, 0.0},
+                 {0.25, 0.25}};
+    for (const auto &c : cases) {
+      controller->setParamNormalized(tag, 0.75);
+      uiLog.clear();
+      handler.clearRecords();
+      ASSERT_EQ(controller->setParamNormalized(tag, c.in), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(tag), c.expected) << tag << " " << c.in;
+      ASSERT_EQ(uiLog.size(), 1u);
+      EXPECT_EQ(uiLog[0].value, c.expected) << tag << " " << c.in;
+      // What an editor would send back, and a raw edit of the same value.
+      controller->beginEdit(tag);
+      controller->performEdit(tag, uiLog[0].value);
+      controller->performEdit(tag, c.in);
+      controller->endEdit(tag);
+      const auto records = handler.records();
+      ASSERT_EQ(records.size(), 4u);
+      EXPECT_EQ(records[1].value, c.expected) << tag << " " << c.in;
+      EXPECT_EQ(records[2].value, c.expected) << tag << " " << c.in;
+      // Conversions take the same limited value.
+      EXPECT_EQ(controller->normalizedParamToPlain(tag, c.in),
+                controller->normalizedParamToPlain(tag, c.expected));
+      Vst::String128 a{}, b{};
+      controller->getParamStringByValue(tag, c.in, a);
+      controller->getParamStringByValue(tag, c.expected, b);
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(a)),
+                std::u16string(reinterpret_cast<const char16_t *>(b)));
+    }
+  }
+  controller->setComponentHandler(nullptr);
   view->release();
 }
 

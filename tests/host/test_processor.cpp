@@ -3,6 +3,8 @@
 // cases, parameter changes, notes and state.
 #include "hostfixture.hpp"
 
+#include <limits>
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -105,7 +107,10 @@ TEST_F(ProcessorTest, SampleSizeAndSetupRules)
   EXPECT_EQ(p->setupProcessing(good), kResultOk);
   Vst::ProcessSetup wide{Vst::kRealtime, Vst::kSample64, 512, 96000.0};
   EXPECT_NE(p->setupProcessing(wide), kResultOk);
-  for (double rate : {0.0, -48000.0, std::nan(""), 1e9}) {
+  // Below 8 kHz (down to rates that are 0 in single precision), above 384 kHz, and NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double rate : {0.0, -48000.0, std::nan(""), 1e9, 1e-40, 1e-300, 7999.99, 384000.01,
+                      inf, -inf}) {
     Vst::ProcessSetup bad{Vst::kRealtime, Vst::kSample32, 512, rate};
     EXPECT_NE(p->setupProcessing(bad), kResultOk) << rate;
   }
@@ -124,6 +129,19 @@ TEST_F(ProcessorTest, SampleSizeAndSetupRules)
   data.symbolicSampleSize = Vst::kSample32;
   EXPECT_EQ(instance->processRaw(data), kResultOk);
   EXPECT_EQ(instance->component()->setActive(false), kResultOk);
+}
+
+TEST_F(ProcessorTest, BothEdgeRatesPlayFiniteSound)
+{
+  for (double rate : {8000.0, 384000.0}) {
+    ASSERT_EQ(instance->start(rate, 256), kResultOk) << rate;
+    instance->noteOn(0, 60, 1.0f);
+    const auto s = renderBlocks(*instance, 2, 256);
+    EXPECT_TRUE(s.finite) << rate;
+    EXPECT_GT(s.peak, 0.0) << rate;
+    instance->noteOff(0, 60);
+    ASSERT_EQ(instance->stop(), kResultOk);
+  }
 }
 
 TEST_F(ProcessorTest, LifeCycleCanBeRepeated)

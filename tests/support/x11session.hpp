@@ -97,27 +97,36 @@ inline std::vector<xcb_window_t> childWindows(xcb_connection_t *c, xcb_window_t 
   return out;
 }
 
-inline void sendButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press, int x,
-                       int y)
+// A press or release of pointer button `button` (1 left, 2 middle, 3 right, 4..7 wheel) with
+// `state` the modifier and button mask the server would report.
+inline void sendPointerButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
+                              uint8_t button, int x, int y, uint16_t state)
 {
   xcb_button_press_event_t e;
   std::memset(&e, 0, sizeof(e));
   e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
-  e.detail = 1;
+  e.detail = button;
   e.root = root;
   e.event = w;
   e.event_x = int16_t(x);
   e.event_y = int16_t(y);
   e.root_x = int16_t(x);
   e.root_y = int16_t(y);
-  e.state = press ? 0 : XCB_BUTTON_MASK_1;
+  e.state = state;
   e.same_screen = 1;
   xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
                  reinterpret_cast<const char *>(&e));
   xcb_flush(c);
 }
 
-inline void sendMotion(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y)
+inline void sendButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press, int x,
+                       int y)
+{
+  sendPointerButton(c, root, w, press, 1, x, y, press ? 0 : XCB_BUTTON_MASK_1);
+}
+
+inline void sendMotion(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y,
+                       uint16_t state = 0)
 {
   xcb_motion_notify_event_t e;
   std::memset(&e, 0, sizeof(e));
@@ -128,6 +137,7 @@ inline void sendMotion(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, i
   e.event_y = int16_t(y);
   e.root_x = int16_t(x);
   e.root_y = int16_t(y);
+  e.state = state;
   e.same_screen = 1;
   xcb_send_event(c, 0, w, XCB_EVENT_MASK_POINTER_MOTION, reinterpret_cast<const char *>(&e));
   xcb_flush(c);
@@ -151,7 +161,7 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t *c, uint32_t keysym)
 }
 
 inline void sendKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
-                    xcb_keycode_t code, int x, int y)
+                    xcb_keycode_t code, int x, int y, uint16_t state = 0)
 {
   xcb_key_press_event_t e;
   std::memset(&e, 0, sizeof(e));
@@ -163,6 +173,7 @@ inline void sendKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool
   e.event_y = int16_t(y);
   e.root_x = int16_t(x);
   e.root_y = int16_t(y);
+  e.state = state;
   e.same_screen = 1;
   xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
                  reinterpret_cast<const char *>(&e));

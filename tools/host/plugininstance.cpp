@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugininstance.hpp"
+#include "processdata.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -228,12 +229,7 @@ bool PluginInstance::setParameter(Vst::ParamID id, double normalized)
 tresult PluginInstance::process(int32 numSamples)
 {
   if (!started || numSamples < 0 || numSamples > blockSize) return kInvalidArgument;
-  Vst::ProcessData data;
-  data.processMode = Vst::kRealtime;
-  data.symbolicSampleSize = Vst::kSample32;
-  data.numSamples = numSamples;
-  data.numOutputs = 1;
-  data.outputs = &outputBus;
+  auto data = outputBlock(numSamples, outputBus);
   return processRaw(data);
 }
 

@@ -23,10 +23,18 @@ public:
   size_t timerCount() const { return timers.size(); }
   size_t handlerCount() const { return handlers.size(); }
 
-  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *, Steinberg::ViewRect *) override
+  // Grants every size a view asks for, as a host does when its window follows the view.
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView *view,
+                                           Steinberg::ViewRect *size) override
   {
-    return Steinberg::kResultFalse; // the window has a fixed size
+    if (!view || !size) return Steinberg::kInvalidArgument;
+    lastResize = *size;
+    ++resizeCount;
+    view->onSize(size);
+    return Steinberg::kResultTrue;
   }
+  Steinberg::ViewRect lastResize;
+  int resizeCount = 0;
   Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler *handler,
                                                      Steinberg::Linux::FileDescriptor fd) override;
   Steinberg::tresult PLUGIN_API

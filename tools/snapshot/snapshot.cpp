@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-snapshot: opens the editor of a built module, as a host would, and writes what it
 // draws to a PNG file.
-//   vantrel-snapshot [--credits] [--click X,Y]... OUTPUT.png [MODULE]
-// --click presses and releases the left button at view pixel (X, Y) before the picture is
-// taken, in the order given; --credits clicks the name label, which opens the credit overlay.
+//   vantrel-snapshot [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]
+// --scale draws the panel at the host scale factor F (0.5 to 4; the picture is the panel's
+// size times F); --click presses and releases the left button at panel pixel (X, Y) before
+// the picture is taken, in the order given; --credits clicks the name label, which opens the
+// credit overlay.
+//   vantrel-snapshot [--scale F] --host-snapshot DIRECTORY [MODULE]
+// writes the picture where hosts look for it: DIRECTORY/<processor class ID>_snapshot.png at
+// scale 1, ..._snapshot_<F>x.png (F with one decimal) otherwise.
 #include "runloop.hpp"
 
 #include "common/gui/vstguieditor.hpp"
+#include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <cairo.h>
 
@@ -30,7 +37,10 @@ constexpr double creditsY = 700;
 
 int usage(const char *self)
 {
-  std::fprintf(stderr, "usage: %s [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n", self);
+  std::fprintf(stderr,
+               "usage: %s [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n"
+               "       %s [--scale F] --host-snapshot DIRECTORY [MODULE]\n",
+               self, self);
   return 2;
 }
 
@@ -51,9 +61,20 @@ int main(int argc, char **argv)
 {
   std::vector<std::pair<double, double>> clicks;
   std::vector<std::string> positional;
+  double scale = 1;
+  std::string snapshotDirectory;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--credits") {
+    if (arg == "--host-snapshot") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      snapshotDirectory = argv[++i];
+    } else if (arg == "--scale") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      const char *text = argv[++i];
+      char *end = nullptr;
+      scale = std::strtod(text, &end);
+      if (end == text || *end != 0 || !(scale >= 0.5 && scale <= 4)) return usage(argv[0]);
+    } else if (arg == "--credits") {
       clicks.emplace_back(creditsX, creditsY);
     } else if (arg == "--click") {
       std::pair<double, double> point;
@@ -65,15 +86,31 @@ int main(int argc, char **argv)
       positional.push_back(arg);
     }
   }
-  if (positional.empty() || positional.size() > 2) return usage(argv[0]);
-  std::string output = positional[0];
-  std::string modulePath = positional.size() > 1 ? positional[1] : VANTREL_MODULE_PATH;
+  const bool named = !snapshotDirectory.empty();
+  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u))
+    return usage(argv[0]);
+  std::string output = named ? std::string() : positional[0];
+  std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
+                                                                 : VANTREL_MODULE_PATH;
 
   std::string error;
   auto module = Vantrel::Host::PluginModule::load(modulePath, error);
   if (!module) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
+  }
+  if (named) {
+    const std::string cid = Vantrel::Host::processorClassId(module->factory());
+    if (cid.empty()) {
+      std::fprintf(stderr, "the module has no audio processor class\n");
+      return 1;
+    }
+    char suffix[32];
+    if (scale == 1)
+      std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
+    else
+      std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
+    output = snapshotDirectory + "/" + cid + suffix;
   }
   auto instance = Vantrel::Host::PluginInstance::create(*module, error);
   if (!instance) {
@@ -84,6 +121,19 @@ int main(int argc, char **argv)
   if (!view) {
     std::fprintf(stderr, "the controller made no editor\n");
     return 1;
+  }
+  if (scale != 1) {
+    IPlugViewContentScaleSupport *scaling = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid,
+                             reinterpret_cast<void **>(&scaling))
+          != kResultOk
+        || !scaling || scaling->setContentScaleFactor(float(scale)) != kResultOk) {
+      std::fprintf(stderr, "the editor does not scale\n");
+      if (scaling) scaling->release();
+      view->release();
+      return 1;
+    }
+    scaling->release();
   }
   ViewRect size;
   view->getSize(&size);
@@ -111,8 +161,9 @@ int main(int argc, char **argv)
         break;
       }
       const uint32 before = target.frameCount;
-      target.pointer(&target, Vst::OffscreenTarget::pointerDown, point.first, point.second, 1, 0);
-      target.pointer(&target, Vst::OffscreenTarget::pointerUp, point.first, point.second, 0, 0);
+      const double x = point.first * scale, y = point.second * scale; // device pixels
+      target.pointer(&target, Vst::OffscreenTarget::pointerDown, x, y, 1, 0);
+      target.pointer(&target, Vst::OffscreenTarget::pointerUp, x, y, 0, 0);
       // A click that changes nothing draws nothing: wait a few idle steps at most.
       loop.pump(std::chrono::milliseconds(200), [&] { return target.frameCount > before; });
     }

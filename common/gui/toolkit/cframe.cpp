@@ -13,8 +13,19 @@ CFrame::CFrame(const CRect &size, VSTGUIEditorInterface *editor) : CView(size), 
 CFrame::~CFrame()
 {
   mouseObservers.clear();
+  // A drag still held ends its edit while its view is still here.
+  cancelMouseDown();
   removeAll(true);
   close();
+}
+
+void CFrame::cancelMouseDown()
+{
+  if (!mouseDownView) return;
+  MouseCancelEvent cancel;
+  SharedPointer<CView> guard(mouseDownView);
+  mouseDownView = nullptr;
+  guard->dispatchEvent(cancel);
 }
 
 bool CFrame::open(void *parent, PlatformType type, const PlatformFrameConfig *config)
@@ -30,12 +41,7 @@ bool CFrame::open(void *parent, PlatformType type, const PlatformFrameConfig *co
 void CFrame::close()
 {
   if (!platformFrame) return;
-  if (mouseDownView) {
-    MouseCancelEvent cancel;
-    SharedPointer<CView> guard(mouseDownView);
-    mouseDownView = nullptr;
-    guard->dispatchEvent(cancel);
-  }
+  cancelMouseDown();
   mouseOverView = nullptr;
   auto gone = std::move(platformFrame); // popups report back while `platformFrame` is null
   gone.reset();

@@ -84,6 +84,8 @@ private:
   void setMouseOver(CView *view, const MousePositionEvent *source);
   void notifyObserver(MouseEvent &event);
   void forgetPointers(CView *view);
+  // The view that holds the pointer gets a cancel (and ends what it began).
+  void cancelMouseDown();
 
   VSTGUIEditorInterface *editor;
   std::unique_ptr<IPlatformFrame> platformFrame;

@@ -5,12 +5,17 @@ namespace VSTGUI {
 
 namespace {
 bool initialized = false;
-std::string resources;
+// Never destroyed: the module exit may run after this module's static destruction.
+std::string &resources()
+{
+  static auto *folder = new std::string;
+  return *folder;
+}
 } // namespace
 
 void init(void *, const std::string &resourcesFolder)
 {
-  resources = resourcesFolder;
+  resources() = resourcesFolder;
   if (initialized) return;
   initialized = true;
   // Fonts load on first use, not here: hosts load the module to scan it, and a font
@@ -21,10 +26,10 @@ void exit()
 {
   if (!initialized) return;
   initialized = false;
-  resources.clear();
+  resources().clear();
 }
 
 bool isInitialized() { return initialized; }
-const std::string &getResourcesFolder() { return resources; }
+const std::string &getResourcesFolder() { return resources(); }
 
 } // namespace VSTGUI

@@ -151,14 +151,15 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
                                 "begin 1", "set 1 " + v.str(), "perform 1 " + v.str(), "end 1"}));
   EXPECT_EQ(knob->getValue(), up10);
 
-  // Each step of the middle-button cycle is one change without an edit bracket: below the
-  // default to the default, then to the maximum.
+  // Each step of the middle-button cycle is one bracketed change: below the default to the
+  // default, then to the maximum.
   controller.calls.clear();
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Middle);
   editor->idle();
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Middle);
-  EXPECT_EQ(controller.calls, (std::vector<std::string>{"set 1 0.75", "perform 1 0.75",
-                                                        "set 1 1", "perform 1 1"}));
+  EXPECT_EQ(controller.calls,
+            (std::vector<std::string>{"begin 1", "set 1 0.75", "perform 1 0.75", "end 1",
+                                      "begin 1", "set 1 1", "perform 1 1", "end 1"}));
 
   // Control + left goes back to the store's default.
   controller.calls.clear();
@@ -225,11 +226,12 @@ TEST_F(EditorWidgets, SwitchesAndMenus)
   Offscreen::mouseMove(frame(), CPoint(1000, 700));
   EXPECT_EQ(accentMenu->getFrameColor(), pal.border());
 
-  // Switches change on press, with no edit bracket.
+  // Switches change on press, each change bracketed.
   Offscreen::click(frame(), CPoint(210, 340), MouseButton::Left);
   Offscreen::click(frame(), CPoint(380, 520), MouseButton::Left);
-  EXPECT_EQ(controller.calls, (std::vector<std::string>{"set 30 0", "perform 30 0", "set 11 0",
-                                                        "perform 11 0"}));
+  EXPECT_EQ(controller.calls,
+            (std::vector<std::string>{"begin 30", "set 30 0", "perform 30 0", "end 30",
+                                      "begin 11", "set 11 0", "perform 11 0", "end 11"}));
 
   // Choosing a menu entry sends its normalized value.
   controller.calls.clear();

@@ -111,7 +111,8 @@ TEST_F(Widgets, ToggleButtonAnyNonZeroValueIsOnAndAPressTurnsItOff)
   EXPECT_TRUE(down(CPoint(30, 30), left));
   EXPECT_EQ(button->getValue(), 0.0f);
   up(CPoint(30, 30), left);
-  EXPECT_EQ(recorder.calls, (std::vector<Call>{{Call::changed, 30, 0.0f}}));
+  EXPECT_EQ(recorder.calls,
+            (std::vector<Call>{{Call::begin, 30}, {Call::changed, 30, 0.0f}, {Call::end, 30}}));
   idle();
   EXPECT_EQ(pixel(r.left + 3, r.top + 3), TestColor::boxBackground);
 
@@ -120,11 +121,11 @@ TEST_F(Widgets, ToggleButtonAnyNonZeroValueIsOnAndAPressTurnsItOff)
   // The release changes nothing: the button acts on press.
   up(CPoint(30, 30), left);
   EXPECT_EQ(button->getValue(), 1.0f);
-  EXPECT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls.size(), 6u);
 
   for (auto b : {middle, right}) EXPECT_FALSE(down(CPoint(30, 30), b));
   EXPECT_EQ(button->getValue(), 1.0f);
-  EXPECT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls.size(), 6u);
 
   // The label is drawn in the foreground whatever the state.
   const CRect ink = inkBounds(CRect(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3));
@@ -249,7 +250,8 @@ TEST_F(Widgets, CheckBoxTogglesOnALeftPressOnly)
   EXPECT_EQ(box->getValue(), 1.0f);
   EXPECT_FALSE(down(CPoint(25, 30), middle));
   EXPECT_EQ(recorder.calls,
-            (std::vector<Call>{{Call::changed, 11, 0.0f}, {Call::changed, 11, 1.0f}}));
+            (std::vector<Call>{{Call::begin, 11}, {Call::changed, 11, 0.0f}, {Call::end, 11},
+                               {Call::begin, 11}, {Call::changed, 11, 1.0f}, {Call::end, 11}}));
 }
 
 TEST_F(Widgets, CheckBoxTextStartsHalfTheTextSizeRightOfTheBox)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -246,5 +247,54 @@ TEST(Engine, ParametersAtTheirBoundsKeepIndicesInside)
       ASSERT_LT(v.fdn.writeIndex, v.fdn.ringLength());
       ASSERT_FALSE(std::isnan(v.excitation.pulsePhase));
     }
+  }
+}
+
+namespace {
+// Sum of magnitudes of an impulse response, long enough for the slowest pole to die out.
+template<typename Process> double responseNorm(Process process, size_t n = 1 << 17)
+{
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += std::fabs(double(process(i == 0 ? 1.0f : 0.0f)));
+  return sum;
+}
+} // namespace
+
+// A low temperament with strong density key follow drives the pulse density far above Nyquist.
+// Without the network and the tremolo, the output then obeys the excitation's level bound,
+// carried through the lowpass, gate, 0 dB output gain and the decimator.
+TEST(Engine, PulsesAboveNyquistKeepTheExcitationLevelBound)
+{
+  for (int pitch : {69, 100, 127}) {
+    EngineFixture f(48000.0);
+    f.set(PID::fdnEnable, 0);
+    f.set(PID::tremoloMix, 0.0);
+    f.set(PID::equalTemperament, 0); // one step per octave
+    f.set(PID::oscDensityKeyFollow, 2.0);
+    f.set(PID::oscNoisePulseRatio, 1.0);
+    f.set(PID::gain, 1.0);
+    f.engine->reset();
+    f.noteOn(1, pitch);
+    f.render(64);
+    const auto &lowpass = f.voice().excitation.lowpass;
+    SomeDSP::SVF svf = lowpass;
+    svf.clear();
+    const double lowpassNorm = responseNorm([&](float x) { return svf.lowpass(x, 1.0f); });
+    SomeDSP::HalfBandDecimator a, b;
+    const double decimatorNorm
+      = 0.5 * (responseNorm([&](float x) { return a.branchA.process(x); })
+               + responseNorm([&](float x) { return b.branchB.process(x); }));
+    const double source = f.engine->param.value[PID::impulseGain]->getDouble()
+                          + Excitation::sourcePeak
+                              * f.engine->param.value[PID::oscGain]->getDouble();
+    const double bound = source * lowpassNorm * decimatorNorm * 1.001;
+    double peak = 0;
+    for (int block = 0; block < 100; ++block) {
+      const auto &out = f.render(480);
+      ASSERT_TRUE(allFinite(out)) << pitch;
+      peak = std::max(peak, peakAbs(out));
+    }
+    EXPECT_LE(peak, bound) << pitch;
+    EXPECT_GT(peak, 0.01) << pitch; // the pulses still sound
   }
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
 
 using namespace Steinberg::Synth;
 using namespace VantrelTest;
@@ -166,4 +169,62 @@ TEST(Excitation, FullBounceWithSteepCurveStaysFinite)
   // The decay went through the levels where 1 + bounce (a^curve - 1) vanishes, and below.
   EXPECT_GT(vanishingDivisor, 1000u);
   EXPECT_GT(silentOscillator, 0u);
+}
+
+// The level bound of the excitation, for thousands of random legal settings, with pulse
+// densities from nothing to far above Nyquist (low temperaments and high notes reach those):
+// from a cleared lowpass, sample k is at most the source bound times the sum of the first k+1
+// magnitudes of the lowpass's impulse response.
+TEST(Excitation, EveryLegalSettingStaysWithinTheLevelBound)
+{
+  std::mt19937_64 random(2024);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto pick = [&](double lo, double hi) { return lo + (hi - lo) * unit(random); };
+  const size_t oscIds[] = {PID::impulseGain,      PID::oscGain,
+                           PID::oscNoisePulseRatio, PID::oscAttack,
+                           PID::oscDecay,         PID::oscNoiseDecay,
+                           PID::oscLowpassCutoffSemi, PID::oscLowpassQ,
+                           PID::oscLowpassKeyFollow};
+  constexpr size_t length = 1024;
+  double worstRatio = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    ExcitationFixture f;
+    for (size_t id : oscIds) {
+      const double r = unit(random);
+      f.param->value[id]->setFromNormalized(r < 0.2 ? 0.0 : r < 0.4 ? 1.0 : unit(random));
+    }
+    const bool oscillatorOnly = trial % 4 == 1;
+    if (oscillatorOnly) f.set(PID::impulseGain, 0.0);
+    const float noteHz = float(std::exp(pick(std::log(1e-3), std::log(4e4))));
+    f.start(noteHz);
+    auto &c = f.control;
+    c.bounce = float(unit(random));
+    c.bounceCurve = float(std::pow(10.0, pick(-1.0, 1.0)));
+    c.jitter = float(unit(random));
+    c.pulseAmpRandomness = float(unit(random));
+    c.noisePulseRatio = trial % 3 == 0 ? 1.0f : float(unit(random));
+    c.jitterMod = float(pick(-1.0, 1.0));
+    c.noisePulseMod = float(pick(-1.0, 1.0));
+    const double densities[] = {0.0, 0.25, 0.5, 0.5000001, 0.75, 1.0, 1e3, 1e9};
+    c.density = trial % 2 == 0 ? float(densities[size_t(trial / 2) % std::size(densities)])
+                               : float(std::exp(pick(std::log(1e-8), std::log(1e12))));
+    const float velocity = float(unit(random));
+
+    const double source = f.param->value[PID::impulseGain]->getDouble()
+                          + Excitation::sourcePeak * f.param->value[PID::oscGain]->getDouble()
+                              * double(velocity);
+    const auto h = impulseResponse(f.ex.lowpass, 1.0f, length);
+    double reach = 0;
+    for (size_t k = 0; k < length; ++k) {
+      reach += std::fabs(double(h[k]));
+      const double bound = source * reach * 1.001 + 1e-30;
+      const float y = f.step(float(pick(-1.0, 1.0)), velocity);
+      ASSERT_TRUE(std::isfinite(y)) << "trial " << trial << " sample " << k;
+      ASSERT_LE(std::fabs(double(y)), bound)
+        << "trial " << trial << " sample " << k << " density " << c.density;
+      if (oscillatorOnly) worstRatio = std::max(worstRatio, std::fabs(double(y)) / bound);
+    }
+  }
+  // The bound is not vacuous: the oscillator alone comes within a factor of a few of it.
+  EXPECT_GT(worstRatio, 0.1);
 }

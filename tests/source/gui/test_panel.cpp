@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's panel, built in-process on the offscreen back end: which parameter each
 // widget edits, where it sits, how it looks and how finely it moves.
+#include "editbrackets.hpp"
 #include "common/gui/barbox.hpp"
 #include "common/gui/toolkit/platform/offscreen.hpp"
 #include "source/controller.hpp"
@@ -37,6 +38,7 @@ struct PanelFixture : ::testing::Test {
   }
   void TearDown() override
   {
+    controller->setComponentHandler(nullptr);
     EXPECT_TRUE(controller->openEditors().empty());
     controller->terminate();
     controller->release();
@@ -54,6 +56,7 @@ struct PanelFixture : ::testing::Test {
     editor->release();
   }
   Controller *controller = nullptr;
+  Vantrel::Host::ComponentHandler handler; // outlives the controller's use of it
 };
 
 std::vector<CView *> childrenOf(const CFrame &frame)
@@ -444,6 +447,138 @@ TEST_F(PanelFixture, OpeningAndClosingAHundredTimesAndTwoAtOnce)
   EXPECT_EQ(controller->openEditors().size(), 1u);
   close(b);
   EXPECT_TRUE(controller->openEditors().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Every gesture that edits, on every kind of widget of the panel, as one edit or a series of
+// edits each inside its own begin/end pair.
+struct GestureCase {
+  const char *name;
+  std::function<void(CFrame &, Controller &)> play;
+};
+
+const CPoint gainKnob(140, 60), wave(552, 300), slideMenu(140, 630), toggle(300, 340),
+  resetBox(375, 520);
+constexpr MouseEventButtonState leftButton{MouseButton::Left};
+constexpr MouseEventButtonState middleButton{MouseButton::Middle};
+
+void dragBy(CFrame &frame, CPoint from, CPoint by, MouseEventButtonState buttons,
+            Modifiers modifiers = {})
+{
+  Offscreen::mouseDown(frame, from, buttons, modifiers);
+  Offscreen::mouseMove(frame, from + CPoint(by.x / 2, by.y / 2), buttons, modifiers);
+  Offscreen::mouseMove(frame, from + by, buttons, modifiers);
+  Offscreen::mouseUp(frame, from + by, buttons, modifiers);
+}
+
+std::vector<GestureCase> gestureCases()
+{
+  const Modifiers shift{ModifierKey::Shift}, control{ModifierKey::Control};
+  return {
+    {"knob drag", [](CFrame &f, Controller &) { dragBy(f, gainKnob, CPoint(0, -10), leftButton); }},
+    {"knob fine drag",
+     [=](CFrame &f, Controller &) { dragBy(f, gainKnob, CPoint(0, 10), leftButton, shift); }},
+    {"knob drag out of the window and released there",
+     [](CFrame &f, Controller &) {
+       Offscreen::mouseDown(f, gainKnob, leftButton);
+       Offscreen::mouseMove(f, gainKnob - CPoint(0, 5), leftButton);
+       Offscreen::mouseLeave(f);
+       Offscreen::mouseMove(f, CPoint(140, -30), leftButton);
+       Offscreen::mouseUp(f, CPoint(140, -30), leftButton);
+     }},
+    {"knob drag still held when the editor closes",
+     [](CFrame &f, Controller &) {
+       Offscreen::mouseDown(f, gainKnob, leftButton);
+       Offscreen::mouseMove(f, gainKnob - CPoint(0, 5), leftButton);
+     }},
+    {"bar box drag still held when the editor closes",
+     [](CFrame &f, Controller &) {
+       Offscreen::mouseDown(f, wave, leftButton);
+       Offscreen::mouseMove(f, wave + CPoint(30, 10), leftButton);
+     }},
+    {"knob wheel", [](CFrame &f, Controller &) { Offscreen::wheel(f, gainKnob, 1); }},
+    {"knob double click",
+     [](CFrame &f, Controller &) {
+       for (int i = 0; i < 2; ++i) {
+         Offscreen::click(f, gainKnob, leftButton);
+         Offscreen::wheel(f, gainKnob, -1);
+       }
+     }},
+    {"knob middle click cycle, faster than a redraw",
+     [](CFrame &f, Controller &c) {
+       c.setParamNormalized(ID::gain, 0.3);
+       for (int i = 0; i < 4; ++i) Offscreen::click(f, gainKnob, middleButton);
+     }},
+    {"knob dragged off its maximum and back before a redraw",
+     [](CFrame &f, Controller &c) {
+       c.setParamNormalized(ID::gain, 1.0);
+       getOffscreen(&f)->idle(); // drawn at 1
+       Offscreen::mouseDown(f, gainKnob, leftButton);
+       Offscreen::mouseMove(f, gainKnob + CPoint(0, 1), leftButton);
+       Offscreen::mouseMove(f, gainKnob - CPoint(0, 5), leftButton);
+       Offscreen::mouseUp(f, gainKnob - CPoint(0, 5), leftButton);
+     }},
+    {"knob control click reset",
+     [=](CFrame &f, Controller &c) {
+       c.setParamNormalized(ID::gain, 0.9);
+       Offscreen::click(f, gainKnob, leftButton, control);
+     }},
+    {"bar box press and drag",
+     [](CFrame &f, Controller &) { dragBy(f, wave, CPoint(60, 20), leftButton); }},
+    {"bar box middle drag",
+     [](CFrame &f, Controller &) { dragBy(f, wave, CPoint(40, -30), middleButton); }},
+    {"bar box control drag to the defaults",
+     [=](CFrame &f, Controller &) { dragBy(f, wave, CPoint(80, 0), leftButton, control); }},
+    {"bar box wheel",
+     [=](CFrame &f, Controller &) {
+       Offscreen::mouseMove(f, wave);
+       Offscreen::wheel(f, wave, 1);
+       Offscreen::wheel(f, wave, -1, 0, shift);
+     }},
+    {"bar box keys, undo and redo",
+     [=](CFrame &f, Controller &) {
+       Offscreen::click(f, wave, leftButton);
+       for (const char *k = "adefilnprst,.19z"; *k; ++k) Offscreen::keyDown(f, char32_t(*k));
+       Offscreen::keyDown(f, 'z', shift);
+       Offscreen::keyDown(f, 's', shift);
+     }},
+    {"option menu choice",
+     [](CFrame &f, Controller &) {
+       Offscreen::click(f, slideMenu, leftButton);
+       ASSERT_NE(getOffscreen(&f)->getPopup(), nullptr);
+       EXPECT_TRUE(getOffscreen(&f)->choosePopupEntry(1));
+     }},
+    {"toggle button", [](CFrame &f, Controller &) { Offscreen::click(f, toggle, leftButton); }},
+    {"check box", [](CFrame &f, Controller &) { Offscreen::click(f, resetBox, leftButton); }},
+  };
+}
+
+TEST_F(PanelFixture, EveryGestureThatEditsSendsItsEditsInsideBeginAndEnd)
+{
+  handler.setForwardEdits(false);
+  controller->setComponentHandler(&handler);
+  for (const auto &gesture : gestureCases()) {
+    SCOPED_TRACE(gesture.name);
+    Editor *editor = open();
+    editor->idle(); // the user sees the panel before touching it
+    handler.clearRecords();
+    gesture.play(*editor->getFrame(), *controller);
+    // What the panel shows is what the host was told.
+    for (CView *view : childrenOf(*editor->getFrame())) {
+      auto control = dynamic_cast<CControl *>(view);
+      if (!control || control->getTag() == 0 || dynamic_cast<ArrayControl *>(view)) continue;
+      const ParamID id = ParamID(control->getTag());
+      EXPECT_EQ(control->getValueNormalized(), float(controller->getParamNormalized(id)))
+        << "parameter " << id;
+    }
+    close(editor); // closing ends what the gesture left open
+    const auto log = handler.records();
+    EXPECT_GT(VantrelTest::performCount(log), 0u) << "the gesture edited nothing";
+    for (const auto &fault : VantrelTest::editBracketFaults(log)) ADD_FAILURE() << fault;
+  }
 }
 
 } // namespace

@@ -7,9 +7,15 @@
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace VantrelTest {
@@ -120,6 +126,202 @@ TEST_F(PanelHostTest, AutomationFromTheHostRedrawsTheKnobText)
   ASSERT_EQ(instance->controller()->setParamNormalized(gainId, 0.5), kResultOk);
   panel.redraw();
   EXPECT_EQ(panel.region(knob[0], knob[1], knob[2], knob[3]), atDefault);
+}
+
+// An editor drawn into memory at a host scale factor: the image has the view's size.
+struct ScaledView {
+  ScaledView(PluginInstance &instance, RunLoop &loop, double factor) : loop(loop)
+  {
+    view = instance.controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    if (!view) return;
+    view->setFrame(&loop);
+    IPlugViewContentScaleSupport *scaling = nullptr;
+    EXPECT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
+                                   reinterpret_cast<void **>(&scaling)),
+              kResultOk);
+    if (!scaling) return;
+    EXPECT_EQ(scaling->setContentScaleFactor(float(factor)), kResultOk);
+    scaling->release();
+    ViewRect size;
+    EXPECT_EQ(view->getSize(&size), kResultOk);
+    w = size.getWidth();
+    h = size.getHeight();
+    pixels.assign(size_t(w) * size_t(h), 0);
+    target.width = uint32(w);
+    target.height = uint32(h);
+    target.stride = uint32(w) * 4;
+    target.pixels = reinterpret_cast<unsigned char *>(pixels.data());
+    EXPECT_EQ(view->attached(&target, "VantrelOffscreen"), kResultOk);
+    loop.pump(3000ms, [&] { return target.frameCount > 0; });
+    EXPECT_GT(target.frameCount, 0u);
+  }
+  ~ScaledView()
+  {
+    if (!view) return;
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+  }
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(w) + size_t(x)]; }
+  void pointer(int32 type, double x, double y, int32 buttons)
+  {
+    ASSERT_NE(target.pointer, nullptr);
+    target.pointer(&target, type, x, y, buttons, 0);
+  }
+
+  RunLoop &loop;
+  IPlugView *view = nullptr;
+  Vst::OffscreenTarget target;
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+};
+
+bool near(uint32_t a, uint32_t b, int tolerance)
+{
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((a >> s) & 0xff) - int((b >> s) & 0xff)) > tolerance) return false;
+  return true;
+}
+
+TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
+{
+  auto plain = createInstance(*module);
+  ASSERT_TRUE(plain);
+  ScaledView reference(*plain, loop, 1.0);
+  ASSERT_EQ(reference.w, width);
+  ASSERT_EQ(reference.h, height);
+
+  for (double f : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(f);
+    auto instance = createInstance(*module);
+    ASSERT_TRUE(instance);
+    const int resizesBefore = loop.resizeCount;
+    ScaledView scaled(*instance, loop, f);
+    EXPECT_EQ(scaled.w, int(std::lround(width * f)));
+    EXPECT_EQ(scaled.h, int(std::lround(height * f)));
+    // Set before the view was attached: the host reads the size, nothing is asked of it.
+    EXPECT_EQ(loop.resizeCount, resizesBefore);
+
+    // The same picture: each panel pixel's middle, in the larger image, matches the 1x pixel
+    // or one of its neighbours (glyphs are hinted for their size, so their edges may move by a
+    // pixel).
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = scaled.at(int((x + 0.5) * f), int((y + 0.5) * f));
+        bool matched = false;
+        for (int dy = -1; dy <= 1 && !matched; ++dy)
+          for (int dx = -1; dx <= 1 && !matched; ++dx) {
+            const int rx = std::clamp(x + dx, 0, width - 1), ry = std::clamp(y + dy, 0, height - 1);
+            matched = near(p, reference.at(rx, ry), 64);
+          }
+        differing += !matched;
+      }
+    std::printf("scale %.1f: %d of %d panel pixels differ from the 1x panel\n", f, differing,
+                width * height);
+    if (f == 1.0)
+      EXPECT_EQ(differing, 0);
+    else
+      EXPECT_LT(differing, width * height / 500);
+    // Drawn at the factor, not zoomed: at 2x the glyph edges have detail inside each 2x2
+    // block, which a pixel zoom of the 1x image would never have.
+    if (f == 2.0) {
+      int detailed = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint32_t a = scaled.at(2 * x, 2 * y);
+          detailed += a != scaled.at(2 * x + 1, 2 * y) || a != scaled.at(2 * x, 2 * y + 1)
+                      || a != scaled.at(2 * x + 1, 2 * y + 1);
+        }
+      std::printf("scale 2.0: %d of %d blocks with detail of their own\n", detailed,
+                  width * height);
+      EXPECT_GT(detailed, 5000);
+    }
+
+    // A drag of 25 panel pixels up "Output [dB]", given in device pixels.
+    using T = Vst::OffscreenTarget;
+    scaled.pointer(T::pointerDown, 140 * f, 60 * f, 1);
+    scaled.pointer(T::pointerMove, 140 * f, 47.5 * f, 1);
+    scaled.pointer(T::pointerMove, 140 * f, 35 * f, 1);
+    scaled.pointer(T::pointerUp, 140 * f, 35 * f, 0);
+    EXPECT_NEAR(instance->controller()->getParamNormalized(gainId), 0.5 + 25 * 0.002, 1e-6);
+  }
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string &path)
+{
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return {0, 0};
+  unsigned char head[24] = {};
+  const size_t n = std::fread(head, 1, sizeof(head), file);
+  std::fclose(file);
+  const unsigned char magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0 || std::memcmp(head + 12, "IHDR", 4))
+    return {0, 0};
+  auto be = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8
+           | uint32_t(head[at + 3]);
+  };
+  return {be(16), be(20)};
+}
+
+TEST_F(PanelHostTest, TheBundleCarriesHostSnapshotsNamedByTheProcessorClass)
+{
+  std::string cid;
+  for (int32 i = 0; i < module->factory()->countClasses(); ++i) {
+    PClassInfo info{};
+    ASSERT_EQ(module->factory()->getClassInfo(i, &info), kResultOk);
+    if (std::string(info.category) != kVstAudioEffectClass) continue;
+    char8 text[33] = {};
+    FUID::fromTUID(info.cid).toString(text);
+    cid = text;
+  }
+  ASSERT_EQ(cid.size(), 32u);
+  // <bundle>/Contents/<architecture>/<module>
+  std::string contents = VANTREL_PLUGIN_PATH;
+  for (int up = 0; up < 2; ++up) contents = contents.substr(0, contents.rfind('/'));
+  const std::string dir = contents + "/Resources/Snapshots/" + cid;
+  EXPECT_EQ(pngSize(dir + "_snapshot.png"), std::make_pair(1082u, 740u));
+  EXPECT_EQ(pngSize(dir + "_snapshot_2.0x.png"), std::make_pair(2164u, 1480u));
+}
+
+TEST_F(PanelHostTest, ScaleFactorsOutOfReachAreLimitedAndNonsenseRefused)
+{
+  auto instance = createInstance(*module);
+  ASSERT_TRUE(instance);
+  IPlugView *view = instance->controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  IPlugViewContentScaleSupport *scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
+                                 reinterpret_cast<void **>(&scaling)),
+            kResultOk);
+  struct Case {
+    float factor;
+    tresult result;
+    int width;
+  };
+  const Case cases[] = {
+    {2.0f, kResultOk, 2164},
+    {std::nanf(""), kInvalidArgument, 2164}, // nothing changes
+    {0.0f, kInvalidArgument, 2164},
+    {-1.0f, kInvalidArgument, 2164},
+    {INFINITY, kInvalidArgument, 2164},
+    {100.0f, kResultOk, 4 * 1082},
+    {0.01f, kResultOk, 541},
+    {1.25f, kResultOk, 1353}, // 1352.5 rounds up
+    {1.0f, kResultOk, 1082},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.factor);
+    EXPECT_EQ(scaling->setContentScaleFactor(c.factor), c.result);
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size.getWidth(), c.width);
+  }
+  scaling->release();
+  view->release();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "../crect.hpp"
 #include "../events.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Steinberg {
@@ -20,6 +22,12 @@ namespace VSTGUI {
 class CDrawContext;
 struct PopupList;
 
+// Device pixels for `logical` frame units at scale factor `scale` (at least one).
+inline int scaledSize(double logical, double scale)
+{
+  return std::max(1, int(std::lround(logical * scale)));
+}
+
 enum class PlatformType {
   kHWND, // Windows: not built here
   kX11EmbedWindowID, // X11: the parent is a window id
@@ -30,6 +38,7 @@ enum class PlatformType {
 // Extra information for opening a frame.
 struct PlatformFrameConfig {
   Steinberg::Linux::IRunLoop *runLoop = nullptr; // X11: the host's run loop
+  double scaleFactor = 1; // device pixels per frame unit, as the host asked
 };
 
 class IPlatformFrameCallback {
@@ -53,6 +62,9 @@ public:
   // Shows the list; the back end calls `list.onResult` exactly once.
   virtual bool showPopup(const PopupList &list) = 0;
   virtual void closePopup() = 0;
+  // Device pixels per frame unit: the window or image becomes the frame's size times `scale`
+  // and everything is redrawn; pointer positions reach the frame divided by it.
+  virtual void setScaleFactor(double scale) = 0;
 };
 
 std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback *callback,

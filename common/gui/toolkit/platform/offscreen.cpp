@@ -7,19 +7,24 @@
 
 namespace VSTGUI {
 
-OffscreenFrame::OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size)
-  : callback(callback)
-  , width(int(size.getWidth()))
-  , height(int(size.getHeight()))
-  , surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
+OffscreenFrame::OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size, double scale)
+  : callback(callback), width(int(size.getWidth())), height(int(size.getHeight()))
 {
+  setScaleFactor(scale);
 }
 
-OffscreenFrame::~OffscreenFrame()
+OffscreenFrame::~OffscreenFrame() { dismissPopup(); }
+
+void OffscreenFrame::setScaleFactor(double newScale)
 {
-  dismissPopup();
-  cairo_surface_destroy(surface);
+  scale = newScale;
+  image = std::make_unique<ScaledImage>(CAIRO_FORMAT_ARGB32, width, height, scale);
+  invalidRect(CRect(0, 0, width, height));
 }
+
+int OffscreenFrame::getWidth() const { return image->pixelWidth; }
+int OffscreenFrame::getHeight() const { return image->pixelHeight; }
+_cairo_surface *OffscreenFrame::getSurface() const { return image->pixels; }
 
 void OffscreenFrame::invalidRect(const CRect &rect)
 {
@@ -30,7 +35,8 @@ void OffscreenFrame::invalidRect(const CRect &rect)
 
 void OffscreenFrame::idle()
 {
-  drawInvalidRegion(callback, surface, width, height, invalidRegion);
+  if (!drawInvalidRegion(callback, image->drawing, width, height, invalidRegion).isEmpty())
+    image->flush();
 }
 
 void OffscreenFrame::renderAll()
@@ -41,7 +47,9 @@ void OffscreenFrame::renderAll()
 
 CColor OffscreenFrame::getPixel(int x, int y) const
 {
-  if (x < 0 || y < 0 || x >= width || y >= height) return CColor(0, 0, 0, 0);
+  if (x < 0 || y < 0 || x >= image->pixelWidth || y >= image->pixelHeight)
+    return CColor(0, 0, 0, 0);
+  cairo_surface_t *surface = image->pixels;
   cairo_surface_flush(surface);
   const unsigned char *data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
@@ -55,7 +63,7 @@ CColor OffscreenFrame::getPixel(int x, int y) const
 
 bool OffscreenFrame::writePNG(const std::string &path) const
 {
-  return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return cairo_surface_write_to_png(image->pixels, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 bool OffscreenFrame::showPopup(const PopupList &list)

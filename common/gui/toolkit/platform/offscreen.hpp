@@ -17,9 +17,12 @@ namespace VSTGUI {
 // The platform type string that an editor accepts for this back end.
 constexpr const char *kPlatformTypeOffscreen = "VantrelOffscreen";
 
+class ScaledImage;
+
 class OffscreenFrame : public IPlatformFrame {
 public:
-  OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size);
+  // The image has `size` times `scale` pixels.
+  OffscreenFrame(IPlatformFrameCallback *callback, const CRect &size, double scale = 1);
   ~OffscreenFrame() override;
 
   PlatformType getType() const override { return PlatformType::kOffscreen; }
@@ -27,17 +30,20 @@ public:
   void idle() override; // draws the invalid region into the image
   bool showPopup(const PopupList &list) override;
   void closePopup() override;
+  void setScaleFactor(double scale) override;
 
   // Redraws everything now.
   void renderAll();
   // What is waiting to be drawn (frame coordinates); empty after idle.
   CRect getInvalidRect() const { return invalidRegion; }
-  int getWidth() const { return width; }
-  int getHeight() const { return height; }
+  // The image's size in pixels (the frame's size times the scale factor).
+  int getWidth() const;
+  int getHeight() const;
+  double getScaleFactor() const { return scale; }
   // A pixel of the image as last drawn; transparent black outside it.
   CColor getPixel(int x, int y) const;
   bool writePNG(const std::string &path) const;
-  _cairo_surface *getSurface() const { return surface; }
+  _cairo_surface *getSurface() const;
 
   // The open pop-up list, or null.
   const PopupList *getPopup() const { return popup.get(); }
@@ -49,9 +55,10 @@ private:
   void finishPopup(int32_t index);
 
   IPlatformFrameCallback *callback;
-  int width;
+  int width; // frame units
   int height;
-  _cairo_surface *surface = nullptr;
+  double scale = 1;
+  std::unique_ptr<ScaledImage> image;
   CRect invalidRegion;
   std::unique_ptr<PopupList> popup;
 };

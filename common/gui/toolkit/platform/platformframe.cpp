@@ -15,11 +15,12 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback *call
 {
   switch (type) {
     case PlatformType::kOffscreen:
-      return std::make_unique<OffscreenFrame>(callback, size);
+      return std::make_unique<OffscreenFrame>(callback, size, config ? config->scaleFactor : 1);
 #if defined(__linux__)
     case PlatformType::kX11EmbedWindowID:
     case PlatformType::kDefaultNative:
-      return X11Frame::create(callback, size, parent, config ? config->runLoop : nullptr);
+      return X11Frame::create(callback, size, parent, config ? config->runLoop : nullptr,
+                              config ? config->scaleFactor : 1);
 #endif
     default:
       return nullptr;

@@ -13,7 +13,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -63,23 +67,39 @@ MouseButton buttonFromDetail(uint8_t detail)
   }
 }
 
-class Frame : public IPlatformFrame, public Linux::IEventHandler {
+class Frame;
+
+// One X connection per process, shared by every frame on the same display and closed with
+// the last of them. cairo keeps a device per xcb connection, keyed by its address; the device
+// is finished before the connection closes, or a later connection at the same address would
+// meet the stale one (and its screens) and abort.
+class Connection : public std::enable_shared_from_this<Connection>,
+                   public Linux::IEventHandler {
 public:
-  Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop)
-    : callback(callback), runLoop(runLoop)
-  {
-  }
-  ~Frame() override;
+  static std::shared_ptr<Connection> acquire();
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
 
-  bool init(const CRect &size, xcb_window_t parent);
+  xcb_connection_t *get() const { return conn; }
+  xcb_screen_t *getScreen() const { return screen; }
+  xkb_keymap *getKeymap() const { return keymap; }
+  bool broken() const { return !conn || xcb_connection_has_error(conn); }
 
-  PlatformType getType() const override { return PlatformType::kX11EmbedWindowID; }
-  void invalidRect(const CRect &rect) override;
-  void idle() override;
-  bool showPopup(const PopupList &list) override;
-  void closePopup() override { finishPopup(-1); }
+  // Keeps the cairo device of the connection (taken from its first surface) for the close.
+  void adoptDevice(cairo_surface_t *surface);
+  // Which frame gets the events of `window` (its own window and its pop-up list).
+  void route(xcb_window_t window, Frame *frame);
+  void unroute(Frame *frame);
+  void unroute(xcb_window_t window);
+  // Reads every waiting event and hands each to the frame of its window.
+  void dispatch();
+  // The connection's descriptor is watched once per host run loop, however many frames
+  // share it (a run loop may refuse a descriptor twice).
+  void watch(Linux::IRunLoop *loop);
+  void unwatch(Linux::IRunLoop *loop);
 
-  // The frame owns itself; the run loop only borrows it.
+  // Owned by its frames; the run loops only borrow it.
   tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
   {
     if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)
@@ -92,7 +112,43 @@ public:
   }
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
-  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { processEvents(); }
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override;
+
+private:
+  Connection() = default;
+  bool open();
+
+  xcb_connection_t *conn = nullptr;
+  xcb_screen_t *screen = nullptr;
+  std::string display;
+  cairo_device_t *device = nullptr;
+  xkb_context *xkbContext = nullptr;
+  xkb_keymap *keymap = nullptr;
+  std::vector<std::pair<xcb_window_t, Frame *>> routes;
+  struct Watch {
+    Linux::IRunLoop *loop;
+    int frames;
+    bool registered;
+  };
+  std::vector<Watch> watches;
+};
+
+class Frame : public IPlatformFrame {
+public:
+  Frame(IPlatformFrameCallback *callback, Linux::IRunLoop *runLoop, double scale)
+    : callback(callback), runLoop(runLoop), scale(scale)
+  {
+  }
+  ~Frame() override;
+
+  bool init(const CRect &size, xcb_window_t parent);
+
+  PlatformType getType() const override { return PlatformType::kX11EmbedWindowID; }
+  void invalidRect(const CRect &rect) override;
+  void idle() override;
+  bool showPopup(const PopupList &list) override;
+  void closePopup() override { finishPopup(-1); }
+  void setScaleFactor(double scale) override;
 
   xcb_window_t window = 0;
 
@@ -106,6 +162,7 @@ private:
     int height = 0;
   };
 
+  friend class Connection;
   void processEvents();
   void handle(xcb_generic_event_t *event);
   void handlePopup(xcb_generic_event_t *event);
@@ -113,22 +170,24 @@ private:
   void drawPopup();
   void finishPopup(int32_t index);
   char32_t characterOf(xcb_keycode_t code) const;
+  // A window position in frame units.
+  CPoint toFrame(int x, int y) const { return CPoint(x / scale, y / scale); }
 
   IPlatformFrameCallback *callback;
   Linux::IRunLoop *runLoop;
-  xcb_connection_t *conn = nullptr;
+  std::shared_ptr<Connection> connection;
+  xcb_connection_t *conn = nullptr; // connection's, for short
   xcb_screen_t *screen = nullptr;
   xcb_visualtype_t *visual = nullptr;
   uint8_t depth = 0;
-  int width = 0;
+  double scale;
+  int width = 0; // frame units; the window has width and height times the scale in pixels
   int height = 0;
-  cairo_surface_t *backing = nullptr;
+  std::unique_ptr<ScaledImage> backing;
   cairo_surface_t *windowSurface = nullptr;
   CRect invalidRegion;
   CPoint lastPointer;
-  bool registered = false;
-  xkb_context *xkbContext = nullptr;
-  xkb_keymap *keymap = nullptr;
+  bool watching = false;
   std::unique_ptr<Popup> popup;
 };
 
@@ -136,13 +195,10 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
 {
   width = std::max(1, int(size.getWidth()));
   height = std::max(1, int(size.getHeight()));
-  int screenNumber = 0;
-  conn = xcb_connect(nullptr, &screenNumber);
-  if (!conn || xcb_connection_has_error(conn)) return false;
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  screen = it.data;
-  if (!screen) return false;
+  connection = Connection::acquire();
+  if (!connection) return false;
+  conn = connection->get();
+  screen = connection->getScreen();
 
   // The child takes the parent's visual, so that any depth of parent works.
   auto attrs = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, parent),
@@ -163,17 +219,69 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
       | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
       | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
   };
-  auto cookie = xcb_create_window_checked(conn, depth, window, parent, 0, 0, uint16_t(width),
-                                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+  backing = std::make_unique<ScaledImage>(CAIRO_FORMAT_RGB24, width, height, scale);
+  auto cookie = xcb_create_window_checked(conn, depth, window, parent, 0, 0,
+                                          uint16_t(backing->pixelWidth),
+                                          uint16_t(backing->pixelHeight), 0,
+                                          XCB_WINDOW_CLASS_INPUT_OUTPUT,
                                           visualId, mask, values);
   if (auto error = xcb_request_check(conn, cookie)) {
     std::free(error);
     window = 0;
     return false;
   }
+  connection->route(window, this);
 
-  backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  windowSurface = cairo_xcb_surface_create(conn, window, visual, width, height);
+  windowSurface = cairo_xcb_surface_create(conn, window, visual, backing->pixelWidth,
+                                           backing->pixelHeight);
+  connection->adoptDevice(windowSurface);
+
+  xcb_map_window(conn, window);
+  xcb_flush(conn);
+  invalidRegion = CRect(0, 0, width, height);
+  if (runLoop) {
+    connection->watch(runLoop);
+    watching = true;
+  }
+  return true;
+}
+
+Frame::~Frame()
+{
+  finishPopup(-1);
+  if (watching) connection->unwatch(runLoop);
+  if (windowSurface) cairo_surface_destroy(windowSurface);
+  backing.reset();
+  if (connection) {
+    connection->unroute(this);
+    if (window) xcb_destroy_window(conn, window);
+    xcb_flush(conn);
+  }
+  // The last frame's release closes the connection.
+}
+
+std::shared_ptr<Connection> Connection::acquire()
+{
+  static std::weak_ptr<Connection> shared;
+  const char *name = std::getenv("DISPLAY");
+  auto existing = shared.lock();
+  if (existing && !existing->broken() && existing->display == (name ? name : "")) return existing;
+  std::shared_ptr<Connection> fresh(new Connection());
+  fresh->display = name ? name : "";
+  if (!fresh->open()) return nullptr;
+  shared = fresh;
+  return fresh;
+}
+
+bool Connection::open()
+{
+  int screenNumber = 0;
+  conn = xcb_connect(nullptr, &screenNumber);
+  if (!conn || xcb_connection_has_error(conn)) return false;
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  screen = it.rem ? it.data : nullptr;
+  if (!screen) return false;
 
   xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (xkbContext
@@ -186,27 +294,104 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
       keymap = xkb_x11_keymap_new_from_device(xkbContext, conn, device,
                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
   }
-
-  xcb_map_window(conn, window);
-  xcb_flush(conn);
-  invalidRegion = CRect(0, 0, width, height);
-  if (runLoop)
-    registered = runLoop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
   return true;
 }
 
-Frame::~Frame()
+Connection::~Connection()
 {
-  finishPopup(-1);
-  if (registered) runLoop->unregisterEventHandler(this);
-  if (windowSurface) cairo_surface_destroy(windowSurface);
-  if (backing) cairo_surface_destroy(backing);
   if (keymap) xkb_keymap_unref(keymap);
   if (xkbContext) xkb_context_unref(xkbContext);
-  if (conn) {
-    if (window) xcb_destroy_window(conn, window);
-    xcb_flush(conn);
-    xcb_disconnect(conn);
+  if (device) {
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
+  }
+  // xcb_connect returns an object even when it fails; it is freed the same way.
+  if (conn) xcb_disconnect(conn);
+}
+
+void Connection::adoptDevice(cairo_surface_t *surface)
+{
+  if (device || !surface) return;
+  if (cairo_device_t *d = cairo_surface_get_device(surface)) device = cairo_device_reference(d);
+}
+
+void Connection::route(xcb_window_t window, Frame *frame) { routes.emplace_back(window, frame); }
+
+void Connection::unroute(Frame *frame)
+{
+  routes.erase(std::remove_if(routes.begin(), routes.end(),
+                              [&](const auto &r) { return r.second == frame; }),
+               routes.end());
+}
+
+void Connection::unroute(xcb_window_t window)
+{
+  routes.erase(std::remove_if(routes.begin(), routes.end(),
+                              [&](const auto &r) { return r.first == window; }),
+               routes.end());
+}
+
+xcb_window_t windowOf(const xcb_generic_event_t *event)
+{
+  switch (event->response_type & 0x7f) {
+    case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t *>(event)->window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      // These four share their layout up to the event window.
+      return reinterpret_cast<const xcb_button_press_event_t *>(event)->event;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: return reinterpret_cast<const xcb_enter_notify_event_t *>(event)->event;
+    default: return 0;
+  }
+}
+
+void Connection::watch(Linux::IRunLoop *loop)
+{
+  for (auto &w : watches)
+    if (w.loop == loop) {
+      ++w.frames;
+      return;
+    }
+  const bool registered
+    = loop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
+  watches.push_back({loop, 1, registered});
+}
+
+void Connection::unwatch(Linux::IRunLoop *loop)
+{
+  for (auto it = watches.begin(); it != watches.end(); ++it)
+    if (it->loop == loop) {
+      if (--it->frames > 0) return;
+      if (it->registered) loop->unregisterEventHandler(this);
+      watches.erase(it);
+      return;
+    }
+}
+
+void Connection::onFDIsSet(Linux::FileDescriptor)
+{
+  auto self = shared_from_this();
+  dispatch();
+  // Input shows at once, not at the next idle step. A frame closed by what it handled is
+  // no longer in the list.
+  for (size_t i = 0; i < routes.size(); ++i) routes[i].second->redraw();
+}
+
+void Connection::dispatch()
+{
+  // Keep this object alive while a frame that is handed an event might close its editor.
+  auto self = shared_from_this();
+  while (auto event = xcb_poll_for_event(conn)) {
+    const xcb_window_t target = windowOf(event);
+    Frame *frame = nullptr;
+    for (const auto &r : routes)
+      if (target != 0 && r.first == target) frame = r.second;
+    // Events of windows no frame owns any more are dropped.
+    if (frame) frame->handle(event);
+    std::free(event);
   }
 }
 
@@ -223,14 +408,31 @@ void Frame::idle()
   redraw();
 }
 
+void Frame::setScaleFactor(double newScale)
+{
+  if (!backing || newScale == scale) return;
+  scale = newScale;
+  backing = std::make_unique<ScaledImage>(CAIRO_FORMAT_RGB24, width, height, scale);
+  const uint32_t size[] = {uint32_t(backing->pixelWidth), uint32_t(backing->pixelHeight)};
+  xcb_configure_window(conn, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  cairo_xcb_surface_set_size(windowSurface, backing->pixelWidth, backing->pixelHeight);
+  xcb_flush(conn);
+  invalidRect(CRect(0, 0, width, height));
+}
+
 void Frame::redraw()
 {
-  const CRect region = drawInvalidRegion(callback, backing, width, height, invalidRegion);
+  if (!backing) return;
+  const CRect region = drawInvalidRegion(callback, backing->drawing, width, height, invalidRegion);
   if (region.isEmpty()) return;
+  backing->flush();
 
+  // The window's pixels under the region, whole pixels outwards.
+  const double left = std::floor(region.left * scale), top = std::floor(region.top * scale);
+  const double right = std::ceil(region.right * scale), bottom = std::ceil(region.bottom * scale);
   cairo_t *cr = cairo_create(windowSurface);
-  cairo_set_source_surface(cr, backing, 0, 0);
-  cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
+  cairo_set_source_surface(cr, backing->pixels, 0, 0);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_fill(cr);
   cairo_destroy(cr);
   cairo_surface_flush(windowSurface);
@@ -239,16 +441,14 @@ void Frame::redraw()
 
 void Frame::processEvents()
 {
-  if (!conn) return;
-  while (auto event = xcb_poll_for_event(conn)) {
-    handle(event);
-    std::free(event);
-  }
+  if (!connection) return;
+  connection->dispatch();
   redraw();
 }
 
 char32_t Frame::characterOf(xcb_keycode_t code) const
 {
+  xkb_keymap *keymap = connection ? connection->getKeymap() : nullptr;
   if (!keymap) return 0;
   // The unshifted symbol: letters in lower case, Shift reported as a modifier only.
   const xkb_keysym_t *syms = nullptr;
@@ -270,12 +470,15 @@ void Frame::handle(xcb_generic_event_t *event)
   switch (type) {
     case XCB_EXPOSE: {
       auto e = reinterpret_cast<xcb_expose_event_t *>(event);
-      if (e->window == window) invalidRect(CRect(e->x, e->y, e->x + e->width, e->y + e->height));
+      if (e->window == window)
+        invalidRect(CRect(std::floor(e->x / scale), std::floor(e->y / scale),
+                          std::ceil((e->x + e->width) / scale),
+                          std::ceil((e->y + e->height) / scale)));
       break;
     }
     case XCB_BUTTON_PRESS: {
       auto e = reinterpret_cast<xcb_button_press_event_t *>(event);
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       if (e->detail >= 4 && e->detail <= 7) {
         MouseWheelEvent w;
         w.mousePosition = lastPointer;
@@ -297,7 +500,7 @@ void Frame::handle(xcb_generic_event_t *event)
     case XCB_BUTTON_RELEASE: {
       auto e = reinterpret_cast<xcb_button_release_event_t *>(event);
       if (e->detail < 1 || e->detail > 3) break;
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       MouseUpEvent up(lastPointer, MouseEventButtonState(buttonFromDetail(e->detail)),
                       modifiersFromState(e->state));
       up.timestamp = e->time;
@@ -306,7 +509,7 @@ void Frame::handle(xcb_generic_event_t *event)
     }
     case XCB_MOTION_NOTIFY: {
       auto e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
-      lastPointer = CPoint(e->event_x, e->event_y);
+      lastPointer = toFrame(e->event_x, e->event_y);
       MouseMoveEvent move(lastPointer, buttonsFromState(e->state), modifiersFromState(e->state));
       move.timestamp = e->time;
       callback->platformOnEvent(move);
@@ -316,7 +519,7 @@ void Frame::handle(xcb_generic_event_t *event)
       auto e = reinterpret_cast<xcb_enter_notify_event_t *>(event);
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
       MouseEnterEvent enter;
-      enter.mousePosition = CPoint(e->event_x, e->event_y);
+      enter.mousePosition = toFrame(e->event_x, e->event_y);
       enter.modifiers = modifiersFromState(e->state);
       callback->platformOnEvent(enter);
       break;
@@ -346,13 +549,13 @@ bool Frame::showPopup(const PopupList &list)
   if (popup || list.entries.empty()) return false;
   auto p = std::make_unique<Popup>();
   p->list = list;
-  p->width = std::max(1, int(list.width));
-  p->height = std::max(1, int(list.entryHeight * double(list.entries.size())));
+  p->width = scaledSize(list.width, scale); // pixels
+  p->height = scaledSize(list.entryHeight * double(list.entries.size()), scale);
 
   auto translated = xcb_translate_coordinates_reply(
     conn,
-    xcb_translate_coordinates(conn, window, screen->root, int16_t(list.position.x),
-                              int16_t(list.position.y)),
+    xcb_translate_coordinates(conn, window, screen->root, int16_t(list.position.x * scale),
+                              int16_t(list.position.y * scale)),
     nullptr);
   int16_t x = translated ? translated->dst_x : 0;
   int16_t y = translated ? translated->dst_y : 0;
@@ -374,7 +577,9 @@ bool Frame::showPopup(const PopupList &list)
                     uint16_t(p->width), uint16_t(p->height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, mask, values);
   p->surface = cairo_xcb_surface_create(conn, p->window, rootVisual, p->width, p->height);
+  cairo_surface_set_device_scale(p->surface, scale, scale);
   xcb_map_window(conn, p->window);
+  connection->route(p->window, this);
   popup = std::move(p);
   // The list takes the pointer: a press outside it dismisses it.
   xcb_grab_pointer(conn, 0, popup->window,
@@ -393,14 +598,15 @@ void Frame::drawPopup()
 {
   if (!popup) return;
   const PopupList &l = popup->list;
+  const CRect bounds(0, 0, popup->width / scale, popup->height / scale); // frame units
   cairo_t *cr = cairo_create(popup->surface);
   {
-    CDrawContext context(cr, CRect(0, 0, popup->width, popup->height));
+    CDrawContext context(cr, bounds);
     context.setDrawMode(kAntiAliasing);
     context.setFillColor(l.backColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawFilled);
+    context.drawRect(bounds, kDrawFilled);
     for (size_t i = 0; i < l.entries.size(); ++i) {
-      CRect row(0, l.entryHeight * double(i), popup->width, l.entryHeight * double(i + 1));
+      CRect row(0, l.entryHeight * double(i), bounds.right, l.entryHeight * double(i + 1));
       if (int(i) == popup->hover) {
         context.setFillColor(l.frameColor);
         context.drawRect(row, kDrawFilled);
@@ -420,7 +626,7 @@ void Frame::drawPopup()
     }
     context.setLineWidth(1);
     context.setFrameColor(l.frameColor);
-    context.drawRect(CRect(0, 0, popup->width, popup->height), kDrawStroked);
+    context.drawRect(bounds, kDrawStroked);
   }
   cairo_destroy(cr);
   cairo_surface_flush(popup->surface);
@@ -439,7 +645,7 @@ void Frame::handlePopup(xcb_generic_event_t *event)
       int hover = -1;
       if (e->event == popup->window && e->event_x >= 0 && e->event_x < popup->width
           && e->event_y >= 0 && e->event_y < popup->height)
-        hover = int(e->event_y / popup->list.entryHeight);
+        hover = int(e->event_y / (popup->list.entryHeight * scale));
       if (hover != popup->hover) {
         popup->hover = hover;
         drawPopup();
@@ -451,7 +657,7 @@ void Frame::handlePopup(xcb_generic_event_t *event)
       int index = -1;
       if (e->detail <= 3 && e->event == popup->window && e->event_x >= 0
           && e->event_x < popup->width && e->event_y >= 0 && e->event_y < popup->height)
-        index = int(e->event_y / popup->list.entryHeight);
+        index = int(e->event_y / (popup->list.entryHeight * scale));
       finishPopup(index);
       break;
     }
@@ -467,6 +673,7 @@ void Frame::finishPopup(int32_t index)
 {
   if (!popup) return;
   auto done = std::move(popup);
+  connection->unroute(done->window);
   xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
   cairo_surface_destroy(done->surface);
   xcb_destroy_window(conn, done->window);
@@ -479,11 +686,12 @@ void Frame::finishPopup(int32_t index)
 
 std::unique_ptr<IPlatformFrame> X11Frame::create(IPlatformFrameCallback *callback,
                                                  const CRect &size, void *parent,
-                                                 Steinberg::Linux::IRunLoop *runLoop)
+                                                 Steinberg::Linux::IRunLoop *runLoop,
+                                                 double scale)
 {
   auto parentId = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
   if (parentId == 0) return nullptr;
-  auto frame = std::make_unique<Frame>(callback, runLoop);
+  auto frame = std::make_unique<Frame>(callback, runLoop, scale);
   if (!frame->init(size, parentId)) return nullptr;
   return frame;
 }

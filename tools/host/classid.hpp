@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Class IDs as hosts write them in file names and module descriptions: 32 upper-case hex
+// digits, the bytes in the order the factory gives them.
+#pragma once
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Vantrel {
+namespace Host {
+
+inline std::string classIdHex(const Steinberg::TUID cid)
+{
+  std::string out;
+  char hex[3];
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(hex, sizeof(hex), "%02X", unsigned(static_cast<unsigned char>(cid[i])));
+    out += hex;
+  }
+  return out;
+}
+
+// The first audio processor class of `factory`, or an empty string.
+inline std::string processorClassId(Steinberg::IPluginFactory *factory)
+{
+  for (Steinberg::int32 i = 0; factory && i < factory->countClasses(); ++i) {
+    Steinberg::PClassInfo info{};
+    if (factory->getClassInfo(i, &info) == Steinberg::kResultOk
+        && std::string(info.category) == kVstAudioEffectClass)
+      return classIdHex(info.cid);
+  }
+  return {};
+}
+
+} // namespace Host
+} // namespace Vantrel
