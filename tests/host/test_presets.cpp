@@ -4,6 +4,7 @@
 // and it plays within level and responds to velocity and pitch.
 #include "hostfixture.hpp"
 
+#include "host/classid.hpp"
 #include "measure/analysis.hpp"
 #include "measure/noterender.hpp"
 
@@ -88,7 +89,7 @@ protected:
   {
     module = loadModule();
     ASSERT_TRUE(module);
-    classId = Vantrel::Host::processorClassId(module->factory());
+    classId = Vantrel::Host::processorClassUid(module->factory());
     ASSERT_TRUE(classId.isValid());
   }
 

@@ -6,6 +6,7 @@
 #include "measure/noterender.hpp"
 #include "measure/soundfile.hpp"
 
+#include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
 
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
-  const auto classId = Host::processorClassId(module->factory());
+  const auto classId = Host::processorClassUid(module->factory());
   const auto folders = Host::presetFolders("Mirelo", "Vantrel", presetDir, "");
 
   std::map<std::string, std::vector<Strike>> tracks;

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pluginmodule.hpp"
 
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-
-#include <cstring>
 #include <filesystem>
 
 #if defined(_WIN32)
@@ -123,18 +120,6 @@ bool PluginModule::callExit()
 {
   void *f = symbol(exitName);
   return f ? reinterpret_cast<ExitFunction>(f)() : true;
-}
-
-Steinberg::FUID processorClassId(Steinberg::IPluginFactory *factory)
-{
-  using namespace Steinberg;
-  for (int32 i = 0; factory && i < factory->countClasses(); ++i) {
-    PClassInfo info;
-    if (factory->getClassInfo(i, &info) == kResultOk
-        && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-      return FUID::fromTUID(info.cid);
-  }
-  return FUID();
 }
 
 } // namespace Host

@@ -3,7 +3,6 @@
 // factory; and undoes it in reverse order.
 #pragma once
 
-#include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <memory>
@@ -43,10 +42,6 @@ private:
 
 // The library file inside a bundle folder for this platform (the input itself if it is a file).
 std::string resolveModulePath(const std::string &path);
-
-// The class ID of the factory's first audio processor (invalid when there is none); presets
-// name it.
-Steinberg::FUID processorClassId(Steinberg::IPluginFactory *factory);
 
 } // namespace Host
 } // namespace Vantrel

@@ -10,6 +10,7 @@
 #include "noterender.hpp"
 #include "soundfile.hpp"
 
+#include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "vantrel-measure: error: %s\n", error.c_str());
     return 1;
   }
-  const auto classId = Host::processorClassId(module->factory());
+  const auto classId = Host::processorClassUid(module->factory());
 
   std::printf("preset\tt60_s\tattack_ms\tcentroid_hz\tearly_hz\tmid_hz\tlate_hz\tinharmonicity"
               "\tpartial_hz\tpeak_db\tpeak_v01_db\tpartial_72_48\tvelocity_db\n");

@@ -3,6 +3,7 @@
 // writes the result to a WAV or FLAC file.
 #include "noteschedule.hpp"
 
+#include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
@@ -267,7 +268,7 @@ int main(int argc, char **argv)
   if (!module) fail(error);
   auto instance = Host::PluginInstance::create(*module, error);
   if (!instance) fail(error);
-  const FUID classId = Host::processorClassId(module->factory());
+  const FUID classId = Host::processorClassUid(module->factory());
   auto *controller = instance->controller();
 
   if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
