@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A block's input events, in a list of fixed capacity: adding and reading never allocate.
+// A block's input events. Through the interface (the plug-in's side) the capacity is fixed, so
+// adding and reading never allocate there; the host's `append` grows the list instead of
+// dropping an event, and is called between blocks only.
 #pragma once
 
 #include "hostobject.hpp"
 
 #include "pluginterfaces/vst/ivstevents.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Vantrel {
@@ -30,6 +33,13 @@ public:
     if (count >= events.size()) return Steinberg::kResultFalse;
     events[count++] = e;
     return Steinberg::kResultOk;
+  }
+
+  // Never drops: a full list doubles its capacity (an allocation, so not while processing).
+  void append(const Steinberg::Vst::Event &e)
+  {
+    if (count >= events.size()) events.resize(std::max<size_t>(16, 2 * events.size()));
+    events[count++] = e;
   }
 
   void clear() { count = 0; }

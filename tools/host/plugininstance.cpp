@@ -188,7 +188,11 @@ tresult PluginInstance::stop()
   return comp->setActive(false);
 }
 
-bool PluginInstance::addEvent(Vst::Event event) { return eventList.addEvent(event) == kResultOk; }
+bool PluginInstance::addEvent(Vst::Event event)
+{
+  eventList.append(event);
+  return true;
+}
 
 bool PluginInstance::noteOn(int32 offset, int16 pitch, float velocity, int32 noteId, float tuning)
 {
@@ -217,7 +221,8 @@ bool PluginInstance::noteOff(int32 offset, int16 pitch, int32 noteId)
 
 bool PluginInstance::queueParameter(Vst::ParamID id, double normalized, int32 offset)
 {
-  return parameterChanges.add(id, normalized, offset);
+  parameterChanges.append(id, normalized, offset);
+  return true;
 }
 
 bool PluginInstance::setParameter(Vst::ParamID id, double normalized)

@@ -49,7 +49,8 @@ public:
   Steinberg::tresult stop();
   bool isStarted() const { return started; }
 
-  // Queued for the next block.
+  // Queued for the next block. Nothing is dropped: the lists grow when full (an allocation on
+  // the caller's thread, between blocks), so every event and point reaches the plug-in.
   bool noteOn(Steinberg::int32 offset, Steinberg::int16 pitch, float velocity,
               Steinberg::int32 noteId = -1, float tuning = 0.0f);
   bool noteOff(Steinberg::int32 offset, Steinberg::int16 pitch, Steinberg::int32 noteId = -1);

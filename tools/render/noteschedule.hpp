@@ -3,6 +3,7 @@
 // demo phrase.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,18 @@ struct TimedEvent {
   double value; // velocity 0..1, controller value 0..1, bend 0..1 (0.5 = centre)
 };
 
-// Events in time order. False and one line in `error` when the file cannot be read.
+// Larger MIDI files are refused (reading stops at the limit): no real piece comes near it, and
+// the events of a file this size already take a few hundred megabytes.
+constexpr size_t maxMidiFileBytes = size_t(16) << 20;
+
+// Reads a Standard MIDI File (format 0, 1 or 2) from memory: events of all tracks in time order.
+// Anything damaged (a chunk or event cut short, a chunk length past the end, a bad header, a
+// data byte where a status belongs, ...) is refused: false and one line in `error`, and
+// `events` is left empty. Never reads outside [data, data + size).
+bool parseMidi(const unsigned char *data, size_t size, std::vector<TimedEvent> &events,
+               std::string &error);
+
+// The same from a file. The error line names the file.
 bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std::string &error);
 
 // A short phrase of struck notes (a few seconds long).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-render: plays a MIDI file (or a built-in phrase) through the real plug-in module and
 // writes the result to a WAV or FLAC file.
+#include "fileio.hpp"
 #include "noteschedule.hpp"
 
 #include "host/classid.hpp"
@@ -8,6 +9,7 @@
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
 
+#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
@@ -19,9 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,15 @@ namespace {
 
 constexpr const char *program = "vantrel-render";
 
+// Longer renders are refused before anything is written unless --max-length allows them: a
+// damaged or hostile file can ask for billions of seconds.
+constexpr double defaultMaxLengthSecond = 3600.0;
+constexpr double maxMaxLengthSecond = 1e9;
+// A state file is a few kilobytes; a preset a little more.
+constexpr size_t maxStateFileBytes = size_t(1) << 20;
+// RIFF sizes are 32-bit; room is kept for the header chunks.
+constexpr uint64_t maxWavDataBytes = 0xffffffffull - 4096;
+
 struct ParameterSetting {
   std::string id;
   double value;
@@ -55,6 +66,7 @@ struct Options {
   double sampleRate = 48000.0;
   int blockSize = 512;
   double tailSecond = 3.0;
+  double maxLengthSecond = defaultMaxLengthSecond;
   std::vector<ParameterSetting> settings;
   std::string loadState;
   std::string preset;
@@ -82,15 +94,27 @@ void usage(FILE *to)
     "      --list-presets        print the presets found there and exit\n"
     "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
     "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
+    "  -m, --max-length SECONDS  refuse renders longer than this (last event plus tail),\n"
+    "                            default 3600\n"
     "  -q, --quiet               no progress output\n"
     "  -h, --help                this text\n",
     program);
 }
 
-[[noreturn]] void fail(const std::string &message, int code = 1)
+// Thrown by `fail` and caught in `main`, so every file being written is cleaned up on the way.
+struct Failure {
+  std::string message;
+  int code;
+};
+
+bool progressLineOpen = false;
+
+[[noreturn]] void fail(const std::string &message, int code = 1) { throw Failure{message, code}; }
+
+void report(const std::string &message)
 {
+  if (progressLineOpen) std::fputc('\n', stderr);
   std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
-  std::exit(code);
 }
 
 bool parseDouble(const std::string &text, double &out)
@@ -150,6 +174,10 @@ Options parseOptions(int argc, char **argv)
     } else if (a == "-t" || a == "--tail") {
       if (!parseDouble(needValue(i, a), o.tailSecond) || o.tailSecond < 0 || o.tailSecond > 600)
         fail("tail must be from 0 to 600 seconds", 2);
+    } else if (a == "-m" || a == "--max-length") {
+      if (!parseDouble(needValue(i, a), o.maxLengthSecond) || o.maxLengthSecond <= 0
+          || o.maxLengthSecond > maxMaxLengthSecond)
+        fail("maximum length must be a positive number of seconds up to 1e9", 2);
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -198,48 +226,105 @@ bool findParameter(Vst::IEditController *controller, const std::string &name, Vs
   return false;
 }
 
-bool readFile(const std::string &path, std::vector<char> &bytes)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
 {
+  std::vector<char> bytes;
+  std::string error;
+  if (!Render::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
   if (endsWith(path, ".vstpreset")) {
-    IPtr<IBStream> stream = owned(Vst::FileStream::open(path.c_str(), "rb"));
-    if (!stream) fail("cannot read preset " + path);
+    auto stream = Host::makeStream(bytes);
     if (!Vst::PresetFile::loadPreset(stream, classId, instance.component(),
                                      instance.controller()))
       fail("preset " + path + " does not hold a Vantrel state");
     return;
   }
-  std::vector<char> bytes;
-  if (!readFile(path, bytes)) fail("cannot read state file " + path);
   if (instance.setState(bytes) != kResultOk)
     fail("state file " + path + " is not a complete Vantrel state");
 }
 
-void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
+// The state goes into `file`, opened before rendering so that an unwritable target is found
+// before the work rather than after it.
+void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
+               Render::ReplacingFile &file)
 {
-  if (endsWith(path, ".vstpreset")) {
-    IPtr<IBStream> stream = owned(Vst::FileStream::open(path.c_str(), "wb"));
-    if (!stream || !Vst::PresetFile::savePreset(stream, classId, instance.component()))
-      fail("cannot write preset " + path);
-    return;
-  }
   std::vector<char> bytes;
-  if (!instance.getState(bytes)) fail("the plug-in did not give its state");
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) fail("cannot write state file " + path);
+  if (endsWith(path, ".vstpreset")) {
+    auto stream = owned(new MemoryStream());
+    if (!Vst::PresetFile::savePreset(stream, classId, instance.component()))
+      fail("the plug-in did not give its state for preset " + path);
+    bytes.assign(stream->getData(), stream->getData() + stream->getSize());
+  } else if (!instance.getState(bytes)) {
+    fail("the plug-in did not give its state");
+  }
+  std::string error;
+  file.write(bytes.data(), bytes.size());
+  if (!file.commit(error)) fail(error);
 }
 
-} // namespace
+// libsndfile writes through our own I/O so that every failed write or seek is seen, whatever
+// the library itself reports, and the file appears under its name only when complete.
+class SoundFileWriter {
+public:
+  SoundFileWriter(const std::string &path, SF_INFO &info) : path(path)
+  {
+    std::string error;
+    if (!file.open(path, error)) fail(error);
+    sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound) fail("cannot write " + path + ": " + sf_strerror(nullptr));
+  }
+  ~SoundFileWriter()
+  {
+    if (sound) sf_close(sound);
+  }
+  SoundFileWriter(const SoundFileWriter &) = delete;
+  SoundFileWriter &operator=(const SoundFileWriter &) = delete;
 
-int main(int argc, char **argv)
+  SNDFILE *handle() const { return sound; }
+
+  void write(const float *frames, sf_count_t count)
+  {
+    if (sf_writef_float(sound, frames, count) != count || file.failed()) fail(failure());
+  }
+
+  void finish()
+  {
+    const int closed = sf_close(sound);
+    sound = nullptr;
+    std::string error;
+    if (closed != 0) fail("writing " + path + " failed: " + sf_error_number(closed));
+    if (!file.commit(error)) fail(error);
+  }
+
+private:
+  std::string failure()
+  {
+    if (file.failed()) return file.failureMessage(); // names the system's reason
+    return "writing " + path + " failed: " + sf_strerror(sound);
+  }
+
+  static Render::ReplacingFile &of(void *user) { return *static_cast<Render::ReplacingFile *>(user); }
+  static sf_count_t length(void *user) { return of(user).length(); }
+  static sf_count_t seek(sf_count_t offset, int whence, void *user)
+  {
+    return of(user).seek(offset, whence) ? of(user).tell() : -1;
+  }
+  static sf_count_t read(void *data, sf_count_t count, void *user)
+  {
+    return sf_count_t(of(user).read(data, size_t(count)));
+  }
+  static sf_count_t write(const void *data, sf_count_t count, void *user)
+  {
+    return of(user).write(data, size_t(count)) ? count : 0;
+  }
+  static sf_count_t tell(void *user) { return of(user).tell(); }
+
+  SF_VIRTUAL_IO io{&length, &seek, &read, &write, &tell};
+  std::string path;
+  Render::ReplacingFile file;
+  SNDFILE *sound = nullptr;
+};
+
+int run(int argc, char **argv)
 {
   Options options = parseOptions(argc, argv);
   const auto presetFolders = Host::presetFolders("Mirelo", "Vantrel", VANTREL_BUILD_PRESET_DIR,
@@ -264,12 +349,39 @@ int main(int argc, char **argv)
     fail(error);
   }
 
+  const double lastEvent = events.empty() ? 0.0 : events.back().timeSecond;
+  const double lengthSecond = lastEvent + options.tailSecond;
+  if (!(lengthSecond <= options.maxLengthSecond)) {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "the render would last %.6g s, more than the maximum of %.6g s"
+                  " (--max-length raises it)",
+                  lengthSecond, options.maxLengthSecond);
+    fail(text);
+  }
+  const int64_t totalFrames = int64_t(std::ceil(lengthSecond * options.sampleRate));
+  const bool flac = endsWith(options.output, ".flac");
+  if (!flac && uint64_t(totalFrames) * 2 * sizeof(float) > maxWavDataBytes)
+    fail("a WAV file cannot hold " + std::to_string(totalFrames) + " stereo frames of 32 bits"
+         " (4 GiB at most); write a .flac or render less");
+
+  // Both outputs are opened (under temporary names) before any work.
+  SF_INFO info{};
+  info.samplerate = int(std::lround(options.sampleRate));
+  info.channels = 2;
+  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  SoundFileWriter file(options.output, info);
+  if (flac) sf_command(file.handle(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  Render::ReplacingFile stateFile;
+  if (!options.saveState.empty() && !stateFile.open(options.saveState, error)) fail(error);
+
   auto module = Host::PluginModule::load(options.plugin, error);
   if (!module) fail(error);
   auto instance = Host::PluginInstance::create(*module, error);
   if (!instance) fail(error);
   const FUID classId = Host::processorClassUid(module->factory());
   auto *controller = instance->controller();
+  FUnknownPtr<Vst::IMidiMapping> mapping(controller);
 
   if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
 
@@ -285,17 +397,6 @@ int main(int argc, char **argv)
   if (instance->start(options.sampleRate, options.blockSize, Vst::kOffline) != kResultOk)
     fail("the plug-in refused to start at " + std::to_string(options.sampleRate) + " Hz");
 
-  const bool flac = endsWith(options.output, ".flac");
-  SF_INFO info{};
-  info.samplerate = int(std::lround(options.sampleRate));
-  info.channels = 2;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SNDFILE *file = sf_open(options.output.c_str(), SFM_WRITE, &info);
-  if (!file) fail("cannot write " + options.output + ": " + sf_strerror(nullptr));
-  if (flac) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
-  const double lastEvent = events.empty() ? 0.0 : events.back().timeSecond;
-  const int64_t totalFrames = int64_t(std::ceil((lastEvent + options.tailSecond) * options.sampleRate));
   const int block = options.blockSize;
   std::vector<float> interleaved(size_t(block) * 2);
   size_t nextEvent = 0;
@@ -313,26 +414,27 @@ int main(int argc, char **argv)
       if (frame >= start + n) break;
       const int32 offset = int32(std::max<int64_t>(0, frame - start));
       using Kind = Render::TimedEvent::Kind;
+      bool queued = true;
       switch (e.kind) {
         case Kind::noteOn:
-          instance->noteOn(offset, int16(e.number), float(e.value));
+          queued = instance->noteOn(offset, int16(e.number), float(e.value));
           break;
         case Kind::noteOff:
-          instance->noteOff(offset, int16(e.number));
+          queued = instance->noteOff(offset, int16(e.number));
           break;
         case Kind::controller:
         case Kind::pitchBend: {
-          auto *mapping = FUnknownPtr<Vst::IMidiMapping>(controller).getInterface();
           Vst::ParamID tag = 0;
           const auto number = e.kind == Kind::pitchBend ? Vst::CtrlNumber(Vst::kPitchBend)
                                                         : Vst::CtrlNumber(e.number);
           if (mapping
               && mapping->getMidiControllerAssignment(0, int16(e.channel), number, tag) == kResultOk) {
             controller->setParamNormalized(tag, e.value);
-            instance->queueParameter(tag, e.value, offset);
+            queued = instance->queueParameter(tag, e.value, offset);
           }
         } break;
       }
+      if (!queued) fail("an event at " + std::to_string(e.timeSecond) + " s could not be queued");
     }
     if (instance->process(n) != kResultOk) fail("the plug-in failed to process a block");
     for (int32 i = 0; i < n; ++i) {
@@ -343,27 +445,26 @@ int main(int argc, char **argv)
       interleaved[2 * size_t(i)] = l;
       interleaved[2 * size_t(i) + 1] = r;
     }
-    if (sf_writef_float(file, interleaved.data(), n) != n) {
-      sf_close(file);
-      fail("writing " + options.output + " failed");
-    }
+    file.write(interleaved.data(), n);
     if (showProgress) {
       const int percent = int(100 * (start + n) / totalFrames);
       if (percent / 10 != lastPercent / 10) {
         std::fprintf(stderr, "\rrendering %3d%% (%.1f of %.1f s)", percent,
                      double(start + n) / options.sampleRate,
                      double(totalFrames) / options.sampleRate);
+        progressLineOpen = true;
         lastPercent = percent;
       }
     }
   }
   const double wallSecond
     = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  if (showProgress) std::fprintf(stderr, "\n");
-  sf_close(file);
+  if (progressLineOpen) std::fprintf(stderr, "\n");
+  progressLineOpen = false;
+  file.finish();
   instance->stop();
 
-  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState);
+  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState, stateFile);
 
   const double audioSecond = double(totalFrames) / options.sampleRate;
   if (!options.quiet) {
@@ -374,4 +475,23 @@ int main(int argc, char **argv)
                 wallSecond > 0 ? audioSecond / wallSecond : INFINITY);
   }
   return nonFinite ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  try {
+    return run(argc, argv);
+  } catch (const Failure &f) {
+    report(f.message);
+    return f.code;
+  } catch (const std::bad_alloc &) {
+    report("out of memory");
+  } catch (const std::exception &e) {
+    report(e.what());
+  } catch (...) {
+    report("unexpected failure");
+  }
+  return 1;
 }

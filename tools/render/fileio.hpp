@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The render tool's file access: bounded whole-file reads, and writes that replace the target
+// only once every byte is safely written, so a failed write never leaves a partial file under
+// the name the user asked for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Vantrel {
+namespace Render {
+
+// The whole of `path` into `bytes`. False and one line in `error` when it cannot be opened, is a
+// directory, fails to read, or holds more than `maxBytes`.
+bool readWholeFile(const std::string &path, size_t maxBytes, std::vector<char> &bytes,
+                   std::string &error);
+
+// A new file written under a temporary name in the target's directory and renamed over the
+// target by `commit`. Any failed write, seek or close is remembered; `commit` then refuses and
+// the temporary file is removed, as it is when the object dies uncommitted.
+class ReplacingFile {
+public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile &) = delete;
+  ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+  bool open(const std::string &target, std::string &error);
+
+  bool write(const void *data, size_t size);
+  size_t read(void *data, size_t size);
+  bool seek(int64_t offset, int whence);
+  int64_t tell();
+  int64_t length();
+  bool failed() const { return !firstError.empty(); }
+  // "writing TARGET failed: REASON" for the first failure.
+  std::string failureMessage() const { return "writing " + target + " failed: " + firstError; }
+
+  // Flushes, closes and renames over the target; false and one line in `error` on any failure
+  // so far or now.
+  bool commit(std::string &error);
+
+private:
+  void noteFailure();
+  void discard();
+
+  std::string target;
+  std::string temporary;
+  std::FILE *file = nullptr;
+  std::string firstError;
+};
+
+} // namespace Render
+} // namespace Vantrel
