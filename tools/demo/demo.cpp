@@ -9,6 +9,7 @@
 #include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
+#include "host/toolpaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VANTREL_DEFAULT_PLUGIN
-  #define VANTREL_DEFAULT_PLUGIN ""
-#endif
-#ifndef VANTREL_BUILD_PRESET_DIR
-  #define VANTREL_BUILD_PRESET_DIR ""
-#endif
 
 using namespace Steinberg;
 using namespace Vantrel;
@@ -127,14 +122,13 @@ int main(int argc, char **argv)
     }
   }
   if (plugin.empty()) {
-    const char *env = std::getenv("VANTREL_PLUGIN");
-    plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
+    plugin = Host::defaultPluginPath();
   }
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
   const auto classId = Host::processorClassUid(module->factory());
-  const auto folders = Host::presetFolders("Mirelo", "Vantrel", presetDir, "");
+  const auto folders = Host::toolPresetFolders(presetDir);
 
   std::map<std::string, std::vector<Strike>> tracks;
   double end = 0;

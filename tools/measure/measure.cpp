@@ -12,6 +12,7 @@
 
 #include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/toolpaths.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +20,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VANTREL_DEFAULT_PLUGIN
-  #define VANTREL_DEFAULT_PLUGIN ""
-#endif
 
 using namespace Vantrel;
 
@@ -44,8 +42,7 @@ int main(int argc, char **argv)
     } else presets.push_back(a);
   }
   if (plugin.empty()) {
-    const char *env = std::getenv("VANTREL_PLUGIN");
-    plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
+    plugin = Host::defaultPluginPath();
   }
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);

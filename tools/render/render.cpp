@@ -8,6 +8,7 @@
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
+#include "host/toolpaths.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -27,15 +28,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VANTREL_DEFAULT_PLUGIN
-  #define VANTREL_DEFAULT_PLUGIN ""
-#endif
-#ifndef VANTREL_BUILD_PRESET_DIR
-  #define VANTREL_BUILD_PRESET_DIR ""
-#endif
-#ifndef VANTREL_INSTALL_PREFIX
-  #define VANTREL_INSTALL_PREFIX ""
-#endif
 
 using namespace Steinberg;
 using namespace Vantrel;
@@ -191,8 +183,7 @@ Options parseOptions(int argc, char **argv)
   if (!o.preset.empty() && !o.loadState.empty())
     fail("give either --load-state or --preset, not both", 2);
   if (o.plugin.empty()) {
-    const char *env = std::getenv("VANTREL_PLUGIN");
-    o.plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
+    o.plugin = Host::defaultPluginPath();
   }
   if (o.plugin.empty()) fail("no plug-in given (use --plugin)", 2);
   return o;
@@ -327,8 +318,7 @@ private:
 int run(int argc, char **argv)
 {
   Options options = parseOptions(argc, argv);
-  const auto presetFolders = Host::presetFolders("Mirelo", "Vantrel", VANTREL_BUILD_PRESET_DIR,
-                                                 VANTREL_INSTALL_PREFIX);
+  const auto presetFolders = Host::toolPresetFolders();
   if (options.listPresets) {
     for (const auto &p : Host::listPresets(presetFolders))
       std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
