@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Engine cost for the default patch at 48 kHz: throughput of a held note, the cost of the
-// blocks that hold a note-on, a long tail at full feedback, and the engine's memory.
+// blocks that hold a note-on, a long tail at full feedback, and the engine's memory. With the
+// baseline engine built in, also the paired speed-up: both engines play the same script,
+// block by block in one process, and the median of the per-block time ratios is reported, so
+// the load of a shared machine falls on both sides alike.
 #include "source/dsp/synthengine.hpp"
+#if defined(VANTREL_HAS_BASELINE)
+  #include "baselineapi.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -12,29 +18,17 @@
 #include <memory>
 #include <vector>
 
-#if defined(_MSC_VER)
-  #include <intrin.h>
-  #define VANTREL_HAS_TSC 1
-#elif defined(__x86_64__) || defined(__i386__)
-  #include <x86intrin.h>
-  #define VANTREL_HAS_TSC 1
-#endif
+#include "tsc.hpp"
 
 using namespace Steinberg::Synth;
 using Clock = std::chrono::steady_clock;
+namespace PID = Steinberg::Synth::ParameterID;
 
 namespace {
 constexpr double sampleRate = 48000.0;
 constexpr size_t blockSize = 512;
 
-uint64_t cycles()
-{
-#if defined(VANTREL_HAS_TSC)
-  return __rdtsc();
-#else
-  return 0;
-#endif
-}
+using VantrelBench::cycles;
 
 struct Bench {
   std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
@@ -58,6 +52,9 @@ double median(std::vector<double> x)
 }
 } // namespace
 
+bool singleEngineFigures(bool quick);
+bool pairedFigures(bool quick);
+
 const char *levelName(SomeDSP::SimdLevel level)
 {
   switch (level) {
@@ -69,21 +66,34 @@ const char *levelName(SomeDSP::SimdLevel level)
 
 int main(int argc, char **argv)
 {
-  // --portable or --avx2 caps the kernels, to compare the builds on one machine.
+  // --portable or --avx2 caps the kernels of the single-engine figures; --quick runs every
+  // part briefly (a smoke test); --paired-only skips the single-engine figures.
+  bool quick = false, pairedOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--portable") == 0) setLineKernelLimit(SomeDSP::SimdLevel::baseline);
     else if (std::strcmp(argv[i], "--avx2") == 0) setLineKernelLimit(SomeDSP::SimdLevel::avx2);
+    else if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    else if (std::strcmp(argv[i], "--paired-only") == 0) pairedOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--portable | --avx2]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--portable | --avx2] [--quick] [--paired-only]\n", argv[0]);
       return 2;
     }
   }
+  const SomeDSP::SimdLevel limit = lineKernelLimit();
+  if (!pairedOnly && !singleEngineFigures(quick)) return 1;
+  setLineKernelLimit(limit);
+  return pairedFigures(quick) ? 0 : 1;
+}
+
+bool singleEngineFigures(bool quick)
+{
+  const double scale = quick ? 0.01 : 1.0;
   Bench b;
   b.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
   for (int i = 0; i < 50; ++i) b.block(); // warm up, let the smoothers settle
 
   // Throughput of the held note.
-  const size_t blocks = size_t(10.0 * sampleRate / double(blockSize)); // 10 s of audio
+  const size_t blocks = size_t(10.0 * scale * sampleRate / double(blockSize)); // 10 s of audio
   std::vector<double> steady;
   const std::clock_t cpu0 = std::clock();
   const uint64_t c0 = cycles();
@@ -96,20 +106,32 @@ int main(int argc, char **argv)
   const double audioSeconds = frames / sampleRate;
   const double steadyBlock = median(steady);
 
-  // Note-on from rest, and a restart with the reset switch on while the note sounds.
-  std::vector<double> fromRest, restart;
-  for (int i = 0; i < 40; ++i) {
-    b.engine->reset();
-    b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
-    b.engine->pushNoteEvent(true, 0, 10 + i, 60 + i % 12, 0.0f, 1.0f);
-    fromRest.push_back(b.block());
-    for (int k = 0; k < 10; ++k) b.block();
-    b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(1);
-    b.engine->pushNoteEvent(true, 0, 100 + i, 72 - i % 12, 0.0f, 1.0f);
-    restart.push_back(b.block());
-    for (int k = 0; k < 10; ++k) b.block();
+  // Note-on from rest, and a restart with the reset switch on while the note sounds. Each is
+  // paired with a block of the held note right before it, and the ratio is the median of the
+  // per-pair ratios.
+  std::vector<double> fromRest, restart, fromRestRatio, restartRatio;
+  Bench player;
+  for (int i = 0; i < (quick ? 2 : 40); ++i) {
+    player.engine->reset();
+    player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
+    player.engine->pushNoteEvent(true, 0, 10 + i, 60 + i % 12, 0.0f, 1.0f);
+    const double s0 = b.block();
+    fromRest.push_back(player.block());
+    fromRestRatio.push_back(fromRest.back() / s0);
+    for (int k = 0; k < 10; ++k) player.block();
+    player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(1);
+    player.engine->pushNoteEvent(true, 0, 100 + i, 72 - i % 12, 0.0f, 1.0f);
+    const double s1 = b.block();
+    restart.push_back(player.block());
+    restartRatio.push_back(restart.back() / s1);
+    for (int k = 0; k < 10; ++k) player.block();
   }
-  b.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
+
+  // A resting voice, once its tail has died away.
+  b.engine->reset();
+  for (int i = 0; i < 20; ++i) b.block();
+  std::vector<double> resting;
+  for (int i = 0; i < (quick ? 2 : 200); ++i) resting.push_back(b.block());
 
   // A long release at full feedback: late blocks of the tail against the steady block.
   Bench tail;
@@ -118,10 +140,11 @@ int main(int argc, char **argv)
   tail.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
   tail.block();
   tail.engine->pushNoteEvent(false, 0, 1, 0, 0.0f, 0.0f);
-  const size_t tailBlocks = size_t(30.0 * sampleRate / double(blockSize)); // 30 s into the tail
+  // 30 s into the tail
+  const size_t tailBlocks = size_t(30.0 * scale * sampleRate / double(blockSize));
   for (size_t i = 0; i < tailBlocks; ++i) tail.block();
   std::vector<double> late;
-  for (int i = 0; i < 200; ++i) late.push_back(tail.block());
+  for (int i = 0; i < (quick ? 2 : 200); ++i) late.push_back(tail.block());
 
   std::unique_ptr<SynthEngine> sized = std::make_unique<SynthEngine>();
   sized->setup(44100.0);
@@ -142,15 +165,209 @@ int main(int argc, char **argv)
   else
     std::printf("  cycles per internal sample      n/a (no time-stamp counter on this processor)\n");
   std::printf("  steady block (median)           %.1f us\n", steadyBlock * 1e6);
-  std::printf("  note-on from rest (median)      %.1f us  = %.2f x steady\n",
-              median(fromRest) * 1e6, median(fromRest) / steadyBlock);
-  std::printf("  note-on with reset on (median)  %.1f us  = %.2f x steady\n",
-              median(restart) * 1e6, median(restart) / steadyBlock);
+  std::printf("  note-on from rest (median)      %.1f us  = %.2f x steady (paired)\n",
+              median(fromRest) * 1e6, median(fromRestRatio));
+  std::printf("  note-on with reset on (median)  %.1f us  = %.2f x steady (paired)\n",
+              median(restart) * 1e6, median(restartRatio));
+  std::printf("  resting voice (median)          %.2f us  = %.4f x steady\n", median(resting) * 1e6,
+              median(resting) / steadyBlock);
   std::printf("  30 s into a feedback-1 tail     %.1f us  = %.2f x steady\n", median(late) * 1e6,
               median(late) / steadyBlock);
   std::printf("  engine memory at 44.1 kHz       %zu bytes (%.1f MiB)\n", bytes44,
               double(bytes44) / 1048576.0);
   std::printf("  engine memory at 48 kHz         %zu bytes (%.1f MiB)\n", bytes48,
               double(bytes48) / 1048576.0);
-  return 0;
+  return true;
 }
+
+#if defined(VANTREL_HAS_BASELINE)
+namespace {
+// One engine of the pair behind a common face: the current one, or the baseline's.
+struct Player {
+  virtual ~Player() = default;
+  virtual void set(uint32_t id, double raw) = 0;
+  virtual void note(bool on, int32_t id, int32_t pitch) = 0;
+  virtual void block(float *l, float *r) = 0;
+  virtual int level() const = 0;
+};
+
+struct CurrentPlayer : Player {
+  std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+  CurrentPlayer() { engine->setup(sampleRate); }
+  void set(uint32_t id, double raw) override { engine->param.value[id]->setFromFloat(raw); }
+  void note(bool on, int32_t id, int32_t pitch) override
+  {
+    engine->pushNoteEvent(on, 0, id, pitch, 0.0f, on ? 1.0f : 0.0f);
+  }
+  void block(float *l, float *r) override
+  {
+    engine->setParameters();
+    engine->process(blockSize, l, r);
+  }
+  int level() const override { return int(engine->getVoice().fdn.kernelLevel()); }
+};
+
+struct BaselinePlayer : Player {
+  const VantrelBaselineApi &api = *vantrelBaselineApi();
+  void *engine = api.create(sampleRate);
+  ~BaselinePlayer() override { api.destroy(engine); }
+  void set(uint32_t id, double raw) override { api.setRaw(engine, id, raw); }
+  void note(bool on, int32_t id, int32_t pitch) override
+  {
+    api.pushNoteEvent(engine, on, 0, id, pitch, 0.0f, on ? 1.0f : 0.0f);
+  }
+  void block(float *l, float *r) override { api.block(engine, blockSize, l, r); }
+  int level() const override { return api.kernelLevel(engine); }
+};
+
+// What both engines of a pair play: the same events before the same blocks.
+struct Script {
+  const char *name;
+  void (*setUp)(Player &p);
+  void (*before)(Player &p, size_t block); // events ahead of a block
+};
+
+const Script scripts[] = {
+  {"held note", [](Player &) {},
+   [](Player &p, size_t block) {
+     if (block == 0) p.note(true, 1, 69);
+   }},
+  {"a note every 0.25 s",
+   [](Player &p) { p.set(PID::resetAtNoteOn, 1); },
+   [](Player &p, size_t block) {
+     if (block % 24 != 0) return;
+     const int32_t n = int32_t(block / 24);
+     if (n > 0) p.note(false, n, 0);
+     p.note(true, n + 1, 57 + n % 17);
+   }},
+  {"automated filters",
+   [](Player &) {},
+   [](Player &p, size_t block) {
+     if (block == 0) p.note(true, 1, 69);
+     p.set(PID::fdnLowpassCutoffSemi, 100.0 + 20.0 * std::sin(0.05 * double(block)));
+     p.set(PID::oscBounce, block % 200 < 100 ? 0.0 : 0.5);
+   }},
+};
+
+struct Pair {
+  std::unique_ptr<Player> current, baseline;
+  std::vector<double> ratio; // baseline time / current time, per block
+  double currentTime = 0, baselineTime = 0;
+  bool sameBits = true;
+};
+
+double cyclesOrTime()
+{
+#if defined(VANTREL_HAS_TSC)
+  return double(cycles());
+#else
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+#endif
+}
+} // namespace
+
+bool pairedFigures(bool quick)
+{
+  const VantrelBaselineApi &api = *vantrelBaselineApi();
+  const size_t warmBlocks = quick ? 2 : 20;
+  const size_t blocks = quick ? 4 : 1500;
+  std::printf("\nPaired against %s: both engines play each script, block by block in one process\n"
+              "(order alternating); speed-up = median over blocks of old time / new time, with the\n"
+              "quartiles of that ratio in brackets.\n",
+              VANTREL_BASELINE_COMMIT);
+  std::printf("  %-22s %-9s %10s %10s %9s  %-15s %s\n", "script", "kernels", "old us",
+              "new us", "speed-up", "quartiles", "same bits");
+  bool allSame = true;
+  for (const Script &script : scripts) {
+    std::vector<Pair> pairs;
+    for (SomeDSP::SimdLevel level : {SomeDSP::SimdLevel::avx512, SomeDSP::SimdLevel::avx2}) {
+      setLineKernelLimit(level);
+      api.setKernelLimit(int(level));
+      Pair pair;
+      pair.current = std::make_unique<CurrentPlayer>();
+      pair.baseline = std::make_unique<BaselinePlayer>();
+      if (pair.current->level() != int(level)) continue; // not on this processor
+      script.setUp(*pair.current);
+      script.setUp(*pair.baseline);
+      pairs.push_back(std::move(pair));
+    }
+    std::vector<float> l0(blockSize), r0(blockSize), l1(blockSize), r1(blockSize);
+    for (size_t n = 0; n < warmBlocks + blocks; ++n) {
+      for (size_t k = 0; k < pairs.size(); ++k) {
+        Pair &pair = pairs[(n + k) % pairs.size()];
+        Player *order[2] = {pair.current.get(), pair.baseline.get()};
+        if (n % 2) std::swap(order[0], order[1]);
+        double t[2];
+        for (int side = 0; side < 2; ++side) {
+          script.before(*order[side], n);
+          float *l = side == 0 ? l0.data() : l1.data();
+          float *r = side == 0 ? r0.data() : r1.data();
+          const double t0 = cyclesOrTime();
+          order[side]->block(l, r);
+          t[side] = cyclesOrTime() - t0;
+        }
+        if (std::memcmp(l0.data(), l1.data(), blockSize * sizeof(float)) != 0
+            || std::memcmp(r0.data(), r1.data(), blockSize * sizeof(float)) != 0)
+          pair.sameBits = false;
+        if (n < warmBlocks) continue;
+        const double tc = n % 2 ? t[1] : t[0];
+        const double tb = n % 2 ? t[0] : t[1];
+        pair.ratio.push_back(tb / tc);
+        pair.currentTime += tc;
+        pair.baselineTime += tb;
+      }
+    }
+    for (Pair &pair : pairs) {
+      std::sort(pair.ratio.begin(), pair.ratio.end());
+      const size_t m = pair.ratio.size();
+      // Mean block time in microseconds, from the counter's rate over a short wall interval.
+      static const double secondsPerTick = [] {
+        const auto w0 = Clock::now();
+        const double c0 = cyclesOrTime();
+        while (std::chrono::duration<double>(Clock::now() - w0).count() < 0.02) {}
+        const double c1 = cyclesOrTime();
+        return std::chrono::duration<double>(Clock::now() - w0).count() / (c1 - c0);
+      }();
+      const double usPer = secondsPerTick * 1e6 / double(m);
+      char quartiles[32];
+      std::snprintf(quartiles, sizeof quartiles, "[%.3f %.3f]", pair.ratio[m / 4],
+                    pair.ratio[3 * m / 4]);
+      std::printf("  %-22s %-9s %10.1f %10.1f %8.3fx  %-15s %s\n", script.name,
+                  levelName(SomeDSP::SimdLevel(pair.current->level())),
+                  pair.baselineTime * usPer, pair.currentTime * usPer, pair.ratio[m / 2],
+                  quartiles, pair.sameBits ? "yes" : "NO");
+      allSame = allSame && pair.sameBits;
+    }
+  }
+  // Set-up at 48 kHz after one at 44.1 kHz: the rings are taken anew.
+  std::vector<double> setupRatio, oldSetup, newSetup;
+  {
+    CurrentPlayer current;
+    BaselinePlayer old;
+    for (int i = 0; i < (quick ? 1 : 9); ++i) {
+      double t[2];
+      for (int side = 0; side < 2; ++side) {
+        const bool isNew = (side == 0) == (i % 2 == 0);
+        if (isNew) current.engine->setup(44100.0);
+        else api.setup(old.engine, 44100.0);
+        const auto t0 = Clock::now();
+        if (isNew) current.engine->setup(sampleRate);
+        else api.setup(old.engine, sampleRate);
+        t[isNew ? 0 : 1] = std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+      newSetup.push_back(t[0]);
+      oldSetup.push_back(t[1]);
+      setupRatio.push_back(t[1] / t[0]);
+    }
+  }
+  std::printf("  %-22s %-9s %10.1f %10.1f %8.3fx  (milliseconds, median)\n", "set-up at 48 kHz", "",
+              median(oldSetup) * 1e3, median(newSetup) * 1e3, median(setupRatio));
+  return allSame;
+}
+#else
+bool pairedFigures(bool)
+{
+  std::printf("\nPaired comparison: no baseline engine in this build.\n");
+  return true;
+}
+#endif

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace SomeDSP {
 
@@ -17,6 +19,18 @@ template<size_t N> struct AllpassChain {
   {
     x1.fill(0.0f);
     y1.fill(0.0f);
+  }
+
+  // Every state value is +0: zeros in give +0 out and leave the state as it is.
+  bool isClear() const noexcept
+  {
+    for (size_t i = 0; i < N; ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, &x1[i], sizeof a);
+      std::memcpy(&b, &y1[i], sizeof b);
+      if ((a | b) != 0) return false;
+    }
+    return true;
   }
 
   float process(float x) noexcept
@@ -43,6 +57,8 @@ struct HalfBandDecimator {
     branchA.clear();
     branchB.clear();
   }
+
+  bool isClear() const noexcept { return branchA.isClear() && branchB.isClear(); }
 
   // s0 is the first internal sample of the host frame, s1 the second.
   float process(float s0, float s1) noexcept

@@ -98,7 +98,12 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
     const float u = SomeDSP::uniformFloat(rng);
     // a^curve underflows to 0 for a long decay and a steep curve; with full bounce the divisor
     // would then be 0. Held at 2^-23 the pulses only get very fast.
-    float divisor = 1.0f + control.bounce * (std::pow(a, control.bounceCurve) - 1.0f);
+    // With no bounce the divisor is exactly 1 whenever a^curve is finite, as it is for a <= 1
+    // and a curve >= 0; only then is the power skipped.
+    const bool noBounce =
+      control.bounce == 0.0f && a <= 1.0f && control.bounceCurve >= 0.0f;
+    float divisor =
+      noBounce ? 1.0f : 1.0f + control.bounce * (std::pow(a, control.bounceCurve) - 1.0f);
     if (!(divisor >= epsilon23)) divisor = epsilon23;
     // Past 2^24 a float has no fraction left, so the wrap gives 0 all the same; the limit only
     // keeps infinity (and NaN) out of the phase.
@@ -115,19 +120,27 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
     }
     const float n2 = normal(rng);
 
-    float b = 0.0f;
+    const float noise = (1.0f - m) * n2 * pulseAmp;
     const float density = control.density;
-    if (density >= epsilon23) {
-      // Odd harmonic count up to Nyquist: a band-limited pulse (Dirichlet kernel).
-      const float harmonics = 2.0f * std::floor(0.5f / density) + 1.0f;
-      const float theta = float(SomeDSP::pi) * pulsePhase;
-      const float s = std::sin(theta);
-      // Above Nyquist one harmonic is left and the height would grow with the density without
-      // bound; it is held at its value at the Nyquist limit (see the level bound).
-      const float height = density > 0.5f ? 0.5f : density;
-      b = std::fabs(s) >= epsilon23 ? height * std::sin(harmonics * theta) / s : 1.0f;
+    // With no pulse in the mix, m * b is a zero (b is always finite) that leaves a non-zero
+    // noise term as it is; the pulse is needed only when the noise term is a zero too (the
+    // sign of the sum).
+    if (m == 0.0f && noise != 0.0f) {
+      x += a * noise;
+    } else {
+      float b = 0.0f;
+      if (density >= epsilon23) {
+        // Odd harmonic count up to Nyquist: a band-limited pulse (Dirichlet kernel).
+        const float harmonics = 2.0f * std::floor(0.5f / density) + 1.0f;
+        const float theta = float(SomeDSP::pi) * pulsePhase;
+        const float s = std::sin(theta);
+        // Above Nyquist one harmonic is left and the height would grow with the density
+        // without bound; it is held at its value at the Nyquist limit (see the level bound).
+        const float height = density > 0.5f ? 0.5f : density;
+        b = std::fabs(s) >= epsilon23 ? height * std::sin(harmonics * theta) / s : 1.0f;
+      }
+      x += a * (m * b + noise);
     }
-    x += a * (m * b + (1.0f - m) * n2 * pulseAmp);
   }
 
   return lowpass.lowpass(x, smootherKp);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -17,8 +18,17 @@ void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
   length = size_t(std::max(len, 4.0));
   kernels = &selectLineKernels();
   mixReady = false;
-  delayBuffer.assign(nDelay * length, 0.0f);
-  delayBuffer.shrink_to_fit();
+  try {
+    delayBuffer.allocate(nDelay * length); // the old rings go first
+  } catch (...) {
+    // Left consistent (the shortest rings) for whoever catches the failure.
+    length = 4;
+    delayBuffer.allocate(nDelay * length);
+    writeIndex = 0;
+    written = length;
+    clear();
+    throw;
+  }
   writeIndex = 0;
   written = length; // a fresh ring is all zeros: every slot is valid
   clear();
@@ -33,6 +43,7 @@ void FeedbackDelayNetwork::clear() noexcept
   forgetHeldReads();
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
+  delaysSettled = false;
   written = 0;
   lowpass.clear();
   highpass.clear();
@@ -41,7 +52,7 @@ void FeedbackDelayNetwork::clear() noexcept
 void FeedbackDelayNetwork::clearByWiping()
 {
   clear();
-  std::fill(delayBuffer.begin(), delayBuffer.end(), 0.0f);
+  delayBuffer.zero();
   forgetHeldReads();
   written = length;
 }
@@ -74,12 +85,7 @@ void FeedbackDelayNetwork::buildMatrix(
     const float d = std::sqrt((s - 1.0f + v[0] * v[0]) / 2.0f);
     for (size_t m = 0; m < n; ++m) v[m] /= d;
 
-    // Each column's projection sums over rows in order; the columns run side by side.
-    LineArray p{};
-    for (size_t m = 0; m < n; ++m)
-      for (size_t c = 0; c < nDelay; ++c) p[c] += v[m] * matrix[m][c];
-    for (size_t m = 0; m < n; ++m)
-      for (size_t c = 0; c < nDelay; ++c) matrix[m][c] -= p[c] * v[m];
+    kernels->reflect(matrix[0].data(), v.data(), n);
   }
 
   for (size_t i = 0; i < nDelay; ++i)
@@ -99,6 +105,7 @@ inline float atLeastEpsilon(float x) { return x >= epsilon23 ? x : epsilon23; } 
 void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float overtone,
                                           float hz) noexcept
 {
+  delaysSettled = false;
   delayTarget[line] = clampDelay(
     sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
 }
@@ -106,6 +113,7 @@ void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float o
 void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone,
                                            float hz) noexcept
 {
+  delaysSettled = false;
   const float f = atLeastEpsilon(hz);
   const float maxDelay = float(length - 1);
   for (size_t i = 0; i < nDelay; ++i) {
@@ -117,6 +125,7 @@ void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, flo
                                       float noteHz, float lowpassMul, float highpassMul,
                                       bool resetCurrent) noexcept
 {
+  filtersSettled = false; // the next sample smooths and looks again
   auto clampQ = [](double q) {
     if (!(q >= 0.01)) return 0.01; // NaN too
     return q > 0.70710677 ? 0.70710677 : q;
@@ -163,13 +172,23 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) n
   const size_t w = size_t(writeIndex);
   kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
-  const LineRead read{delayTime.data(),   delayTarget.data(), interpRate,       interpKp,
-                      delayBuffer.data(), int32_t(length),    int32_t(w),       int32_t(written),
-                      heldAge.data(),     heldRead.data()};
-  kernels->read(read, out.data());
+  const bool settled = delaysSettled && std::memcmp(&interpRate, &settledRate, sizeof(float)) == 0
+    && std::memcmp(&interpKp, &settledInterpKp, sizeof(float)) == 0;
+  const LineRead read{delayTime.data(),  delayTarget.data(),  interpRate,     interpKp,
+                      delayBuffer.data(), int32_t(length),     int32_t(w),     int32_t(written),
+                      heldAge.data(),     heldRead.data(),     readAge.data(), readFraction.data(),
+                      settled};
+  delaysSettled = !kernels->read(read, out.data());
+  settledRate = interpRate;
+  settledInterpKp = interpKp;
   writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
+  if (filtersSettled && std::memcmp(&smootherKp, &settledKp, sizeof(float)) == 0) {
+    kernels->filterSettled(lowpass.lines(), highpass.lines(), out.data());
+  } else {
+    filtersSettled = !kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);
+    settledKp = smootherKp;
+  }
 
   // The next sample's product needs only these outputs and the matrix. Started now, its long
   // chains of additions overlap the chain of the output sum, which walks the same lines.

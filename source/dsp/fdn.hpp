@@ -4,6 +4,7 @@
 // `setup`; every other operation is real-time safe.
 #pragma once
 
+#include "common/dsp/largebuffer.hpp"
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
@@ -29,6 +30,7 @@ struct SVFBank {
   alignas(64) LineArray gTarget{};
   alignas(64) LineArray k{};
   alignas(64) LineArray kTarget{};
+  alignas(64) LineArray den{};
 
   void clear()
   {
@@ -38,7 +40,8 @@ struct SVFBank {
 
   SvfLines lines()
   {
-    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(), gTarget.data(), kTarget.data()};
+    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(),
+            gTarget.data(), kTarget.data(), den.data()};
   }
 };
 
@@ -67,7 +70,11 @@ public:
   // Delay of one line for overtone `overtone` of frequency `hz`, clamped to the ring.
   void setDelayTarget(size_t line, float sampleRate, float overtone, float hz) noexcept;
   void setDelayTargets(float sampleRate, const LineArray &overtone, float hz) noexcept;
-  void setDelayTimesToTargets() noexcept { delayTime = delayTarget; }
+  void setDelayTimesToTargets() noexcept
+  {
+    delayTime = delayTarget;
+    delaysSettled = false;
+  }
 
   // Per-line lowpass and highpass coefficients for note frequency `noteHz`; the cutoffs are
   // multiplied by `lowpassMul` and `highpassMul` (the envelope's modulation).
@@ -77,7 +84,7 @@ public:
   float process(float x, float feedback, float smootherKp) noexcept;
 
   size_t ringLength() const { return length; }
-  size_t bufferBytes() const { return delayBuffer.capacity() * sizeof(float); }
+  size_t bufferBytes() const { return delayBuffer.bytes(); }
   const LineArray &currentOutput() const { return lineOutput[bufferIndex]; }
   // What line `line` holds `age` samples before the newest write (0 where cleared).
   float ringSample(size_t line, size_t age) const;
@@ -92,7 +99,7 @@ private:
   alignas(64) std::array<LineArray, nDelay> column{};
   // The 64 rings interleaved: slot s of line i at s * 64 + i. One write is a contiguous row,
   // and the reads of short delays stay within a few pages.
-  std::vector<float> delayBuffer;
+  SomeDSP::LargeBuffer delayBuffer;
   uint64_t written = 0; // slots written since the last clear, at most `length`
   size_t length = 4;
   const LineKernels *kernels = &portableLineKernels;
@@ -100,9 +107,20 @@ private:
   // valid until the matrix or the outputs change another way.
   alignas(64) LineArray mixed{};
   bool mixReady = false;
+  // The last smoothing step of both banks, at `settledKp`, changed no bit: until the targets
+  // or the coefficient change, the next would not either.
+  bool filtersSettled = false;
+  float settledKp = 0.0f;
   // Last read of each line; see `LineRead`. Forgotten whenever the rings change another way.
   alignas(64) std::array<int32_t, nDelay> heldAge = noHeldAge();
   alignas(64) LineArray heldRead{};
+  // Whole and fractional delays of the last read; valid for the next one while the glide
+  // stands still at `settledRate` and `settledInterpKp`.
+  alignas(64) std::array<int32_t, nDelay> readAge{};
+  alignas(64) LineArray readFraction{};
+  bool delaysSettled = false;
+  float settledRate = 0.0f;
+  float settledInterpKp = 0.0f;
   static std::array<int32_t, nDelay> noHeldAge()
   {
     std::array<int32_t, nDelay> a;

@@ -9,7 +9,7 @@ namespace Steinberg {
 namespace Synth {
 
 const LineKernels portableLineKernels = {
-  mixSumBody<32>, finishMixBody, readLinesBody, filterBody,
+  mixSumBody<32>, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
   SomeDSP::SimdLevel::baseline};
 
 #if defined(VANTREL_X86_KERNELS)

@@ -21,6 +21,7 @@ struct SvfLines {
   float *k;
   const float *gTarget;
   const float *kTarget;
+  float *den; // 1 + g (g + k), stored by every smoothing pass
 };
 
 // Glide of the delay times, then the two reads per line around the fractional delay.
@@ -37,6 +38,12 @@ struct LineRead {
   // `read`; the next read takes its older sample from them where the delay is unchanged.
   int32_t *heldAge;
   float *heldRead;
+  // Whole and fractional delay of each line. Written by a read that glides; with `settled`
+  // (the last glide changed no bit, nothing has changed since) the glide is skipped and they
+  // are used as they are.
+  int32_t *age;
+  float *fraction;
+  bool settled;
 };
 
 struct LineKernels {
@@ -46,9 +53,17 @@ struct LineKernels {
   // the ring's row `ringRow`.
   float (*mixSum)(const float *column, const float *prev, float *acc);
   void (*finishMix)(const float *acc, float feedback, float x, float *out, float *ringRow);
-  void (*read)(const LineRead &read, float *out);
-  // Lowpass, then highpass of every line, in place; the two banks must not overlap.
-  void (*filter)(const SvfLines &lowpass, const SvfLines &highpass, float *x, float kp);
+  // Returns whether the glide changed any delay time.
+  bool (*read)(const LineRead &read, float *out);
+  // Lowpass, then highpass of every line, in place; the two banks must not overlap. Returns
+  // whether the coefficient smoothing changed any bit.
+  bool (*filter)(const SvfLines &lowpass, const SvfLines &highpass, float *x, float kp);
+  // The same once the smoothing has stopped changing anything: no smoothing, stored
+  // denominators.
+  void (*filterSettled)(const SvfLines &lowpass, const SvfLines &highpass, float *x);
+  // matrix -= (v^T matrix) v over its leading n rows (row-major, 64 columns); the column
+  // sums run over the rows in order.
+  void (*reflect)(float *matrix, const float *v, size_t n);
   SomeDSP::SimdLevel level;
 };
 

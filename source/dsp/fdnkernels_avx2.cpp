@@ -8,7 +8,7 @@ namespace Synth {
 
 extern const LineKernels avx2LineKernels;
 const LineKernels avx2LineKernels = {
-  mixSumBody<64>, finishMixBody, readLinesBody, filterBody,
+  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
   SomeDSP::SimdLevel::avx2};
 
 } // namespace Synth

@@ -8,7 +8,7 @@ namespace Synth {
 
 extern const LineKernels avx512LineKernels;
 const LineKernels avx512LineKernels = {
-  mixSumBody<64>, finishMixBody, readLinesBody, filterBody,
+  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
   SomeDSP::SimdLevel::avx512};
 
 } // namespace Synth

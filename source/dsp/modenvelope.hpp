@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -32,6 +33,10 @@ struct ModEnvelope {
   int32_t interpolation = pchip;
   uint32_t length = 1; // internal samples
   int32_t position = 0;
+  // Bumped whenever the points or the interpolation change; each table remembers the count
+  // it was built at, and a rebuild that would give the same table is skipped.
+  uint64_t pointsVersion = 1;
+  std::array<uint64_t, 2> tableVersion{};
 
   float &point(int i) { return pointStore[size_t(i + 1)]; }
   float point(int i) const { return pointStore[size_t(i + 1)]; }
@@ -40,9 +45,17 @@ struct ModEnvelope {
   template<typename Getter>
   void setPoints(int32_t interpolationType, Getter &&pointValue) noexcept
   {
-    interpolation = interpolationType < 0 ? 0 : (interpolationType > 2 ? 2 : interpolationType);
-    for (int i = 0; i < int(nPoint) - 1; ++i) point(i) = pointValue(i);
+    const int32_t type =
+      interpolationType < 0 ? 0 : (interpolationType > 2 ? 2 : interpolationType);
+    bool changed = type != interpolation;
+    interpolation = type;
+    for (int i = 0; i < int(nPoint) - 1; ++i) {
+      const float v = pointValue(i);
+      changed = changed || std::memcmp(&v, &point(i), sizeof v) != 0;
+      point(i) = v;
+    }
     point(int(nPoint) - 1) = 0.0f;
+    if (changed) ++pointsVersion;
   }
 
   void noteOn(float seconds, float sampleRate) noexcept
@@ -93,6 +106,7 @@ struct ModEnvelope {
       }
     }
     table[tableSize] = 0.0f;
+    tableVersion[t] = pointsVersion;
   }
 
   void refresh() noexcept
@@ -100,7 +114,7 @@ struct ModEnvelope {
     if (++refreshCounter > refreshPeriod) {
       tableIndex ^= 1;
       refreshCounter = 0;
-      buildTable(tableIndex);
+      if (tableVersion[tableIndex] != pointsVersion) buildTable(tableIndex);
     }
     crossfade = float(refreshCounter) / float(refreshPeriod);
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -155,6 +156,20 @@ void SynthEngine::handleEvent(const NoteEvent &event) noexcept
   else noteOff(event);
 }
 
+bool SynthEngine::isSilentAtRest() const noexcept
+{
+  if (voice.state != Voice::resting || isTransitioning) return false;
+  // The gain stands still (its next step changes no bit) and a silent frame times it is +0.
+  const float g = outputGain.value;
+  const float next = g + smoother.kp * (outputGain.target - g);
+  const float silent = 0.0f * g;
+  uint32_t gBits, nextBits, silentBits;
+  std::memcpy(&gBits, &g, sizeof g);
+  std::memcpy(&nextBits, &next, sizeof next);
+  std::memcpy(&silentBits, &silent, sizeof silent);
+  return gBits == nextBits && silentBits == 0 && decimator.isClear();
+}
+
 void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
@@ -173,6 +188,14 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcep
     size_t j = i;
     for (; j > 0 && noteEvents[j - 1].frame > event.frame; --j) noteEvents[j] = noteEvents[j - 1];
     noteEvents[j] = event;
+  }
+
+  if (frameCount > 0 && noteEvents.empty() && isSilentAtRest()) {
+    // Every frame would be +0 and leave all state as it is.
+    frame[0] = frame[1] = 0.0f;
+    if (out0) std::fill(out0, out0 + frameCount, 0.0f);
+    if (out1) std::fill(out1, out1 + frameCount, 0.0f);
+    return;
   }
 
   size_t nextEvent = 0;

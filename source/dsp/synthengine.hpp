@@ -72,6 +72,9 @@ private:
   void releaseAll() noexcept;
   float gainRaw() const noexcept;
   void clearOutputState() noexcept;
+  // Resting, nothing left to fade, a settled gain and a decimator at zero: a block without
+  // events renders +0 throughout and changes no state.
+  bool isSilentAtRest() const noexcept;
 
   std::vector<NoteEvent> noteEvents;
   std::vector<HeldNote> heldNotes;

@@ -2,6 +2,7 @@
 #include "voice.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -64,6 +65,7 @@ double Voice::computeReferenceHz() const noexcept
 void Voice::setPairs(float fs, Apply apply) noexcept
 {
   const bool both = apply == Apply::both;
+  pairsSettled = false;
   auto set = [&](SomeDSP::Smoothed &pair, float value) {
     if (both) pair.reset(value);
     else pair.push(value);
@@ -252,12 +254,23 @@ void Voice::release(float sampleRate) noexcept
 void Voice::smoothAll() noexcept
 {
   const float kp = smoother.kp;
-  for (auto *pair :
-       {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
-        &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
-        &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
-        &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp})
-    pair->process(kp);
+  if (!(pairsSettled && std::memcmp(&kp, &pairsKp, sizeof kp) == 0)) {
+    uint32_t moved = 0;
+    for (auto *pair :
+         {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
+          &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
+          &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
+          &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp}) {
+      uint32_t before, after;
+      std::memcpy(&before, &pair->value, sizeof before);
+      pair->process(kp);
+      std::memcpy(&after, &pair->value, sizeof after);
+      moved |= before ^ after;
+    }
+    // A step that changed no bit repeats itself until a target or the coefficient changes.
+    pairsSettled = moved == 0;
+    pairsKp = kp;
+  }
   pitchRatio.value += slideKp * (pitchRatio.target - pitchRatio.value);
 }
 
@@ -282,8 +295,9 @@ float Voice::process(float sampleRate) noexcept
 
   float y = x;
   if (fdnEnable) {
-    float f = referenceHz.value * pitchRatio.value
-      * std::exp2(e * pitchModAmount.value / equalTemperament);
+    // 2^0 is exactly 1: no power while the envelope does not move the pitch.
+    const float octaves = e * pitchModAmount.value / equalTemperament;
+    float f = referenceHz.value * pitchRatio.value * (octaves == 0.0f ? 1.0f : std::exp2(octaves));
     if (!(f >= epsilon23)) f = epsilon23;
     // The series only changes while its inputs move; a settled note skips 64 divisions.
     const DelayKey key{overtoneOffset.value, overtoneMul.value,

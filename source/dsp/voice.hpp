@@ -113,6 +113,10 @@ private:
         && hz == o.hz;
     }
   };
+  // The last smoothing step of the 21 pairs, at `pairsKp`, changed no bit.
+  bool pairsSettled = false;
+  float pairsKp = 0.0f;
+
   DelayKey delayKey{};
   bool delayKeyValid = false;
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/dsp/decimator.hpp"
 #include "common/dsp/filter.hpp"
+#include "common/dsp/largebuffer.hpp"
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 using namespace SomeDSP;
@@ -185,4 +187,40 @@ TEST(Random, UniformIntegerBoundsAndFullRange)
   }
   for (int c : histogram) EXPECT_NEAR(c, 10000, 500);
   EXPECT_EQ(uniformUInt(a, 5, 5), 5u);
+}
+
+TEST(LargeBuffer, ZeroedAlignedAndRetakenWhole)
+{
+  SomeDSP::LargeBuffer buffer;
+  EXPECT_EQ(buffer.data(), nullptr);
+  for (size_t count : {size_t(1), size_t(1000), size_t(3) << 20, size_t(5)}) {
+    buffer.allocate(count);
+    ASSERT_NE(buffer.data(), nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % SomeDSP::LargeBuffer::alignment, 0u);
+    EXPECT_EQ(buffer.size(), count);
+    EXPECT_GE(buffer.bytes(), count * sizeof(float));
+    EXPECT_EQ(buffer.bytes() % SomeDSP::LargeBuffer::alignment, 0u);
+    for (size_t i = 0; i < count; i += 997) ASSERT_EQ(buffer[i], 0.0f) << count << " " << i;
+    EXPECT_EQ(buffer[count - 1], 0.0f);
+    buffer[count - 1] = 2.0f; // the next allocation must not keep it
+  }
+  SomeDSP::LargeBuffer copy(buffer);
+  EXPECT_NE(copy.data(), buffer.data());
+  EXPECT_EQ(copy.size(), buffer.size());
+  EXPECT_EQ(copy[4], 2.0f);
+  copy.zero();
+  EXPECT_EQ(copy[4], 0.0f);
+  buffer.release();
+  EXPECT_EQ(buffer.data(), nullptr);
+  EXPECT_EQ(buffer.size(), 0u);
+  buffer.allocate(0);
+  EXPECT_EQ(buffer.data(), nullptr);
+
+  // Sizes no system gives: refused with bad_alloc, and nothing is left held.
+  buffer.allocate(16);
+  for (size_t count : {SIZE_MAX / 2, size_t(1) << 46}) {
+    EXPECT_THROW(buffer.allocate(count), std::bad_alloc) << count;
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.size(), 0u);
+  }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -298,3 +300,47 @@ TEST(Engine, PulsesAboveNyquistKeepTheExcitationLevelBound)
     EXPECT_GT(peak, 0.01) << pitch; // the pulses still sound
   }
 }
+
+#if defined(__linux__)
+#if defined(__has_feature)
+  #define VANTREL_CLANG_TSAN __has_feature(thread_sanitizer)
+#else
+  #define VANTREL_CLANG_TSAN 0
+#endif
+namespace {
+// A figure of this process's /proc status in bytes ("VmHWM:" peak resident since the last
+// `resetPeakResident`, "VmRSS:" resident now), or 0.
+size_t residentBytes(const char *field)
+{
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    size_t kib = 0;
+    if (key == field && status >> kib) return kib * 1024;
+  }
+  return 0;
+}
+bool resetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+} // namespace
+
+// A new set-up gives back the old rings before it takes the new ones: the peak never holds
+// both sets.
+TEST(Engine, NewSetUpNeverHoldsTwoSetsOfRings)
+{
+#if defined(__SANITIZE_THREAD__) || VANTREL_CLANG_TSAN
+  GTEST_SKIP() << "the thread sanitizer's shadow memory multiplies the resident size";
+#endif
+  auto engine = std::make_unique<SynthEngine>();
+  engine->setup(24000.0);
+  const size_t before = residentBytes("VmRSS:");
+  if (!resetPeakResident() || before == 0 || residentBytes("VmHWM:") == 0)
+    GTEST_SKIP() << "no peak resident figure here";
+  engine->setup(48000.0);
+  const size_t newRings = engine->getVoice().fdn.bufferBytes();
+  ASSERT_GT(newRings, size_t(90) << 20);
+  const size_t growth = residentBytes("VmHWM:") - before;
+  // Both sets together would add the new rings in full; one at a time adds half of them.
+  EXPECT_LT(growth, newRings * 3 / 4) << growth << " of " << newRings;
+  EXPECT_GT(residentBytes("VmRSS:"), before); // the new rings are in memory, not just reserved
+}
+#endif

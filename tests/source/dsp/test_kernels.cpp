@@ -52,10 +52,13 @@ struct KernelCase {
   std::vector<float> delayTarget = std::vector<float>(nDelay);
   std::vector<float> ring;
   std::vector<int32_t> heldAge = std::vector<int32_t>(nDelay);
+  std::vector<int32_t> age = std::vector<int32_t>(nDelay);
+  std::vector<float> fraction = std::vector<float>(nDelay);
   std::vector<float> heldRead = std::vector<float>(nDelay);
-  std::vector<float> svf[12]; // ic1eq, ic2eq, g, k, gTarget, kTarget of each bank
+  std::vector<float> svf[14]; // ic1eq, ic2eq, g, k, gTarget, kTarget, den of each bank
   int32_t length = 0, writeSlot = 0, valid = 0;
   float sum = 0.0f;
+  bool moved = false, glided = false;
 
   explicit KernelCase(uint32_t seed)
   {
@@ -87,18 +90,19 @@ struct KernelCase {
       heldRead[i] = u(-1.0f, 1.0f);
     }
     prev[9] = 1e-30f;
-    for (size_t b = 0; b < 12; ++b) {
+    for (size_t b = 0; b < 14; ++b) {
       svf[b].resize(nDelay);
-      for (auto &v : svf[b]) v = b % 6 < 2 ? u(-1.0f, 1.0f) : u(0.0f, 3.0f);
+      for (auto &v : svf[b]) v = b % 7 < 2 ? u(-1.0f, 1.0f) : u(0.0f, 3.0f);
     }
     svf[2][11] = svf[4][11]; // settled lines
-    svf[9][12] = svf[11][12];
+    svf[10][12] = svf[12][12];
   }
 
   SvfLines bank(size_t b)
   {
-    auto *v = svf + 6 * b;
-    return {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+    auto *v = svf + 7 * b;
+    return {v[0].data(), v[1].data(), v[2].data(), v[3].data(),
+            v[4].data(), v[5].data(), v[6].data()};
   }
 
   void run(const LineKernels &k, float feedback, float kp)
@@ -108,12 +112,19 @@ struct KernelCase {
     k.finishMix(acc.data(), feedback, x[0], mixed.data(), row.data());
     for (size_t i = 0; i < nDelay; ++i) mixed[i] += row[i] * 0.5f;
     prev = mixed;
-    const LineRead read{delayTime.data(), delayTarget.data(), 0.7f, 0.3f, ring.data(),
-                        length,           writeSlot,          valid,
-                        heldAge.data(),   heldRead.data()};
-    k.read(read, x.data());
-    for (size_t i = 0; i < nDelay; ++i) x[i] += mixed[i];
-    k.filter(bank(0), bank(1), x.data(), kp);
+    const LineRead read{delayTime.data(), delayTarget.data(), 0.7f,        0.3f, ring.data(),
+                        length,           writeSlot,          valid,       heldAge.data(),
+                        heldRead.data(),  age.data(),         fraction.data(), false};
+    glided = k.read(read, x.data());
+    // Again on the delays just found, without the glide, a slot later.
+    LineRead again = read;
+    again.settled = true;
+    again.writeSlot = (writeSlot + 1) % length;
+    std::vector<float> y(nDelay);
+    k.read(again, y.data());
+    for (size_t i = 0; i < nDelay; ++i) x[i] += mixed[i] + 0.5f * y[i];
+    moved = k.filter(bank(0), bank(1), x.data(), kp);
+    k.filterSettled(bank(0), bank(1), x.data()); // on the denominators just stored
   }
 
   bool operator==(const KernelCase &o) const
@@ -121,8 +132,10 @@ struct KernelCase {
     bool same = sameBits(&sum, &o.sum, 1) && sameBits(prev.data(), o.prev.data(), nDelay)
       && sameBits(x.data(), o.x.data(), nDelay)
       && sameBits(delayTime.data(), o.delayTime.data(), nDelay)
-      && sameBits(heldRead.data(), o.heldRead.data(), nDelay) && heldAge == o.heldAge;
-    for (size_t b = 0; b < 12; ++b)
+      && sameBits(heldRead.data(), o.heldRead.data(), nDelay) && heldAge == o.heldAge
+      && age == o.age && sameBits(fraction.data(), o.fraction.data(), nDelay);
+    same = same && moved == o.moved && glided == o.glided;
+    for (size_t b = 0; b < 14; ++b)
       same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
     return same;
   }
