@@ -14,7 +14,7 @@ PACKAGES=(
   libsndfile1-dev libsmf-dev
   libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
-  xvfb x11-apps imagemagick
+  xvfb x11-apps imagemagick sox
   ardour
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )

@@ -279,6 +279,91 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
   }
 }
 
+// Presets by name: the factory set from the build tree and the user's own folder, which a
+// scratch HOME stands in for.
+TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
+{
+  const auto dir = scratch();
+  const fs::path user = dir / "home" / ".vst3" / "presets" / "Mirelo" / "Vantrel";
+  fs::create_directories(user);
+  const fs::path crash = fs::path(VANTREL_PRESET_DIR) / "Cymbals - Crash.vstpreset";
+  ASSERT_TRUE(fs::exists(crash));
+  fs::copy_file(crash, user / "Mine - Mellow.vstpreset");
+  fs::copy_file(crash, user / "Mine - Crash.vstpreset");
+  const char *oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", (dir / "home").c_str(), 1);
+
+  auto run = render("--list-presets", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.errorText;
+  std::ifstream listing(dir / "stdout.txt");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(listing, line);) names.push_back(line.substr(0, line.find('\t')));
+  EXPECT_GE(names.size(), 18u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const char *name : {"Cymbals - Crash", "Hats - Closed", "Mine - Mellow"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+  // A full name, a unique short name in any case, and the file itself give the same sound.
+  ASSERT_TRUE(writeMidi(dir / "in.mid"));
+  const std::string shortRender = "-q -r 22050 -t 0 \"" + (dir / "in.mid").string() + "\" ";
+  const auto byFile = dir / "file.wav";
+  ASSERT_EQ(render(shortRender + "-l \"" + crash.string() + "\" -o \"" + byFile.string() + "\"", dir).exitCode, 0);
+  for (const char *name : {"\"Cymbals - Crash\"", "\"cymbals - crash\"", "\"Mellow\""}) {
+    SCOPED_TRACE(name);
+    const auto out = dir / "named.wav";
+    run = render(shortRender + "--preset " + std::string(name) + " -o \"" + out.string() + "\"", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.errorText;
+    EXPECT_EQ(readAudio(out).samples, readAudio(byFile).samples);
+  }
+
+  const struct {
+    const char *arguments;
+    const char *message;
+  } refused[] = {
+    {"--preset Crash", "ambiguous"}, // the factory's and the user's
+    {"--preset Nothing", "no preset named 'Nothing'"},
+    {"--preset Mellow -l x.vstpreset", "either --load-state or --preset"},
+  };
+  for (const auto &k : refused) {
+    SCOPED_TRACE(k.arguments);
+    run = render(std::string("-q ") + k.arguments + " -o \"" + (dir / "x.wav").string() + "\"", dir);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errorText.find(k.message), std::string::npos) << run.errorText;
+    EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+  }
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The demo phrase rings from its first strike to its end: no gated gaps between the notes.
+TEST(Demo, APhraseAcrossPresetsThatRingsThrough)
+{
+#ifdef VANTREL_SANITIZED
+  GTEST_SKIP() << "ten instances over the whole phrase: the plain build renders it";
+#endif
+  const auto dir = scratch();
+  const auto out = dir / "demo.wav";
+  const std::string command = std::string("\"") + VANTREL_DEMO_PATH + "\" -o \"" + out.string()
+                              + "\" > \"" + (dir / "stdout.txt").string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto audio = readAudio(out);
+  ASSERT_EQ(audio.channels, 2);
+  ASSERT_EQ(audio.rate, 48000);
+  EXPECT_TRUE(audio.finite());
+  EXPECT_NEAR(20.0 * std::log10(audio.peak()), -1.0, 0.01);
+  const size_t frames = audio.samples.size() / 2;
+  ASSERT_GT(frames, size_t(12 * 48000));
+  const size_t window = 4800; // 100 ms
+  double quietest = 0;
+  for (size_t at = 0; at + window <= size_t(12 * 48000); at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) sum += double(audio.samples[2 * i]) * audio.samples[2 * i];
+    const double db = 10.0 * std::log10(sum / double(window) + 1e-30);
+    quietest = at == 0 ? db : std::min(quietest, db);
+  }
+  EXPECT_GT(quietest, -50.0) << "a gap in the phrase";
+}
+
 TEST(Render, DamagedMidiFilesAreRefusedWithOneLine)
 {
   const auto dir = scratch();

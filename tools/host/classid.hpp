@@ -5,6 +5,7 @@
 // the SDK's own conversion gives the same text on every platform.
 #pragma once
 
+#include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -20,16 +21,30 @@ inline std::string classIdHex(const Steinberg::TUID cid)
   return text;
 }
 
-// The first audio processor class of `factory`, or an empty string.
-inline std::string processorClassId(Steinberg::IPluginFactory *factory)
+// The first audio processor class of `factory`; false when it has none.
+inline bool firstProcessorClass(Steinberg::IPluginFactory *factory, Steinberg::PClassInfo &info)
 {
   for (Steinberg::int32 i = 0; factory && i < factory->countClasses(); ++i) {
-    Steinberg::PClassInfo info{};
     if (factory->getClassInfo(i, &info) == Steinberg::kResultOk
         && std::string(info.category) == kVstAudioEffectClass)
-      return classIdHex(info.cid);
+      return true;
   }
-  return {};
+  return false;
+}
+
+// The first audio processor class of `factory` as hex, or an empty string.
+inline std::string processorClassId(Steinberg::IPluginFactory *factory)
+{
+  Steinberg::PClassInfo info{};
+  return firstProcessorClass(factory, info) ? classIdHex(info.cid) : std::string();
+}
+
+// The same class as presets name it (invalid when there is none).
+inline Steinberg::FUID processorClassUid(Steinberg::IPluginFactory *factory)
+{
+  Steinberg::PClassInfo info{};
+  return firstProcessorClass(factory, info) ? Steinberg::FUID::fromTUID(info.cid)
+                                            : Steinberg::FUID();
 }
 
 } // namespace Host

@@ -4,8 +4,11 @@
 #include "fileio.hpp"
 #include "noteschedule.hpp"
 
+#include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/presetlocations.hpp"
+#include "host/toolpaths.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -25,9 +28,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VANTREL_DEFAULT_PLUGIN
-  #define VANTREL_DEFAULT_PLUGIN ""
-#endif
 
 using namespace Steinberg;
 using namespace Vantrel;
@@ -61,6 +61,8 @@ struct Options {
   double maxLengthSecond = defaultMaxLengthSecond;
   std::vector<ParameterSetting> settings;
   std::string loadState;
+  std::string preset;
+  bool listPresets = false;
   std::string saveState;
   bool quiet = false;
 };
@@ -79,6 +81,9 @@ void usage(FILE *to)
     "  -s, --set ID=VALUE        set a parameter in its own unit (ID is its identifier or number)\n"
     "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
     "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
+    "  -P, --preset NAME         load the preset NAME (\"Cymbals - Crash\" or just \"Crash\")\n"
+    "                            from the build tree or the VST 3 preset folders\n"
+    "      --list-presets        print the presets found there and exit\n"
     "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
     "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
     "  -m, --max-length SECONDS  refuse renders longer than this (last event plus tail),\n"
@@ -152,6 +157,10 @@ Options parseOptions(int argc, char **argv)
       parseSetting(needValue(i, a), true);
     } else if (a == "-l" || a == "--load-state") {
       o.loadState = needValue(i, a);
+    } else if (a == "-P" || a == "--preset") {
+      o.preset = needValue(i, a);
+    } else if (a == "--list-presets") {
+      o.listPresets = true;
     } else if (a == "-w" || a == "--save-state") {
       o.saveState = needValue(i, a);
     } else if (a == "-t" || a == "--tail") {
@@ -171,9 +180,10 @@ Options parseOptions(int argc, char **argv)
       fail("more than one input file given", 2);
     }
   }
+  if (!o.preset.empty() && !o.loadState.empty())
+    fail("give either --load-state or --preset, not both", 2);
   if (o.plugin.empty()) {
-    const char *env = std::getenv("VANTREL_PLUGIN");
-    o.plugin = env && *env ? env : VANTREL_DEFAULT_PLUGIN;
+    o.plugin = Host::defaultPluginPath();
   }
   if (o.plugin.empty()) fail("no plug-in given (use --plugin)", 2);
   return o;
@@ -205,17 +215,6 @@ bool findParameter(Vst::IEditController *controller, const std::string &name, Vs
     }
   }
   return false;
-}
-
-FUID processorClassId(IPluginFactory *factory)
-{
-  for (int32 i = 0; i < factory->countClasses(); ++i) {
-    PClassInfo info;
-    if (factory->getClassInfo(i, &info) == kResultOk
-        && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-      return FUID::fromTUID(info.cid);
-  }
-  return FUID();
 }
 
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
@@ -318,7 +317,19 @@ private:
 
 int run(int argc, char **argv)
 {
-  const Options options = parseOptions(argc, argv);
+  Options options = parseOptions(argc, argv);
+  const auto presetFolders = Host::toolPresetFolders();
+  if (options.listPresets) {
+    for (const auto &p : Host::listPresets(presetFolders))
+      std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
+    return 0;
+  }
+  if (!options.preset.empty()) {
+    Host::PresetFile found;
+    std::string error;
+    if (!Host::findPreset(presetFolders, options.preset, found, error)) fail(error, 2);
+    options.loadState = found.path;
+  }
 
   std::vector<Render::TimedEvent> events;
   std::string error;
@@ -358,7 +369,7 @@ int run(int argc, char **argv)
   if (!module) fail(error);
   auto instance = Host::PluginInstance::create(*module, error);
   if (!instance) fail(error);
-  const FUID classId = processorClassId(module->factory());
+  const FUID classId = Host::processorClassUid(module->factory());
   auto *controller = instance->controller();
   FUnknownPtr<Vst::IMidiMapping> mapping(controller);
 

@@ -3,9 +3,10 @@
 # Vantrel in Ardour 7, headless. Runs in a scratch HOME so the user's own configuration and
 # plug-in caches are never touched.
 #   ardourtest.sh scan    <bundle> <scratch dir>   the scanner lists the instrument
-#   ardourtest.sh session <bundle> <scratch dir>   play, change, save, reload in a session
+#   ardourtest.sh session <bundle> <scratch dir> <built presets> <preset sources>
+#                         factory presets listed and loaded; play, change, save, reload
 set -euo pipefail
-mode=$1 bundle=$2 scratch=$3
+mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 libs=/usr/lib/ardour7
 scanner=$libs/ardour-vst3-scanner
@@ -53,8 +54,14 @@ case $mode in
     echo PASS
     ;;
   session)
+    # The user's VST 3 preset folder, where Ardour looks (it reads no subfolders).
+    folder=$HOME/.vst3/presets/Mirelo/Vantrel
+    mkdir -p "$folder"
+    cp "$presets"/*.vstpreset "$folder/"
+    (cd "$folder" && ls -1 -- *.vstpreset | sed 's/\.vstpreset$//') >"$scratch/preset-names.txt"
     for phase in create reload; do
-      output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session.lua" "$phase" "$scratch/session" 2>&1) \
+      output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session.lua" "$phase" "$scratch/session" \
+                 "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" 2>&1) \
         && status=0 || status=$?
       echo "$output" | grep -v '^Butler drops pool trash$' || true
       if [ "$status" -ne 0 ] || ! grep -qx 'PASS' <<<"$output"; then

@@ -1,14 +1,17 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Headless Ardour session with Vantrel on a MIDI track: the instrument is found from the scan
--- cache, sounds when played, and a changed parameter survives saving and reloading.
--- Usage: ardour7-lua session.lua create|reload <session folder>
+-- cache, Ardour lists its factory presets from the user's VST 3 preset folder and loads one
+-- (the parameters then read as the preset's source says), it sounds when played, and the
+-- loaded preset and a changed parameter survive saving and reloading.
+-- Usage: ardour7-lua session.lua create|reload <session folder> <preset names file> <source>
 -- Ardour's headless interpreter cannot reopen a session in the process that closed one (it
 -- crashes restarting its engine), so saving and reloading are two runs of this script.
-local mode, folder = arg[1], arg[2]
-if (mode ~= "create" and mode ~= "reload") or not folder then
-  print("usage: session.lua create|reload <session folder>")
+local mode, folder, namesFile, sourceFile = arg[1], arg[2], arg[3], arg[4]
+if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile then
+  print("usage: session.lua create|reload <session folder> <preset names file> <source>")
   os.exit(2)
 end
+local presetName = "Cymbals - Crash" -- the source file given
 local name = "vantrel"
 local gainValue = 0.25 -- normalized `gain`, far from its default of 0.5
 
@@ -26,6 +29,36 @@ end
 
 local function isFinite(x) return x == x and x ~= math.huge and x ~= -math.huge end
 
+-- The preset's source: identifier = value in the parameter's own unit, as Ardour shows them.
+local function sourceValues()
+  local values = {}
+  for line in io.lines(sourceFile) do
+    local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
+    if id then values[id] = tonumber(value) end
+  end
+  return values
+end
+
+-- Every parameter against the preset: the source's value, or the default read before loading.
+local function checkPresetValues(plugin, defaults)
+  local p = plugin:to_insert():plugin(0)
+  local wanted = sourceValues()
+  local listed, mismatches = 0, 0
+  for i = 0, p:parameter_count() - 1 do
+    local label = p:parameter_label(i)
+    local expected = wanted[label]
+    if expected then listed = listed + 1 else expected = defaults[i] end
+    local value = ARDOUR.LuaAPI.get_processor_param(plugin, i, true)
+    if math.abs(value - expected) > 1e-5 * math.max(1, math.abs(expected)) then
+      print(string.format("  %s reads %.9g, the preset says %.9g", label, value, expected))
+      mismatches = mismatches + 1
+    end
+  end
+  local count = 0
+  for _ in pairs(wanted) do count = count + 1 end
+  check(listed == count, "all " .. count .. " settings of the source are parameters")
+  check(mismatches == 0, "every parameter reads as the preset says")
+end
 local function vantrelOf(route)
   local i = 0
   while true do
@@ -81,6 +114,34 @@ if mode == "create" then
   check(insert:plugin(0):get_info().creator == "Mirelo", "vendor is Mirelo")
   check(insert:plugin(0):parameter_count() == 449, "449 parameters")
 
+  -- The factory presets, as Ardour lists them for the instrument.
+  local expectedNames = {}
+  for name in io.lines(namesFile) do expectedNames[name] = true end
+  local listed, found = 0, 0
+  for info in ARDOUR.LuaAPI.list_plugins():iter() do
+    if info.name == "Vantrel" and info.type == ARDOUR.PluginType.VST3 then
+      for preset in info:get_presets(false):iter() do
+        listed = listed + 1
+        if expectedNames[preset.label] and preset.valid then found = found + 1 end
+      end
+    end
+  end
+  local total = 0
+  for _ in pairs(expectedNames) do total = total + 1 end
+  print(string.format("presets listed: %d, factory presets: %d", listed, total))
+  check(total >= 16 and found == total and listed == total, "Ardour lists every factory preset")
+
+  local defaults = {}
+  for i = 0, insert:plugin(0):parameter_count() - 1 do
+    defaults[i] = ARDOUR.LuaAPI.get_processor_param(plugin, i, true)
+  end
+  local record = insert:plugin(0):preset_by_label(presetName)
+  check(record ~= nil, "preset '" .. presetName .. "' found by its name")
+  check(insert:plugin(0):load_preset(record), "preset loaded")
+  ARDOUR.LuaAPI.usleep(100000)
+  check(insert:plugin(0):last_preset().label == presetName, "Ardour names the loaded preset")
+  checkPresetValues(plugin, defaults)
+
   -- A MIDI track's meter lists its MIDI stream first, then the audio channels, in dBFS.
   meter = track:peak_meter()
   meter:set_meter_type(ARDOUR.MeterType.MeterPeak)
@@ -110,6 +171,8 @@ else
   local value = ARDOUR.LuaAPI.get_processor_param(plugin, 1, true)
   print(string.format("gain after reload: %.6f", value))
   check(math.abs(value - gainValue) < 1e-6, "changed gain restored")
+  local octave = ARDOUR.LuaAPI.get_processor_param(plugin, 4, true)
+  check(octave == sourceValues().octave, "the preset's octave restored")
 
   insert = plugin:to_insert()
   meter = route:peak_meter()

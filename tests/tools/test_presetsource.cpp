@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Preset sources: values in each parameter's own unit become the store's normalized values,
+// and anything a build must not accept is refused with its file and line.
+#include "preset/presetsource.hpp"
+
+#include "source/parameter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace Steinberg::Synth;
+using Vantrel::Preset::Source;
+
+TEST(PresetSource, ValuesInTheirOwnUnitBecomeTheStoresValues)
+{
+  Source source;
+  std::string error;
+  ASSERT_TRUE(Vantrel::Preset::parse("# A test bell.\n"
+                                     "gain = 0.5\n"
+                                     "  octave=9  \n"
+                                     "\n"
+                                     "# a comment between settings\n"
+                                     "gateReleaseSecond = 2.5\n"
+                                     "fdnLowpassCutoffSemi = -12\n"
+                                     "lowpassCutoffSemi7 = 3\n",
+                                     "bell.txt", source, error))
+    << error;
+  EXPECT_EQ(source.description, "A test bell.");
+  ASSERT_EQ(source.settings.size(), 5u);
+
+  // The blob, decoded by a store, reads the raw values back.
+  const auto blob = Vantrel::Preset::stateBlob(source);
+  ASSERT_EQ(blob.size(), stateBlobBytes);
+  GlobalParameter store;
+  auto isInteger = [](uint32_t id) { return parameterRow(id).scale.kind == ValueKind::integer; };
+  auto rawOf = [&](uint32_t id) {
+    size_t offset = 0;
+    for (uint32_t i = 0; i < id; ++i) offset += isInteger(i) ? 4 : 8;
+    if (isInteger(id)) {
+      uint32_t v;
+      std::memcpy(&v, blob.data() + offset, 4);
+      store.value[id]->setFromInt(v);
+    } else {
+      double v;
+      std::memcpy(&v, blob.data() + offset, 8);
+      store.value[id]->setFromNormalized(v);
+    }
+    return store.value[id]->getDouble();
+  };
+  using namespace ParameterID;
+  EXPECT_NEAR(rawOf(gain), 0.5, 1e-12);
+  EXPECT_EQ(rawOf(octave), 9.0);
+  EXPECT_NEAR(rawOf(gateReleaseSecond), 2.5, 1e-12);
+  EXPECT_NEAR(rawOf(fdnLowpassCutoffSemi), -12.0, 1e-12);
+  EXPECT_NEAR(rawOf(lowpassCutoffSemi0 + 7), 3.0, 1e-12);
+  EXPECT_NEAR(rawOf(gateAttackSecond), 0.01, 1e-12); // untouched: its default
+}
+
+TEST(PresetSource, RefusesWhatABuildMustNotAccept)
+{
+  struct Case {
+    const char *text;
+    const char *message; // expected in the error, after "p.txt:<line>: "
+    int line;
+  };
+  const Case cases[] = {
+    {"# d\ngain = 0.5\nnoSuchThing = 1\n", "unknown parameter 'noSuchThing'", 3},
+    {"# d\ngain 0.5\n", "expected 'identifier = value'", 2},
+    {"# d\ngain = loud\n", "'loud' is not a number", 2},
+    {"# d\ngain = 0.5dB\n", "'0.5dB' is not a number", 2},
+    {"# d\ngain = nan\n", "is not a number", 2},
+    {"# d\ngain =\n", "is not a number", 2},
+    {"# d\ngain = 2000\n", "outside its range 0 .. 1000", 2},
+    {"# d\nfdnLowpassCutoffSemi = -121\n", "outside its range -120 .. 200", 2},
+    {"# d\noscDecay = 0\n", "outside its range 0.0001 .. 100", 2},
+    {"# d\noctave = 17\n", "outside its range 0 .. 16", 2},
+    {"# d\noctave = 9.5\n", "takes whole numbers only", 2},
+    {"# d\noctave = 12\n", "is its default; leave it out", 2},
+    {"# d\ngain = 0.5\n\ngain = 0.25\n", "'gain' is already set on line 2", 4},
+    {"gain = 0.5\n", "no description", 1},
+  };
+  for (const auto &c : cases) {
+    Source source;
+    std::string error;
+    EXPECT_FALSE(Vantrel::Preset::parse(c.text, "p.txt", source, error)) << c.text;
+    const std::string where = "p.txt:" + std::to_string(c.line) + ": ";
+    EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// The build runs the compiler; a refused source must fail it and leave no preset behind.
+TEST(PresetCompiler, ABadSourceFailsTheBuildStepAndLeavesNoFile)
+{
+  const std::string dir = VANTREL_SCRATCH_DIR;
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  const std::string source = dir + "/Bad.txt", output = dir + "/Bad.vstpreset";
+  std::ofstream(output) << "stale";
+  std::ofstream(source) << "# bad\nfdnFeedback = 2\n";
+  const std::string command = std::string("'") + VANTREL_PRESET_COMPILER + "' '" + source + "' '"
+                              + output + "' Test 2>'" + dir + "/error.txt'";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream errorText(dir + "/error.txt");
+  std::string line;
+  std::getline(errorText, line);
+  EXPECT_NE(line.find("Bad.txt:2: 'fdnFeedback' = 2 is outside its range"), std::string::npos)
+    << line;
+  EXPECT_FALSE(std::ifstream(output).good());
+
+  std::ofstream(source) << "# good\nfdnFeedback = 0.5\n";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream built(output, std::ios::binary);
+  char header[4] = {};
+  built.read(header, 4);
+  EXPECT_EQ(std::string(header, 4), "VST3");
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Plays one note through a plug-in instance, as a host would, and returns the left channel.
+#pragma once
+
+#include "host/plugininstance.hpp"
+
+#include <string>
+#include <vector>
+
+namespace Vantrel {
+namespace Measure {
+
+struct Note {
+  int pitch = 60;
+  double velocity = 1.0;
+  double holdSecond = 1.0;   // note-on to note-off
+  double lengthSecond = 4.0; // the whole render, from the note-on
+};
+
+// Restarts the instance (a clean engine) at `sampleRate` and renders the note. The instance
+// keeps whatever state was loaded into it.
+std::vector<float> renderNote(Host::PluginInstance &instance, const Note &note,
+                              double sampleRate = 48000.0);
+
+// Loads a .vstpreset for processor class `classId` into the processor and the controller.
+// False and a line in `error`.
+bool loadPreset(Host::PluginInstance &instance, const Steinberg::FUID &classId,
+                const std::string &path, std::string &error);
+
+} // namespace Measure
+} // namespace Vantrel
