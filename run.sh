@@ -62,8 +62,22 @@ fuzz_suite() {
 # Windows x64 with mingw-w64; its tests run under wine, in a wine prefix inside build-win.
 WINDOWS_ARGS=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 
+# The factory presets compiled by the Windows build (through wine) are the Linux build's bytes.
+windows_presets_match() {
+  cmake --build build-win -j "$JOBS" --target vantrel_presets
+  local count=0 f
+  for f in build/vst3-presets/*.vstpreset; do
+    cmp "$f" "build-win/vst3-presets/${f##*/}" || { echo "FAIL: ${f##*/} differs on Windows"; return 1; }
+    count=$((count + 1))
+  done
+  [ "$count" -gt 0 ] || { echo "FAIL: no presets built"; return 1; }
+  [ "$(ls build-win/vst3-presets | wc -l)" -eq "$count" ] || { echo "FAIL: preset lists differ"; return 1; }
+  echo "Windows presets: $count files identical to the Linux build's"
+}
+
 run_windows_suite() {
   local status=0
+  windows_presets_match || status=$?
   run_suite build-win || status=$?
   cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
   cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
@@ -91,8 +105,10 @@ case "${1:-build}" in
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
     cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
-    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot
+    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot vantrel_presets
+    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
+    echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
   *)
     echo "usage: $0 [build|test|windows]" >&2
