@@ -2,6 +2,7 @@
 // The audio processor through the module boundary: buses, life cycle, the process call's edge
 // cases, parameter changes, notes and state.
 #include "hostfixture.hpp"
+#include "host/processdata.hpp"
 
 #include <limits>
 
@@ -35,6 +36,27 @@ std::string text16(const char16 *s)
   for (size_t i = 0; s[i] != 0; ++i) out.push_back(char(s[i]));
   return out;
 }
+
+// A 64-frame stereo block whose buffers start full of 1s, so a block left unwritten shows.
+struct StaleBlock {
+  StaleBlock()
+  {
+    std::fill(std::begin(left), std::end(left), 1.0f);
+    std::fill(std::begin(right), std::end(right), 1.0f);
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+  }
+  bool silent() const
+  {
+    auto zero = [](float x) { return x == 0.0f; };
+    return std::all_of(std::begin(left), std::end(left), zero) &&
+           std::all_of(std::begin(right), std::end(right), zero);
+  }
+  float left[64], right[64];
+  float *channels[2] = {left, right};
+  Vst::AudioBusBuffers bus;
+  Vst::ProcessData data = Vantrel::Host::outputBlock(64, bus);
+};
 
 using ProcessorTest = HostTest;
 
@@ -182,24 +204,13 @@ TEST_F(ProcessorTest, ProcessBeforeActivationIsNotInitializedButKeepsParameters)
 {
   Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 48000.0};
   ASSERT_EQ(instance->processor()->setupProcessing(setup), kResultOk);
-  float left[64] = {}, right[64] = {};
-  float *channels[2] = {left, right};
-  Vst::AudioBusBuffers bus;
-  bus.numChannels = 2;
-  bus.channelBuffers32 = channels;
-  Vst::ProcessData data;
-  data.numSamples = 64;
-  data.numOutputs = 1;
-  data.outputs = &bus;
-  std::fill(std::begin(left), std::end(left), 1.0f);
-  std::fill(std::begin(right), std::end(right), 1.0f);
+  StaleBlock block;
   instance->queueParameter(1, 0.125);
-  EXPECT_EQ(instance->processRaw(data), kNotInitialized);
+  EXPECT_EQ(instance->processRaw(block.data), kNotInitialized);
   EXPECT_NEAR(blobValue(stateOf(*instance), 1), 0.125, 1e-12);
   // Whatever the host then plays is silence, not its own stale buffer.
-  EXPECT_TRUE(std::all_of(std::begin(left), std::end(left), [](float x) { return x == 0.0f; }));
-  EXPECT_TRUE(std::all_of(std::begin(right), std::end(right), [](float x) { return x == 0.0f; }));
-  EXPECT_EQ(bus.silenceFlags, 3u);
+  EXPECT_TRUE(block.silent());
+  EXPECT_EQ(block.bus.silenceFlags, 3u);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -235,27 +246,16 @@ TEST_F(ProcessorTest, RingsThatDoNotFitAreReportedAndLeaveSilence)
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 384000.0}; // 786 MB of rings
     if (p->setupProcessing(setup) != kResultOk) _exit(12);
     if (c->setActive(true) != kOutOfMemory) _exit(13);
-    float left[64], right[64];
-    std::fill(std::begin(left), std::end(left), 1.0f);
-    std::fill(std::begin(right), std::end(right), 1.0f);
-    float *channels[2] = {left, right};
-    Vst::AudioBusBuffers bus;
-    bus.numChannels = 2;
-    bus.channelBuffers32 = channels;
-    Vst::ProcessData data;
-    data.numSamples = 64;
-    data.numOutputs = 1;
-    data.outputs = &bus;
-    if (instance->processRaw(data) != kNotInitialized) _exit(14);
-    for (int i = 0; i < 64; ++i)
-      if (left[i] != 0.0f || right[i] != 0.0f) _exit(15);
+    StaleBlock block;
+    if (instance->processRaw(block.data) != kNotInitialized) _exit(14);
+    if (!block.silent()) _exit(15);
 
     if (setrlimit(RLIMIT_AS, &old) != 0) _exit(16);
     if (c->setActive(true) != kResultOk) _exit(17);
     instance->noteOn(0, 60, 1.0f);
-    if (instance->processRaw(data) != kResultOk) _exit(18);
+    if (instance->processRaw(block.data) != kResultOk) _exit(18);
     double energy = 0;
-    for (int i = 0; i < 64; ++i) energy += double(left[i]) * left[i];
+    for (float x : block.left) energy += double(x) * x;
     _exit(std::isfinite(energy) && energy > 0 ? 0 : 19);
   }
   int status = 0;
