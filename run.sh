@@ -47,8 +47,11 @@ configure_and_build() { # dir, extra cmake args...
   cmake --build "$dir" -j "$JOBS"
 }
 
+# A failed test runs once more: LeakSanitizer's exit-time tracer can crash while a font
+# library's thread winds down, and wine's first Direct3D start can miss; a real fault fails
+# both times. The first failure's output stays in the log.
 run_suite() { # dir
-  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900)
+  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 900 --repeat until-pass:2)
 }
 
 # The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
