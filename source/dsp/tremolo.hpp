@@ -20,6 +20,10 @@ struct Tremolo {
   std::vector<float> buffer;
   float mod1 = 0.0f;
   float mod2 = 0.0f;
+  // Every sample written since the buffer was last zeroed was within historyLimit.
+  bool historyLimited = true;
+  static constexpr float historyLimit = 1e30f;
+  static constexpr float gainLimit = 1e6f;
 
   void setup(float sampleRate, float maxDelaySecond)
   {
@@ -27,12 +31,14 @@ struct Tremolo {
     const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
     buffer.assign(size_t(std::max(len, 4.0)), 0.0f);
     writeIndex = 0;
+    historyLimited = true;
   }
 
   void clear(float delayOffset) noexcept
   {
     offset = delayOffset;
     std::fill(buffer.begin(), buffer.end(), 0.0f);
+    historyLimited = true;
     mod1 = mod2 = 0.0f;
   }
 
@@ -45,6 +51,18 @@ struct Tremolo {
     offset += offsetKp * (delayOffset - offset);
 
     const size_t size = buffer.size();
+    historyLimited = historyLimited && std::fabs(y) <= historyLimit; // NaN too
+    const float gain = 1.0f + depth * (mod2 - 1.0f);
+    if (mix == 0.0f && y != 0.0f && historyLimited && std::fabs(gain) <= gainLimit) {
+      // Without mix the wet term only counts when it is not finite, or when y is a zero (whose
+      // sum takes its sign from the term). Every read lies within historyLimit, so the term is
+      // at most 3 * gainLimit * historyLimit + |y|: y is what the whole formula gives.
+      const size_t w = size_t(writeIndex);
+      buffer[w] = y;
+      writeIndex = w + 1 >= size ? 0 : w + 1;
+      return y;
+    }
+
     float d = (offset + mod2) * delaySamples;
     const float maxDelay = float(size - 1);
     if (!(d >= 0.0f)) d = 0.0f; // NaN too
@@ -62,7 +80,6 @@ struct Tremolo {
     writeIndex = w + 1 >= size ? 0 : w + 1;
 
     const float delayed = r0 + fr * (r1 - r0);
-    const float gain = 1.0f + depth * (mod2 - 1.0f);
     return y + mix * (gain * delayed - y);
   }
 };

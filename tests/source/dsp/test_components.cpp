@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/dsp/denormal.hpp"
 #include "source/dsp/fdn.hpp"
 #include "source/dsp/modenvelope.hpp"
 #include "source/dsp/tremolo.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using namespace Steinberg::Synth;
 
@@ -341,6 +345,99 @@ TEST(ModEnvelope, CurveChangeArrivesOverTheRefreshPeriod)
   EXPECT_LE(largestStep, 0.75f / 512.0f * 1.01f);
   EXPECT_GT(settledAt, 511);
   EXPECT_LT(settledAt, 1030);
+}
+
+namespace {
+// The tremolo's formula taken in full every sample, to hold its zero-mix shortcut to the bits.
+struct FullTremolo {
+  Tremolo t;
+  float process(float y, float x, float kp, float delayOffset, float delaySamples, float depth,
+                float mix)
+  {
+    t.mod1 += kp * (x - t.mod1);
+    t.mod2 += kp * (t.mod1 - t.mod2);
+    t.offset += t.offsetKp * (delayOffset - t.offset);
+    const size_t size = t.buffer.size();
+    float d = (t.offset + t.mod2) * delaySamples;
+    if (!(d >= 0.0f)) d = 0.0f;
+    if (d > float(size - 1)) d = float(size - 1);
+    const size_t n = std::min(size_t(d), size - 1);
+    const float fr = d - float(n);
+    const size_t w = size_t(t.writeIndex);
+    t.buffer[w] = y;
+    const size_t i0 = w >= n ? w - n : w + size - n;
+    const size_t i1 = i0 == 0 ? size - 1 : i0 - 1;
+    const float r0 = t.buffer[i0];
+    const float r1 = t.buffer[i1];
+    t.writeIndex = w + 1 >= size ? 0 : w + 1;
+    const float delayed = r0 + fr * (r1 - r0);
+    const float gain = 1.0f + depth * (t.mod2 - 1.0f);
+    return y + mix * (gain * delayed - y);
+  }
+};
+
+uint32_t bitsOf(float v)
+{
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+} // namespace
+
+// With the mix at zero the wet term is skipped while it cannot matter. Zeros of either sign,
+// a history or a gain large enough to overflow the wet term, and non-finite samples must still
+// come out as the whole formula has them.
+TEST(Tremolo, ZeroMixGivesTheBitsOfTheWholeFormula)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char *name;
+    std::vector<float> y;
+    float depth, mix;
+  };
+  const Case cases[] = {
+    {"ordinary", {0.3f, -0.2f, 0.7f, 1e-3f, -0.9f}, 0.5f, 0.0f},
+    {"signed zeros", {-0.0f, 0.0f, 0.5f, -0.0f, -0.25f, 0.0f, -0.0f}, 0.5f, -0.0f},
+    {"huge history", {1e35f, -3e38f, 0.5f, 0.25f, 1e-30f, -0.5f}, 3.0f, 0.0f},
+    {"huge gain", {1e29f, 0.5f, -1e29f, 0.25f}, 1e12f, 0.0f},
+    {"not finite", {0.5f, inf, 0.25f, nan, -inf, 0.125f}, 0.5f, 0.0f},
+    {"subnormal", {1e-40f, -1e-41f, 0.5f, -1e-40f}, 0.5f, 0.0f},
+  };
+  // As the engine runs it (subnormals flushed) and as plain arithmetic has it.
+  for (const bool flush : {true, false}) {
+  std::optional<SomeDSP::ScopedNoDenormals> mode;
+  if (flush) mode.emplace();
+  for (const Case &c : cases) {
+    Tremolo fast;
+    FullTremolo full;
+    for (Tremolo *t : {&fast, &full.t}) {
+      t->setup(1000.0f, 0.1f);
+      t->clear(0.2f);
+    }
+    // Each sample is read back at several delays, the current slot among them.
+    for (int n = 0; n < 400; ++n) {
+      const float y = c.y[size_t(n) % c.y.size()];
+      const float x = float(n % 7) * 0.1f;
+      const float delay = float(n % 5) * 7.0f;
+      const float a = fast.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
+      const float b = full.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
+      ASSERT_EQ(bitsOf(a), bitsOf(b))
+        << c.name << (flush ? ", flushing" : "") << ", sample " << n << ": " << a << " vs " << b;
+    }
+    EXPECT_EQ(fast.writeIndex, full.t.writeIndex) << c.name;
+    EXPECT_EQ(0, std::memcmp(fast.buffer.data(), full.t.buffer.data(),
+                             fast.buffer.size() * sizeof(float)))
+      << c.name;
+    // A clear forgets the huge history: the shortcut applies again.
+    fast.clear(0.2f);
+    full.t.clear(0.2f);
+    for (int n = 0; n < 50; ++n)
+      ASSERT_EQ(bitsOf(fast.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)),
+                bitsOf(full.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)))
+        << c.name << " after a clear, sample " << n;
+  }
+  }
 }
 
 TEST(Tremolo, MixZeroPassesDryAndDelayStaysInBuffer)
