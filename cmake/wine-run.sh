@@ -14,29 +14,9 @@ fi
 prefix=$1
 shift
 
-find_tool() { # name, fallback path
-  command -v "$1" 2>/dev/null || { [ -x "$2" ] && echo "$2"; } || true
-}
-wine=$(find_tool wine64 /usr/lib/wine/wine64)
-[ -n "$wine" ] || wine=$(find_tool wine /usr/bin/wine)
-# Debian's wineserver script adds -p0, which would end the server with every program.
-server=$(find_tool /usr/lib/wine/wineserver64 "")
-[ -n "$server" ] || server=$(find_tool wineserver /usr/lib/wine/wineserver)
-if [ -z "$wine" ] || [ -z "$server" ]; then
-  echo "$0: wine not found (Debian: apt-get install wine64)" >&2
-  exit 127
-fi
-
-mkdir -p "$prefix/home"
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$prefix/home"
-# No Mono or Gecko installer, no desktop menu entries, no window system.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/wine-env.sh"
+# No window system.
 unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME
-
-if [ "$1" = "--stop" ]; then
-  "$server" -k >/dev/null 2>&1 || true
-  exit 0
-fi
 
 # One starter at a time: tests run in parallel. The lock's descriptor is closed for the server
 # and services, or they would hold the lock as long as they live.

@@ -14,21 +14,10 @@ if [ $# -lt 2 ]; then
 fi
 prefix=$1
 shift
-wine=$(command -v wine64 2>/dev/null || command -v wine 2>/dev/null || true)
-[ -n "$wine" ] || { [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64; } || true
-server=$(command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver)
-if [ -z "$wine" ] || ! command -v Xvfb >/dev/null 2>&1; then
-  echo "$0: wine or Xvfb not found (Debian: apt-get install wine64 xvfb)" >&2
+. "$(dirname "$0")/wine-env.sh"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "$0: Xvfb not found (Debian: apt-get install xvfb)" >&2
   exit 127
-fi
-mkdir -p "$prefix/home"
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$prefix/home"
-# No Mono or Gecko installer, no desktop menu entries.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
-
-if [ "$1" = "--stop" ]; then
-  "$server" -k >/dev/null 2>&1 || true
-  exit 0
 fi
 
 exec 9>"$prefix/.x11-lock"
