@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include "common/dsp/floatbits.hpp"
 
 namespace SomeDSP {
 
@@ -24,12 +24,8 @@ template<size_t N> struct AllpassChain {
   // Every state value is +0: zeros in give +0 out and leave the state as it is.
   bool isClear() const noexcept
   {
-    for (size_t i = 0; i < N; ++i) {
-      uint32_t a, b;
-      std::memcpy(&a, &x1[i], sizeof a);
-      std::memcpy(&b, &y1[i], sizeof b);
-      if ((a | b) != 0) return false;
-    }
+    for (size_t i = 0; i < N; ++i)
+      if ((bitsOf(x1[i]) | bitsOf(y1[i])) != 0) return false;
     return true;
   }
 

@@ -2,10 +2,10 @@
 #include "fdn.hpp"
 
 #include "common/dsp/filter.hpp"
+#include "common/dsp/floatbits.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -172,8 +172,8 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) n
   const size_t w = size_t(writeIndex);
   kernels->finishMix(mixed.data(), feedback, x, out.data(), delayBuffer.data() + w * nDelay);
   if (written < length) ++written;
-  const bool settled = delaysSettled && std::memcmp(&interpRate, &settledRate, sizeof(float)) == 0
-    && std::memcmp(&interpKp, &settledInterpKp, sizeof(float)) == 0;
+  const bool settled = delaysSettled && SomeDSP::sameBits(interpRate, settledRate)
+    && SomeDSP::sameBits(interpKp, settledInterpKp);
   const LineRead read{delayTime.data(),  delayTarget.data(),  interpRate,     interpKp,
                       delayBuffer.data(), int32_t(length),     int32_t(w),     int32_t(written),
                       heldAge.data(),     heldRead.data(),     readAge.data(), readFraction.data(),
@@ -183,7 +183,7 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) n
   settledInterpKp = interpKp;
   writeIndex = w + 1 >= length ? 0 : w + 1;
 
-  if (filtersSettled && std::memcmp(&smootherKp, &settledKp, sizeof(float)) == 0) {
+  if (filtersSettled && SomeDSP::sameBits(smootherKp, settledKp)) {
     kernels->filterSettled(lowpass.lines(), highpass.lines(), out.data());
   } else {
     filtersSettled = !kernels->filter(lowpass.lines(), highpass.lines(), out.data(), smootherKp);

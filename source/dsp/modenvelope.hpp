@@ -4,12 +4,12 @@
 // Real-time safe.
 #pragma once
 
+#include "common/dsp/floatbits.hpp"
 #include "source/parametertable.hpp"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -51,7 +51,7 @@ struct ModEnvelope {
     interpolation = type;
     for (int i = 0; i < int(nPoint) - 1; ++i) {
       const float v = pointValue(i);
-      changed = changed || std::memcmp(&v, &point(i), sizeof v) != 0;
+      changed = changed || !SomeDSP::sameBits(v, point(i));
       point(i) = v;
     }
     point(int(nPoint) - 1) = 0.0f;

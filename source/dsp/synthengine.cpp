@@ -2,10 +2,10 @@
 #include "synthengine.hpp"
 
 #include "common/dsp/denormal.hpp"
+#include "common/dsp/floatbits.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -163,12 +163,7 @@ bool SynthEngine::isSilentAtRest() const noexcept
   // The gain stands still (its next step changes no bit) and a silent frame times it is +0.
   const float g = outputGain.value;
   const float next = g + smoother.kp * (outputGain.target - g);
-  const float silent = 0.0f * g;
-  uint32_t gBits, nextBits, silentBits;
-  std::memcpy(&gBits, &g, sizeof g);
-  std::memcpy(&nextBits, &next, sizeof next);
-  std::memcpy(&silentBits, &silent, sizeof silent);
-  return gBits == nextBits && silentBits == 0 && decimator.isClear();
+  return SomeDSP::sameBits(g, next) && SomeDSP::bitsOf(0.0f * g) == 0 && decimator.isClear();
 }
 
 void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcept

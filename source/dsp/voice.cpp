@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "voice.hpp"
 
+#include "common/dsp/floatbits.hpp"
+
 #include <cmath>
-#include <cstring>
 
 namespace Steinberg {
 namespace Synth {
@@ -254,18 +255,16 @@ void Voice::release(float sampleRate) noexcept
 void Voice::smoothAll() noexcept
 {
   const float kp = smoother.kp;
-  if (!(pairsSettled && std::memcmp(&kp, &pairsKp, sizeof kp) == 0)) {
+  if (!(pairsSettled && SomeDSP::sameBits(kp, pairsKp))) {
     uint32_t moved = 0;
     for (auto *pair :
          {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
           &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
           &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
           &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp}) {
-      uint32_t before, after;
-      std::memcpy(&before, &pair->value, sizeof before);
+      const uint32_t before = SomeDSP::bitsOf(pair->value);
       pair->process(kp);
-      std::memcpy(&after, &pair->value, sizeof after);
-      moved |= before ^ after;
+      moved |= before ^ SomeDSP::bitsOf(pair->value);
     }
     // A step that changed no bit repeats itself until a target or the coefficient changes.
     pairsSettled = moved == 0;

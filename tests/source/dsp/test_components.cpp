@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/dsp/denormal.hpp"
+#include "common/dsp/floatbits.hpp"
 #include "source/dsp/fdn.hpp"
 #include "source/dsp/modenvelope.hpp"
 #include "source/dsp/tremolo.hpp"
@@ -375,13 +376,6 @@ struct FullTremolo {
     return y + mix * (gain * delayed - y);
   }
 };
-
-uint32_t bitsOf(float v)
-{
-  uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
 } // namespace
 
 // With the mix at zero the wet term is skipped while it cannot matter. Zeros of either sign,
@@ -422,7 +416,7 @@ TEST(Tremolo, ZeroMixGivesTheBitsOfTheWholeFormula)
       const float delay = float(n % 5) * 7.0f;
       const float a = fast.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
       const float b = full.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
-      ASSERT_EQ(bitsOf(a), bitsOf(b))
+      ASSERT_EQ(SomeDSP::bitsOf(a), SomeDSP::bitsOf(b))
         << c.name << (flush ? ", flushing" : "") << ", sample " << n << ": " << a << " vs " << b;
     }
     EXPECT_EQ(fast.writeIndex, full.t.writeIndex) << c.name;
@@ -433,8 +427,8 @@ TEST(Tremolo, ZeroMixGivesTheBitsOfTheWholeFormula)
     fast.clear(0.2f);
     full.t.clear(0.2f);
     for (int n = 0; n < 50; ++n)
-      ASSERT_EQ(bitsOf(fast.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)),
-                bitsOf(full.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)))
+      ASSERT_EQ(SomeDSP::bitsOf(fast.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)),
+                SomeDSP::bitsOf(full.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)))
         << c.name << " after a clear, sample " << n;
   }
   }
