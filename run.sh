@@ -78,6 +78,31 @@ windows_presets_match() {
   echo "Windows presets: $count files identical to the Linux build's"
 }
 
+# What `./run.sh windows` makes: the whole bundle and the factory presets.
+windows_bundle() {
+  cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
+  cmake --build build-win -j "$JOBS" --target vantrel_bundle vantrel_presets
+  cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+  cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+}
+
+# The bundle holds everything the README lists for it.
+windows_bundle_complete() {
+  local bundle=${1:-build-win}/Vantrel.vst3/Contents missing=0 f
+  local cid
+  cid=$(sed -n 's/.*"CID": "\([0-9A-F]\{32\}\)".*/\1/p' "$bundle/Resources/moduleinfo.json" 2>/dev/null | head -1)
+  for f in x86_64-win/Vantrel.vst3 Resources/moduleinfo.json \
+           "Resources/Snapshots/${cid}_snapshot.png" "Resources/Snapshots/${cid}_snapshot_2.0x.png" \
+           Resources/Tinos-Regular.ttf Resources/Tinos-Bold.ttf Resources/Tinos-Italic.ttf \
+           Resources/Tinos-BoldItalic.ttf Resources/Tinos-COPYRIGHT.txt; do
+    [ -s "$bundle/$f" ] || { echo "FAIL: the Windows bundle has no $f"; missing=1; }
+  done
+  grep -q '"Path": "Snapshots/' "$bundle/Resources/moduleinfo.json" 2>/dev/null \
+    || { echo "FAIL: moduleinfo.json lists no snapshot"; missing=1; }
+  [ "$missing" -eq 0 ] && echo "Windows bundle: complete"
+  return $missing
+}
+
 run_windows_suite() {
   local status=0
   windows_presets_match || status=$?
@@ -102,14 +127,15 @@ case "${1:-build}" in
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     fuzz_suite
+    # First exactly what `./run.sh windows` builds, so the bundle it makes is the one checked.
+    windows_bundle
+    windows_bundle_complete
     configure_and_build build-win "${WINDOWS_ARGS[@]}"
     run_windows_suite
     ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
-    cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
-    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot vantrel_presets
-    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    windows_bundle
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;

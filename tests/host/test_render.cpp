@@ -17,6 +17,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -777,6 +778,50 @@ TEST(Render, NotesFromTheCommandLineSoundAsTheSameNotesFromAFile)
   EXPECT_EQ(fromNotes.samples.size(), size_t(2 * 48000));
   EXPECT_GT(fromNotes.peak(), 1e-3);
   EXPECT_EQ(fromNotes.samples, fromFile.samples);
+}
+
+} // namespace
+
+namespace {
+
+// A preset folder that is there but cannot be read is named on standard error; the listing
+// goes on with the other folders. One that is not there at all goes without a word.
+TEST(Render, ListingPresetsNamesAFolderItCannotRead)
+{
+  const auto dir = scratch();
+  const fs::path home = dir / "home";
+  const fs::path mirelo = home / ".vst3" / "presets" / "Mirelo";
+  const fs::path folder = mirelo / "Vantrel";
+  const char *oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  const struct {
+    const char *name;
+    std::function<void()> make;
+    bool named;
+  } cases[] = {
+    {"no folder", [] {}, false},
+    {"a file in its place", [&] { writeBytes(folder, "not a folder"); }, true},
+    {"a link to itself", [&] { fs::create_symlink("Vantrel", folder); }, true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(home);
+    fs::create_directories(mirelo);
+    k.make();
+    const auto run = render("--list-presets", dir);
+    EXPECT_EQ(run.exitCode, 0) << run.errorText;
+    const std::string listing = fileBytes(dir / "stdout.txt");
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 19); // the build tree's
+    if (k.named) {
+      EXPECT_EQ(run.errorText.rfind("vantrel-render: warning: cannot read preset folder " + folder.string() + ": ", 0), 0u)
+        << run.errorText;
+      EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+    } else {
+      EXPECT_EQ(run.errorText, "");
+    }
+  }
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

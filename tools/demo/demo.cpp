@@ -121,6 +121,11 @@ int main(int argc, char **argv)
       return 2;
     }
   }
+  if (!Measure::isSoundFileName(output)) {
+    std::fprintf(stderr, "vantrel-demo: error: the output must be a .wav or a .flac file: %s\n",
+                 output.c_str());
+    return 2;
+  }
   if (plugin.empty()) {
     plugin = Host::defaultPluginPath();
   }
@@ -156,7 +161,7 @@ int main(int argc, char **argv)
   std::vector<float> stereo(size_t(frames) * 2);
   for (size_t i = 0; i < mix.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = float(mix[i] * scale);
 
-  if (!Measure::writeSound(output, stereo, 2, rate)) fail("cannot write " + output);
+  if (!Measure::writeSound(output, stereo, 2, rate, 24, error)) fail(error);
   std::printf("%s: %.1f s, %zu presets, mix peak %.1f dBFS before its -1 dBFS level\n",
               output.c_str(), double(frames) / rate, tracks.size(), 20.0 * std::log10(peak));
   return 0;

@@ -22,8 +22,8 @@ struct Note {
 std::vector<float> renderNote(Host::PluginInstance &instance, const Note &note,
                               double sampleRate = 48000.0);
 
-// Loads a .vstpreset for processor class `classId` into the processor and the controller.
-// False and a line in `error`.
+// Loads a .vstpreset for processor class `classId` into the processor and the controller,
+// through the host library's checked reader. False and a line in `error`.
 bool loadPreset(Host::PluginInstance &instance, const Steinberg::FUID &classId,
                 const std::string &path, std::string &error);
 

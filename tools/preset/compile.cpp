@@ -32,6 +32,7 @@ int main(int argc, char **argv)
       || !Vantrel::Preset::writePresetFile(outputPath, Vantrel::Preset::stateBlob(source), name,
                                            group, error)) {
     std::fprintf(stderr, "vantrel-preset: error: %s\n", error.c_str());
+    // A failed build step leaves no preset behind that could pass for a current one.
     std::remove(outputPath.c_str());
     return 1;
   }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-render: plays a MIDI file (or a built-in phrase) through the real plug-in module and
 // writes the result to a WAV or FLAC file.
-#include "fileio.hpp"
+#include "files/fileio.hpp"
+#include "measure/soundfile.hpp"
 #include "noteschedule.hpp"
 
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/presetfile.hpp"
 #include "host/presetlocations.hpp"
 #include "host/toolpaths.hpp"
 #include "preset/presetsource.hpp"
@@ -15,8 +17,6 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -326,16 +326,13 @@ void listParameters()
 
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
 {
-  std::vector<char> bytes;
   std::string error;
-  if (!Render::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
   if (endsWith(path, ".vstpreset")) {
-    auto stream = Host::makeStream(bytes);
-    if (!Vst::PresetFile::loadPreset(stream, classId, instance.component(),
-                                     instance.controller()))
-      fail("preset " + path + " does not hold a Vantrel state");
+    if (!Host::loadPresetFile(instance, classId, path, error)) fail(error);
     return;
   }
+  std::vector<char> bytes;
+  if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
   if (instance.setState(bytes) != kResultOk)
     fail("state file " + path + " is not a complete Vantrel state");
 }
@@ -343,7 +340,7 @@ void loadState(Host::PluginInstance &instance, const FUID &classId, const std::s
 // The state goes into `file`, opened before rendering so that an unwritable target is found
 // before the work rather than after it.
 void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
-               Render::ReplacingFile &file)
+               Files::ReplacingFile &file)
 {
   std::vector<char> bytes;
   if (endsWith(path, ".vstpreset")) {
@@ -359,69 +356,6 @@ void saveState(Host::PluginInstance &instance, const FUID &classId, const std::s
   if (!file.commit(error)) fail(error);
 }
 
-// libsndfile writes through our own I/O so that every failed write or seek is seen, whatever
-// the library itself reports, and the file appears under its name only when complete.
-class SoundFileWriter {
-public:
-  SoundFileWriter(const std::string &path, SF_INFO &info) : path(path)
-  {
-    std::string error;
-    if (!file.open(path, error)) fail(error);
-    sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sound) fail("cannot write " + path + ": " + sf_strerror(nullptr));
-  }
-  ~SoundFileWriter()
-  {
-    if (sound) sf_close(sound);
-  }
-  SoundFileWriter(const SoundFileWriter &) = delete;
-  SoundFileWriter &operator=(const SoundFileWriter &) = delete;
-
-  SNDFILE *handle() const { return sound; }
-
-  void write(const float *frames, sf_count_t count)
-  {
-    if (sf_writef_float(sound, frames, count) != count || file.failed()) fail(failure());
-  }
-
-  void finish()
-  {
-    const int closed = sf_close(sound);
-    sound = nullptr;
-    std::string error;
-    if (closed != 0) fail("writing " + path + " failed: " + sf_error_number(closed));
-    if (!file.commit(error)) fail(error);
-  }
-
-private:
-  std::string failure()
-  {
-    if (file.failed()) return file.failureMessage(); // names the system's reason
-    return "writing " + path + " failed: " + sf_strerror(sound);
-  }
-
-  static Render::ReplacingFile &of(void *user) { return *static_cast<Render::ReplacingFile *>(user); }
-  static sf_count_t length(void *user) { return of(user).length(); }
-  static sf_count_t seek(sf_count_t offset, int whence, void *user)
-  {
-    return of(user).seek(offset, whence) ? of(user).tell() : -1;
-  }
-  static sf_count_t read(void *data, sf_count_t count, void *user)
-  {
-    return sf_count_t(of(user).read(data, size_t(count)));
-  }
-  static sf_count_t write(const void *data, sf_count_t count, void *user)
-  {
-    return of(user).write(data, size_t(count)) ? count : 0;
-  }
-  static sf_count_t tell(void *user) { return of(user).tell(); }
-
-  SF_VIRTUAL_IO io{&length, &seek, &read, &write, &tell};
-  std::string path;
-  Render::ReplacingFile file;
-  SNDFILE *sound = nullptr;
-};
-
 int run(int argc, char **argv)
 {
   Options options = parseOptions(argc, argv);
@@ -432,15 +366,23 @@ int run(int argc, char **argv)
   std::vector<Preset::Setting> settings;
   for (const auto &s : options.settings) settings.push_back(checkSetting(s));
   const auto presetFolders = Host::toolPresetFolders();
+  std::vector<std::string> unreadable;
+  auto warnUnreadable = [&] {
+    for (const auto &line : unreadable) std::fprintf(stderr, "%s: warning: %s\n", program, line.c_str());
+    unreadable.clear();
+  };
   if (options.listPresets) {
-    for (const auto &p : Host::listPresets(presetFolders))
-      std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
+    const auto presets = Host::listPresets(presetFolders, &unreadable);
+    warnUnreadable();
+    for (const auto &p : presets) std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
     return 0;
   }
   if (!options.preset.empty()) {
     Host::PresetFile found;
     std::string error;
-    if (!Host::findPreset(presetFolders, options.preset, found, error)) fail(error, 2);
+    const bool ok = Host::findPreset(presetFolders, options.preset, found, error, &unreadable);
+    warnUnreadable();
+    if (!ok) fail(error, 2);
     options.loadState = found.path;
   }
 
@@ -471,13 +413,9 @@ int run(int argc, char **argv)
          " (4 GiB at most); write a .flac or render less");
 
   // Both outputs are opened (under temporary names) before any work.
-  SF_INFO info{};
-  info.samplerate = int(std::lround(options.sampleRate));
-  info.channels = 2;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SoundFileWriter file(options.output, info);
-  if (flac) sf_command(file.handle(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  Render::ReplacingFile stateFile;
+  Measure::SoundFileWriter file;
+  if (!file.open(options.output, 2, options.sampleRate, 24, error)) fail(error);
+  Files::ReplacingFile stateFile;
   if (!options.saveState.empty() && !stateFile.open(options.saveState, error)) fail(error);
 
   auto module = Host::PluginModule::load(options.plugin, error);
@@ -542,7 +480,7 @@ int run(int argc, char **argv)
       interleaved[2 * size_t(i)] = l;
       interleaved[2 * size_t(i) + 1] = r;
     }
-    file.write(interleaved.data(), n);
+    if (!file.write(interleaved.data(), n, error)) fail(error);
     if (showProgress) {
       const int percent = int(100 * (start + n) / totalFrames);
       if (percent / 10 != lastPercent / 10) {
@@ -558,7 +496,7 @@ int run(int argc, char **argv)
     = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   if (progressLineOpen) std::fprintf(stderr, "\n");
   progressLineOpen = false;
-  file.finish();
+  if (!file.finish(error)) fail(error);
   instance->stop();
 
   if (!options.saveState.empty()) saveState(*instance, classId, options.saveState, stateFile);

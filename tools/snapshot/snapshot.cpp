@@ -7,9 +7,13 @@
 // the picture is taken, in the order given; --credits clicks the name label, which opens the
 // credit overlay.
 //   vantrel-snapshot [--scale F] --host-snapshot DIRECTORY [MODULE]
-// writes the picture where hosts look for it: DIRECTORY/<processor class ID>_snapshot.png at
-// scale 1, ..._snapshot_<F>x.png (F with one decimal) otherwise.
+// writes the pictures where hosts look for them: DIRECTORY/<processor class ID>_snapshot.png at
+// scale 1 and ..._snapshot_2.0x.png at scale 2; with --scale only the one at F
+// (..._snapshot_<F>x.png, F with one decimal, or the plain name at 1).
+// Every picture is written beside its name and renamed over it only when complete.
 #include "runloop.hpp"
+
+#include "files/fileio.hpp"
 
 #include "common/gui/toolkit/platform/pngfile.hpp"
 
@@ -55,64 +59,24 @@ bool parsePoint(const std::string &text, std::pair<double, double> &point)
   return end != second && *end == 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The picture a host names for the panel at `scale`.
+std::string hostSnapshotName(const std::string &directory, const std::string &cid, double scale)
 {
-  std::vector<std::pair<double, double>> clicks;
-  std::vector<std::string> positional;
-  double scale = 1;
-  std::string snapshotDirectory;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--host-snapshot") {
-      if (i + 1 >= argc) return usage(argv[0]);
-      snapshotDirectory = argv[++i];
-    } else if (arg == "--scale") {
-      if (i + 1 >= argc) return usage(argv[0]);
-      const char *text = argv[++i];
-      char *end = nullptr;
-      scale = std::strtod(text, &end);
-      if (end == text || *end != 0 || !(scale >= 0.5 && scale <= 4)) return usage(argv[0]);
-    } else if (arg == "--credits") {
-      clicks.emplace_back(creditsX, creditsY);
-    } else if (arg == "--click") {
-      std::pair<double, double> point;
-      if (i + 1 >= argc || !parsePoint(argv[++i], point)) return usage(argv[0]);
-      clicks.push_back(point);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage(argv[0]);
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  const bool named = !snapshotDirectory.empty();
-  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u))
-    return usage(argv[0]);
-  std::string output = named ? std::string() : positional[0];
-  std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
-                                                                 : VANTREL_MODULE_PATH;
+  char suffix[32];
+  if (scale == 1)
+    std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
+  else
+    std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
+  return directory + "/" + cid + suffix;
+}
 
+// Opens the editor at `scale`, clicks, and writes what it drew to `output`. 0 on success, else
+// the exit code, with one line on standard error.
+int snapshot(Vantrel::Host::PluginModule &module, double scale,
+             const std::vector<std::pair<double, double>> &clicks, const std::string &output)
+{
   std::string error;
-  auto module = Vantrel::Host::PluginModule::load(modulePath, error);
-  if (!module) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (named) {
-    const std::string cid = Vantrel::Host::processorClassId(module->factory());
-    if (cid.empty()) {
-      std::fprintf(stderr, "the module has no audio processor class\n");
-      return 1;
-    }
-    char suffix[32];
-    if (scale == 1)
-      std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
-    else
-      std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
-    output = snapshotDirectory + "/" + cid + suffix;
-  }
-  auto instance = Vantrel::Host::PluginInstance::create(*module, error);
+  auto instance = Vantrel::Host::PluginInstance::create(module, error);
   if (!instance) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -171,18 +135,82 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "the editor drew nothing\n");
     } else if (!clicked) {
       std::fprintf(stderr, "the editor takes no pointer input\n");
+    } else if (Vantrel::Files::writeThrough(
+                 output,
+                 [&](const std::string &temporary) {
+                   return VSTGUI::Platform::writePNG(temporary, pixels.data(), width, height,
+                                                     size_t(stride));
+                 },
+                 error)) {
+      std::printf("%s: %d x %d\n", output.c_str(), width, height);
+      result = 0;
     } else {
-      if (VSTGUI::Platform::writePNG(output, pixels.data(), width, height, size_t(stride))) {
-        std::printf("%s: %d x %d\n", output.c_str(), width, height);
-        result = 0;
-      } else {
-        std::fprintf(stderr, "could not write %s\n", output.c_str());
-      }
+      std::fprintf(stderr, "%s\n", error.c_str());
     }
     view->removed();
   }
   view->setFrame(nullptr);
   view->release();
-  instance.reset();
   return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  std::vector<std::pair<double, double>> clicks;
+  std::vector<std::string> positional;
+  double scale = 1;
+  bool scaleGiven = false;
+  std::string snapshotDirectory;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--host-snapshot") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      snapshotDirectory = argv[++i];
+    } else if (arg == "--scale") {
+      if (i + 1 >= argc) return usage(argv[0]);
+      const char *text = argv[++i];
+      char *end = nullptr;
+      scale = std::strtod(text, &end);
+      if (end == text || *end != 0 || !(scale >= 0.5 && scale <= 4)) return usage(argv[0]);
+      scaleGiven = true;
+    } else if (arg == "--credits") {
+      clicks.emplace_back(creditsX, creditsY);
+    } else if (arg == "--click") {
+      std::pair<double, double> point;
+      if (i + 1 >= argc || !parsePoint(argv[++i], point)) return usage(argv[0]);
+      clicks.push_back(point);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage(argv[0]);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  const bool named = !snapshotDirectory.empty();
+  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u))
+    return usage(argv[0]);
+  const std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
+                                                                       : VANTREL_MODULE_PATH;
+
+  std::string error;
+  auto module = Vantrel::Host::PluginModule::load(modulePath, error);
+  if (!module) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!named) return snapshot(*module, scale, clicks, positional[0]);
+
+  const std::string cid = Vantrel::Host::processorClassId(module->factory());
+  if (cid.empty()) {
+    std::fprintf(stderr, "the module has no audio processor class\n");
+    return 1;
+  }
+  // Hosts look for the panel at 1x and 2x.
+  const std::vector<double> scales = scaleGiven ? std::vector<double>{scale}
+                                                : std::vector<double>{1.0, 2.0};
+  for (double f : scales)
+    if (const int result = snapshot(*module, f, clicks, hostSnapshotName(snapshotDirectory, cid, f)))
+      return result;
+  return 0;
 }

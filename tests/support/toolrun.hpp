@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Running a command-line tool as a user does, for the tools' tests (POSIX only): a scratch
+// folder per test, the tool's exit code and what it wrote to its two streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace VantrelTest {
+
+namespace fs = std::filesystem;
+
+// An empty folder of the running test's own, under `base`.
+inline fs::path scratchFolder(const fs::path &base)
+{
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = base / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline std::string fileBytes(const fs::path &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const fs::path &path, const std::string &bytes)
+{
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline long lineCount(const std::string &text) { return long(std::count(text.begin(), text.end(), '\n')); }
+
+// "'text'", quoted for the shell.
+inline std::string quoted(const std::string &text)
+{
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct ToolRun {
+  int exitCode; // -1 when the tool died of a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `command` through the shell with its output in `dir` (stdout.txt, stderr.txt). A
+// `fileSizeLimit` (bytes) makes every write past it fail the way a full disk does (EFBIG
+// instead of ENOSPC), without privileges or a special mount. Leaks inside third-party
+// libraries, listed in `leakSuppressions`, are not ours to report.
+inline ToolRun runTool(const std::string &command, const fs::path &dir, rlim_t fileSizeLimit = 0,
+                       const std::string &leakSuppressions = "")
+{
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  std::string line = command + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
+  if (!leakSuppressions.empty())
+    line = "LSAN_OPTIONS=print_suppressions=0:suppressions=" + quoted(leakSuppressions) + " "
+           + line;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (fileSizeLimit) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
+    }
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run the tool"};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(out), fileBytes(err)};
+}
+
+} // namespace VantrelTest
