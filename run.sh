@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   cmake make g++ pkg-config
-  juce-modules-source nlohmann-json3-dev
+  juce-modules-source nlohmann-json3-dev libcli11-dev
   libgtest-dev libbenchmark-dev
   libsndfile1-dev libsmf-dev
   libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
@@ -20,7 +20,7 @@ PACKAGES=(
 )
 # The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
 WINDOWS_PACKAGES=(
-  cmake make juce-modules-source nlohmann-json3-dev
+  cmake make juce-modules-source nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 googletest
   fonts-croscore xvfb
 )

@@ -5,6 +5,7 @@
 #include "noterender.hpp"
 #include "soundfile.hpp"
 
+#include "commandline/commandline.hpp"
 #include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/toolpaths.hpp"
@@ -20,17 +21,10 @@ using namespace Vantrel;
 
 namespace {
 
-const char *const usage
-  = "usage: vantrel-measure [-p PLUGIN] [-w FILE] [--write-seconds S] PRESET.vstpreset...\n"
-    "Plays each preset through the plug-in and prints its figures, one tab-separated line per\n"
-    "preset after a header line.\n"
-    "  -p, --plugin PATH      Vantrel.vst3 bundle or its module; default the built one\n"
-    "                         (or $VANTREL_PLUGIN)\n"
-    "  -w, --write FILE       write the main note's first seconds to FILE (.wav or .flac); with\n"
-    "                         several presets each name goes before the extension (x-Crash.wav)\n"
-    "      --write-seconds S  how many seconds to write, default 4\n"
-    "  -h, --help             this text\n"
-    "The main note is 60 (C4) at velocity 1, held 0.5 s, 6 s rendered at 48 kHz, left channel.\n"
+constexpr const char *program = "vantrel-measure";
+
+const char *const figures
+  = "The main note is 60 (C4) at velocity 1, held 0.5 s, 6 s rendered at 48 kHz, left channel.\n"
     "Figures:\n"
     "  t60_s          decay time: the energy envelope's Schroeder integral, fitted from -5 to\n"
     "                 -25 dB and taken to -60 dB\n"
@@ -68,23 +62,26 @@ int main(int argc, char **argv)
   std::vector<std::string> presets;
   std::string writePath;
   double writeSecond = 4.0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "-p" || a == "--plugin") && i + 1 < argc) plugin = argv[++i];
-    else if ((a == "-w" || a == "--write") && i + 1 < argc) writePath = argv[++i];
-    else if (a == "--write-seconds" && i + 1 < argc) writeSecond = std::atof(argv[++i]);
-    else if (a == "-h" || a == "--help") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fputs(usage, stderr);
-      return 2;
-    } else presets.push_back(a);
-  }
+  CLI::App app{"Plays each preset through the Vantrel plug-in and prints its figures, one "
+               "tab-separated line per preset after a header line.",
+               program};
+  CommandLine::describe(app);
+  app.add_option("presets", presets, "the presets to measure")->type_name("PRESET.vstpreset");
+  app.add_option("-p,--plugin", plugin,
+                 "Vantrel.vst3 bundle or its module; default the built one (or $VANTREL_PLUGIN)")
+    ->type_name("PATH");
+  app.add_option("-w,--write", writePath,
+                 "write the main note's first seconds to FILE (.wav or .flac); with several "
+                 "presets each preset's name goes before the extension (x-Crash.wav)")
+    ->type_name("FILE");
+  app.add_option("--write-seconds", writeSecond, "how many seconds to write")
+    ->type_name("S")->capture_default_str()
+    ->check(CommandLine::within(0.0, 600.0, "the seconds to write"));
+  app.footer(figures);
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
   if (!writePath.empty() && !Measure::isSoundFileName(writePath)) {
-    std::fprintf(stderr, "vantrel-measure: error: the sound file must be a .wav or a .flac file: "
-                         "%s\n", writePath.c_str());
-    return 2;
+    CommandLine::printError(program, "the sound file must be a .wav or a .flac file: " + writePath);
+    return CommandLine::badCommandLine;
   }
   if (plugin.empty()) {
     plugin = Host::defaultPluginPath();
@@ -92,8 +89,8 @@ int main(int argc, char **argv)
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) {
-    std::fprintf(stderr, "vantrel-measure: error: %s\n", error.c_str());
-    return 1;
+    CommandLine::printError(program, error);
+    return CommandLine::failed;
   }
   const auto classId = Host::processorClassUid(module->factory());
 
@@ -103,8 +100,8 @@ int main(int argc, char **argv)
   for (const auto &path : presets) {
     auto instance = Host::PluginInstance::create(*module, error);
     if (!instance || !Measure::loadPreset(*instance, classId, path, error)) {
-      std::fprintf(stderr, "vantrel-measure: error: %s\n", error.c_str());
-      status = 1;
+      CommandLine::printError(program, error);
+      status = CommandLine::failed;
       continue;
     }
     constexpr double rate = 48000.0;
@@ -135,8 +132,8 @@ int main(int argc, char **argv)
       const size_t keep = std::min(signal.size(), size_t(std::max(0.0, writeSecond) * rate));
       if (!Measure::writeSound(out, std::vector<float>(signal.begin(), signal.begin() + long(keep)),
                                1, rate, 16, error)) {
-        std::fprintf(stderr, "vantrel-measure: error: %s\n", error.c_str());
-        status = 1;
+        CommandLine::printError(program, error);
+        status = CommandLine::failed;
       }
     }
     std::printf("%s\t%.2f\t%.1f\t%.0f\t%.0f\t%.0f\t%.0f\t%.2f\t%.0f\t%.1f\t%.1f\t%.2f\t%.1f\n",

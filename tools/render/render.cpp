@@ -12,6 +12,8 @@
 #include "host/presetlocations.hpp"
 #include "host/toolpaths.hpp"
 #include "preset/presetsource.hpp"
+#include "commandline/commandline.hpp"
+#include "source/dsp/synthengine.hpp"
 #include "source/parametertable.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -74,39 +76,6 @@ struct Options {
   bool quiet = false;
 };
 
-void usage(FILE *to)
-{
-  std::fprintf(to,
-    "usage: %s [options] [input.mid]\n"
-    "Renders a Standard MIDI File (or, without one, a built-in demo phrase) through the\n"
-    "Vantrel plug-in to a WAV or FLAC file.\n"
-    "  -o, --output FILE         output file, .wav (32-bit float) or .flac (24-bit); default out.wav\n"
-    "  -r, --rate HZ             sample rate, default 48000\n"
-    "  -b, --block N             block size in samples (1..8192), default 512\n"
-    "  -p, --plugin PATH         Vantrel.vst3 bundle or its module; default the built one\n"
-    "                            (or $VANTREL_PLUGIN)\n"
-    "  -s, --set ID=VALUE        set a parameter to VALUE as the panel shows it (dB for the\n"
-    "                            gains shown in dB, the panel's octave, Hz for A4; ID is the\n"
-    "                            identifier or its number; see --list-parameters)\n"
-    "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
-    "      --list-parameters     print every parameter: identifier, ID, panel label, range,\n"
-    "                            unit and default as the panel shows them, and exit\n"
-    "      --note N[,N...]       play these MIDI notes one after another instead of a file\n"
-    "      --velocity V          their velocity, above 0 up to 1 (default 1)\n"
-    "      --length SECONDS      how long each is held (default 1)\n"
-    "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
-    "  -P, --preset NAME         load the preset NAME (\"Cymbals - Crash\" or just \"Crash\")\n"
-    "                            from the build tree or the VST 3 preset folders\n"
-    "      --list-presets        print the presets found there and exit\n"
-    "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
-    "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
-    "  -m, --max-length SECONDS  refuse renders longer than this (last event plus tail),\n"
-    "                            default 3600\n"
-    "  -q, --quiet               no progress output\n"
-    "  -h, --help                this text\n",
-    program);
-}
-
 // Thrown by `fail` and caught in `main`, so every file being written is cleaned up on the way.
 struct Failure {
   std::string message;
@@ -120,7 +89,7 @@ bool progressLineOpen = false;
 void report(const std::string &message)
 {
   if (progressLineOpen) std::fputc('\n', stderr);
-  std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
+  CommandLine::printError(program, message);
 }
 
 bool parseDouble(const std::string &text, double &out)
@@ -140,24 +109,81 @@ bool endsWith(const std::string &s, const std::string &suffix)
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
+// The command line; nothing is checked against the plug-in yet.
 Options parseOptions(int argc, char **argv)
 {
+  using CommandLine::within;
   Options o;
-  auto needValue = [&](int &i, const std::string &name) -> std::string {
-    if (i + 1 >= argc) fail("option " + name + " needs a value", 2);
-    return argv[++i];
-  };
-  auto parseSetting = [&](const std::string &text, bool normalized) {
+  CLI::App app{"Renders a Standard MIDI File, the notes given with --note, or without either a "
+               "built-in phrase of struck notes, through the Vantrel plug-in to a WAV or FLAC file.",
+               program};
+  CommandLine::describe(app);
+  std::vector<std::string> set, setNormalized;
+  std::string notes;
+  app.add_option("input", o.input, "the Standard MIDI File to play")->type_name("FILE.mid");
+  app.add_option("-o,--output", o.output, "output file, .wav (32-bit float) or .flac (24-bit)")
+    ->type_name("FILE")->capture_default_str();
+  app.add_option("-r,--rate", o.sampleRate, "sample rate")
+    ->type_name("HZ")->capture_default_str()
+    ->check(within(Synth::SynthEngine::minSampleRate, Synth::SynthEngine::maxSampleRate,
+                   "the sample rate"));
+  app.add_option("-b,--block", o.blockSize, "block size in samples, 1 to 8192")
+    ->type_name("N")->capture_default_str()->check(CLI::Range(1, 8192));
+  app.add_option("-p,--plugin", o.plugin,
+                 "Vantrel.vst3 bundle or its module; default the built one (or $VANTREL_PLUGIN)")
+    ->type_name("PATH");
+  auto *setOption = app.add_option("-s,--set", set,
+                                   "set a parameter to VALUE as the panel shows it (dB for the gains "
+                                   "shown in dB, the panel's octave, Hz for A4); ID is the identifier "
+                                   "or its number (see --list-parameters)")
+                      ->type_name("ID=VALUE");
+  auto *normalizedOption = app.add_option("-n,--set-normalized", setNormalized,
+                                          "set a parameter by its normalized value 0..1")
+                             ->type_name("ID=VALUE");
+  app.add_flag("--list-parameters", o.listParameters,
+               "print every parameter (identifier, ID, panel label, range, unit and default as "
+               "the panel shows them) and exit");
+  app.add_option("--note", notes, "play these MIDI notes one after another instead of a file")
+    ->type_name("N[,N...]");
+  app.add_option("--velocity", o.velocity, "their velocity, above 0 up to 1")
+    ->type_name("V")->capture_default_str()->check(within(1e-9, 1.0, "the velocity"));
+  app.add_option("--length", o.noteLengthSecond, "how long each note is held")
+    ->type_name("SECONDS")->capture_default_str()->check(within(1e-9, 600.0, "the note length"));
+  app.add_option("-l,--load-state", o.loadState, "load a state blob or a .vstpreset before rendering")
+    ->type_name("FILE");
+  app.add_option("-P,--preset", o.preset,
+                 "load the preset NAME (\"Cymbals - Crash\" or just \"Crash\") from the build tree "
+                 "or the VST 3 preset folders")
+    ->type_name("NAME");
+  app.add_flag("--list-presets", o.listPresets, "print the presets found there and exit");
+  app.add_option("-w,--save-state", o.saveState,
+                 "save the state after rendering (.vstpreset or a raw blob)")
+    ->type_name("FILE");
+  app.add_option("-t,--tail", o.tailSecond, "time rendered after the last event")
+    ->type_name("SECONDS")->capture_default_str()->check(within(0.0, 600.0, "the tail"));
+  app.add_option("-m,--max-length", o.maxLengthSecond,
+                 "refuse renders longer than this (last event plus tail)")
+    ->type_name("SECONDS")->capture_default_str()
+    ->check(within(1e-9, maxMaxLengthSecond, "the maximum length"));
+  app.add_flag("-q,--quiet", o.quiet, "no progress output");
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) std::exit(code);
+
+  // -s and -n in the order given: a later one wins.
+  size_t nextSet = 0, nextNormalized = 0;
+  for (const CLI::Option *option : app.parse_order()) {
+    const bool normalized = option == normalizedOption;
+    if (option != setOption && !normalized) continue;
+    const std::string &text = normalized ? setNormalized[nextNormalized++] : set[nextSet++];
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
       fail("bad parameter setting '" + text + "' (want ID=VALUE)", 2);
     o.settings.push_back({text.substr(0, eq), text.substr(eq + 1), normalized});
-  };
-  auto parseNotes = [&](const std::string &text) {
+  }
+  if (app.count("--note")) {
     size_t at = 0;
     while (true) {
-      const size_t comma = text.find(',', at);
-      const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+      const size_t comma = notes.find(',', at);
+      const std::string item = notes.substr(at, comma == std::string::npos ? comma : comma - at);
       double n = 0;
       if (!parseDouble(item, n) || n < 0 || n > 127 || n != std::floor(n))
         fail("a note is a whole number from 0 to 127 (--note 60,64,67)", 2);
@@ -165,66 +191,9 @@ Options parseOptions(int argc, char **argv)
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      usage(stdout);
-      std::exit(0);
-    } else if (a == "-o" || a == "--output") {
-      o.output = needValue(i, a);
-    } else if (a == "-r" || a == "--rate") {
-      if (!parseDouble(needValue(i, a), o.sampleRate) || o.sampleRate < 8000
-          || o.sampleRate > 384000)
-        fail("sample rate must be a number from 8000 to 384000", 2);
-    } else if (a == "-b" || a == "--block") {
-      double b = 0;
-      if (!parseDouble(needValue(i, a), b) || b < 1 || b > 8192 || b != std::floor(b))
-        fail("block size must be a whole number from 1 to 8192", 2);
-      o.blockSize = int(b);
-    } else if (a == "-p" || a == "--plugin") {
-      o.plugin = needValue(i, a);
-    } else if (a == "-s" || a == "--set") {
-      parseSetting(needValue(i, a), false);
-    } else if (a == "-n" || a == "--set-normalized") {
-      parseSetting(needValue(i, a), true);
-    } else if (a == "-l" || a == "--load-state") {
-      o.loadState = needValue(i, a);
-    } else if (a == "-P" || a == "--preset") {
-      o.preset = needValue(i, a);
-      if (o.preset.empty()) fail("no preset name given (see --list-presets)", 2);
-    } else if (a == "--list-presets") {
-      o.listPresets = true;
-    } else if (a == "--list-parameters") {
-      o.listParameters = true;
-    } else if (a == "--note") {
-      parseNotes(needValue(i, a));
-    } else if (a == "--velocity") {
-      if (!parseDouble(needValue(i, a), o.velocity) || !(o.velocity > 0) || o.velocity > 1)
-        fail("velocity must be above 0 and at most 1", 2);
-    } else if (a == "--length") {
-      if (!parseDouble(needValue(i, a), o.noteLengthSecond) || !(o.noteLengthSecond > 0)
-          || o.noteLengthSecond > 600)
-        fail("note length must be above 0 and at most 600 seconds", 2);
-    } else if (a == "-w" || a == "--save-state") {
-      o.saveState = needValue(i, a);
-    } else if (a == "-t" || a == "--tail") {
-      if (!parseDouble(needValue(i, a), o.tailSecond) || o.tailSecond < 0 || o.tailSecond > 600)
-        fail("tail must be from 0 to 600 seconds", 2);
-    } else if (a == "-m" || a == "--max-length") {
-      if (!parseDouble(needValue(i, a), o.maxLengthSecond) || o.maxLengthSecond <= 0
-          || o.maxLengthSecond > maxMaxLengthSecond)
-        fail("maximum length must be a positive number of seconds up to 1e9", 2);
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (!a.empty() && a[0] == '-') {
-      fail("unknown option " + a + " (see --help)", 2);
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
-      fail("more than one input file given", 2);
-    }
   }
+  if (app.count("--preset") && o.preset.empty())
+    fail("no preset name given (see --list-presets)", 2);
   if (!o.preset.empty() && !o.loadState.empty())
     fail("give either --load-state or --preset, not both", 2);
   if (!o.notes.empty() && !o.input.empty()) fail("give either a MIDI file or --note, not both", 2);
