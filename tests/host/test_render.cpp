@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "noteschedule.hpp"
+#include "source/parametertable.hpp"
 
 #include <sndfile.h>
 #include <smf.h>
@@ -112,7 +113,7 @@ Audio readAudio(const fs::path &path)
 double stateValue(const fs::path &blob, size_t offset)
 {
   const std::string bytes = fileBytes(blob);
-  if (bytes.size() != 3540u) return std::nan("");
+  if (bytes.size() != Steinberg::Synth::stateBlobBytes) return std::nan("");
   double value = 0;
   std::memcpy(&value, bytes.data() + offset, sizeof(value));
   return value;
@@ -664,7 +665,7 @@ namespace {
 uint32_t stateInteger(const fs::path &blob, size_t offset)
 {
   const std::string bytes = fileBytes(blob);
-  if (bytes.size() != 3540u) return ~0u;
+  if (bytes.size() != Steinberg::Synth::stateBlobBytes) return ~0u;
   uint32_t value = 0;
   std::memcpy(&value, bytes.data() + offset, sizeof(value));
   return value;
@@ -725,7 +726,7 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
   std::ifstream listing(dir / "stdout.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(listing, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 450u);
+  ASSERT_EQ(lines.size(), 1 + Steinberg::Synth::parameterCount);
   EXPECT_EQ(lines[0], "identifier\tID\tlabel\trange\tunit\tdefault");
   EXPECT_EQ(lines[1 + 1], "gain\t1\tGain: Output [dB]\t-inf .. 60\tdB\t0");
   EXPECT_EQ(lines[1 + 4], "octave\t4\tTuning: Octave\t-12 .. 4\toct.\t0");
@@ -734,7 +735,7 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
   EXPECT_EQ(lines[1 + 14],
             "slideType\t14\tMisc.: Slide Type\t0 .. 2 (0 Sustain, 1 Always, 2 Reset to 0)\t\t0");
   EXPECT_EQ(lines[1 + 309], "modEnvelopeWavetable1\t309\tEnvelope: Envelope Wave\t0 .. 1\t\t0.9921875");
-  for (size_t id = 0; id < 449; ++id)
+  for (size_t id = 0; id < Steinberg::Synth::parameterCount; ++id)
     EXPECT_EQ(lines[1 + id].substr(lines[1 + id].find('\t') + 1).rfind(std::to_string(id) + "\t", 0), 0u)
       << lines[1 + id];
 }

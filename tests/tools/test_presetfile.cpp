@@ -2,6 +2,7 @@
 // Damaged preset files: the one reader of .vstpreset files refuses them with one line before it
 // takes a byte from outside the file, and so does every tool that reads presets.
 #include "host/presetfile.hpp"
+#include "source/parametertable.hpp"
 #include "tests/support/toolrun.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 using namespace VantrelTest;
 using Vantrel::Host::PresetContents;
 
+constexpr size_t blobBytes = Steinberg::Synth::stateBlobBytes;
 const fs::path factoryPreset = fs::path(VANTREL_PRESET_DIR) / "Cymbals - Crash.vstpreset";
 
 // The layout of a preset file, as fields to damage.
@@ -61,7 +63,7 @@ std::vector<Damage> damages()
   auto compOffset = [](int64_t v) { return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, v); }; };
   // Past the end by `v`: the chunk's last byte `v` bytes beyond the file's.
   auto compPastTheEnd = [](int64_t v) {
-    return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, int64_t(b.size()) - 3540 + v); };
+    return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, int64_t(b.size()) - int64_t(blobBytes) + v); };
   };
   auto compSize = [](int64_t v) { return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 12, v); }; };
   auto listOffset = [](int64_t v) { return [v](std::string &b) { putInt64(b, 40, v); }; };
@@ -98,13 +100,13 @@ std::vector<Damage> damages()
 TEST(PresetFile, TheReaderRefusesEveryDamageWithOneLine)
 {
   const std::string original = fileBytes(factoryPreset);
-  ASSERT_GT(original.size(), 3540u);
+  ASSERT_GT(original.size(), blobBytes);
   PresetContents contents;
   std::string error;
   ASSERT_TRUE(parse(original, contents, error)) << error;
-  EXPECT_EQ(contents.componentState.size(), 3540u);
+  EXPECT_EQ(contents.componentState.size(), blobBytes);
   EXPECT_EQ(std::string(contents.componentState.begin(), contents.componentState.end()),
-            original.substr(48, 3540));
+            original.substr(48, blobBytes));
   EXPECT_FALSE(contents.hasControllerState);
 
   for (const auto &d : damages()) {
@@ -121,7 +123,7 @@ TEST(PresetFile, TheReaderRefusesEveryDamageWithOneLine)
 TEST(PresetFile, TheReaderTakesWhatTheFormatAllows)
 {
   const std::string original = fileBytes(factoryPreset);
-  const std::string state = original.substr(48, 3540);
+  const std::string state = original.substr(48, blobBytes);
   struct Case {
     const char *name;
     std::function<void(std::string &)> apply;

@@ -28,9 +28,11 @@ inline void printError(const std::string &tool, std::string message)
   std::fprintf(stderr, "%s: error: %s\n", tool.c_str(), message.c_str());
 }
 
-// A tool's command line, named as the tool, with --version.
+// A tool's command line, named as the tool, with --help and --version.
 inline void describe(CLI::App &app)
 {
+  // Options are -x and --name on every system: a path such as /tmp/x is never taken for one.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", app.get_name() + " " + Steinberg::Synth::versionNumber,
                        "print the version and exit");
   app.set_help_flag("-h,--help", "print this text and exit");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "presetlocations.hpp"
+#include "source/version.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -32,7 +33,8 @@ inline std::string defaultPluginPath()
 // `first` (by default the build tree's presets), then the user's and the shared folders.
 inline std::vector<std::string> toolPresetFolders(const std::string &first = VANTREL_BUILD_PRESET_DIR)
 {
-  return presetFolders("Mirelo", "Vantrel", first, VANTREL_INSTALL_PREFIX);
+  return presetFolders(Steinberg::Synth::vendorName, Steinberg::Synth::pluginName, first,
+                       VANTREL_INSTALL_PREFIX);
 }
 
 } // namespace Host
