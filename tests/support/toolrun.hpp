@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace VantrelTest {
 
@@ -40,6 +41,17 @@ inline std::string fileBytes(const fs::path &path)
 inline void writeBytes(const fs::path &path, const std::string &bytes)
 {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The .vstpreset files of a folder, by name: the tests take what the build made, whatever the
+// factory set holds.
+inline std::vector<fs::path> presetFiles(const fs::path &folder)
+{
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".vstpreset") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 inline long lineCount(const std::string &text) { return long(std::count(text.begin(), text.end(), '\n')); }

@@ -12,10 +12,9 @@ namespace {
 using namespace VantrelTest;
 
 const std::string measure = quoted(VANTREL_MEASURE_PATH);
-std::string factoryPreset(const char *name)
-{
-  return quoted((fs::path(VANTREL_PRESET_DIR) / (std::string(name) + ".vstpreset")).string());
-}
+// The first built presets, quoted for the shell.
+std::string factoryPreset(size_t n) { return quoted(presetFiles(VANTREL_PRESET_DIR).at(n).string()); }
+std::string factoryName(size_t n) { return presetFiles(VANTREL_PRESET_DIR).at(n).stem().string(); }
 
 TEST(Measure, RefusesASoundFileThatIsNoWavOrFlacBeforeMeasuring)
 {
@@ -23,7 +22,7 @@ TEST(Measure, RefusesASoundFileThatIsNoWavOrFlacBeforeMeasuring)
   for (const char *target : {"NAME", "./sub/x", "x.mp3"}) {
     SCOPED_TRACE(target);
     const auto run = runTool("cd " + quoted(dir.string()) + " && " + measure + " -w " + target + " "
-                               + factoryPreset("Hats - Closed") + " " + factoryPreset("Hats - Open"),
+                               + factoryPreset(0) + " " + factoryPreset(1),
                              dir, 0, VANTREL_LSAN_SUPPRESSIONS);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind("vantrel-measure: error: ", 0), 0u) << run.err;
@@ -43,14 +42,15 @@ TEST(Measure, SeveralPresetsWriteOneFileEachBesideTheName)
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   fs::create_directories(dir / "sub.d");
   const auto run = runTool("cd " + quoted(dir.string()) + " && " + measure
-                             + " -w ./sub.d/x.flac --write-seconds 0.5 " + factoryPreset("Hats - Closed")
-                             + " " + factoryPreset("Hats - Pedal"),
+                             + " -w ./sub.d/x.flac --write-seconds 0.5 " + factoryPreset(0)
+                             + " " + factoryPreset(1),
                            dir, 0, VANTREL_LSAN_SUPPRESSIONS);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> written;
   for (const auto &e : fs::directory_iterator(dir / "sub.d")) written.push_back(e.path().filename().string());
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"x-Hats - Closed.flac", "x-Hats - Pedal.flac"}));
+  EXPECT_EQ(written, (std::vector<std::string>{"x-" + factoryName(0) + ".flac",
+                                               "x-" + factoryName(1) + ".flac"}));
   EXPECT_EQ(lineCount(run.out), 3); // the header and a line per preset
 }
 
@@ -64,7 +64,7 @@ TEST(Measure, TheHelpExplainsEveryFigure)
   ASSERT_NE(figuresAt, std::string::npos) << help.out;
   const std::string figures = help.out.substr(figuresAt);
 
-  const auto run = runTool(measure + " " + factoryPreset("Hats - Closed"), dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+  const auto run = runTool(measure + " " + factoryPreset(0), dir, 0, VANTREL_LSAN_SUPPRESSIONS);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::istringstream header(run.out.substr(0, run.out.find('\n')));
   std::string column;

@@ -18,7 +18,7 @@ using namespace VantrelTest;
 using Vantrel::Host::PresetContents;
 
 constexpr size_t blobBytes = Steinberg::Synth::stateBlobBytes;
-const fs::path factoryPreset = fs::path(VANTREL_PRESET_DIR) / "Cymbals - Crash.vstpreset";
+fs::path factoryPreset() { return presetFiles(VANTREL_PRESET_DIR).at(0); }
 
 // The layout of a preset file, as fields to damage.
 int64_t int64At(const std::string &bytes, size_t at)
@@ -99,7 +99,7 @@ std::vector<Damage> damages()
 
 TEST(PresetFile, TheReaderRefusesEveryDamageWithOneLine)
 {
-  const std::string original = fileBytes(factoryPreset);
+  const std::string original = fileBytes(factoryPreset());
   ASSERT_GT(original.size(), blobBytes);
   PresetContents contents;
   std::string error;
@@ -122,7 +122,7 @@ TEST(PresetFile, TheReaderRefusesEveryDamageWithOneLine)
 
 TEST(PresetFile, TheReaderTakesWhatTheFormatAllows)
 {
-  const std::string original = fileBytes(factoryPreset);
+  const std::string original = fileBytes(factoryPreset());
   const std::string state = original.substr(48, blobBytes);
   struct Case {
     const char *name;
@@ -165,12 +165,10 @@ TEST(PresetFile, TheReaderTakesWhatTheFormatAllows)
 TEST(PresetFile, EveryToolRefusesADamagedPreset)
 {
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
-  const std::string original = fileBytes(factoryPreset);
-  // The demo plays "Bells - Handbell" first: a damaged one in a copy of the factory folder.
+  const std::string original = fileBytes(factoryPreset());
+  // The demo plays from a copy of the factory folder where every preset is damaged.
   const fs::path folder = dir / "presets";
   fs::create_directories(folder);
-  for (const auto &entry : fs::directory_iterator(VANTREL_PRESET_DIR))
-    fs::copy_file(entry.path(), folder / entry.path().filename());
 
   for (const char *name : {"component state at -16", "component state at -2^63",
                            "component state 4 GiB past the end", "chunk list near 2^63"}) {
@@ -181,7 +179,8 @@ TEST(PresetFile, EveryToolRefusesADamagedPreset)
     ASSERT_NE(bytes, original);
     const fs::path damaged = dir / "damaged.vstpreset";
     writeBytes(damaged, bytes);
-    writeBytes(folder / "Bells - Handbell.vstpreset", bytes);
+    for (const auto &preset : presetFiles(VANTREL_PRESET_DIR))
+      writeBytes(folder / preset.filename(), bytes);
     const fs::path out = dir / "out.wav";
     const struct {
       const char *tool;

@@ -31,7 +31,7 @@ std::vector<std::string> entries(const fs::path &dir)
 TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
 {
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
-  const fs::path preset = fs::path(VANTREL_PRESET_DIR) / "Cymbals - Crash.vstpreset";
+  const fs::path preset = presetFiles(VANTREL_PRESET_DIR).at(0);
   writeBytes(dir / "source.txt", "# a preset\noctave = -1\n");
   auto at = [&](const char *name) { return quoted((dir / name).string()); };
   std::vector<WriteCase> cases = {
