@@ -346,9 +346,10 @@ TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
   const auto dir = scratch();
   const auto blob = dir / "state.bin";
   writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
+  // The MIDI file right after a setting is the input, not another setting.
   const auto run = render("-q -t 0 -s pitchA4Hz=440 -s octave=0 -s semitone=-7 -s 6=-250"
-                          " -s gain=-20 -s oscDecay=0.25 -n fdnFeedback=0.9 -w \""
-                            + blob.string() + "\" -o \"" + (dir / "x.wav").string() + "\" \""
+                          " -s gain=-20 -s oscDecay=0.25 -w \"" + blob.string() + "\" -o \""
+                            + (dir / "x.wav").string() + "\" -n fdnFeedback=0.9 \""
                             + (dir / "empty.mid").string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;

@@ -46,7 +46,8 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
   };
 #ifdef VANTREL_SNAPSHOT_PATH
   cases.push_back({"snapshot", "panel.png", "AppData=/nonexistent-vantrel-style "
-                                              + quoted(VANTREL_SNAPSHOT_PATH) + " " + at("panel.png")});
+                                              + quoted(VANTREL_SNAPSHOT_PATH) + " --click 540,320 "
+                                              + at("panel.png")});
 #endif
   const std::string old = "the user's earlier file";
   for (const auto &k : cases) {

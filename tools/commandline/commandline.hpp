@@ -57,6 +57,10 @@ inline int parse(CLI::App &app, int argc, char **argv)
   }
 }
 
+// An option given more than once (-s a=1 -s b=2) takes one value each time: what follows is
+// the next argument, a file name for instance. Options of several values call
+// allow_extra_args(false) for that.
+
 // A number from `low` to `high` (NaN is none).
 inline CLI::Validator within(double low, double high, const std::string &what)
 {

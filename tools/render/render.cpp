@@ -11,8 +11,8 @@
 #include "host/presetfile.hpp"
 #include "host/presetlocations.hpp"
 #include "host/toolpaths.hpp"
-#include "preset/presetsource.hpp"
 #include "commandline/commandline.hpp"
+#include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
 #include "source/parametertable.hpp"
 
@@ -136,10 +136,12 @@ Options parseOptions(int argc, char **argv)
                                    "set a parameter to VALUE as the panel shows it (dB for the gains "
                                    "shown in dB, the panel's octave, Hz for A4); ID is the identifier "
                                    "or its number (see --list-parameters)")
-                      ->type_name("ID=VALUE");
+                      ->type_name("ID=VALUE")
+                      ->allow_extra_args(false);
   auto *normalizedOption = app.add_option("-n,--set-normalized", setNormalized,
                                           "set a parameter by its normalized value 0..1")
-                             ->type_name("ID=VALUE");
+                             ->type_name("ID=VALUE")
+                             ->allow_extra_args(false);
   app.add_flag("--list-parameters", o.listParameters,
                "print every parameter (identifier, ID, panel label, range, unit and default as "
                "the panel shows them) and exit");

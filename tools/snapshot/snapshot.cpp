@@ -170,7 +170,8 @@ int main(int argc, char **argv)
   auto *click = app.add_option("--click", clickTexts,
                                "press and release the left button at panel pixel (X, Y) first, in "
                                "the order given")
-                  ->type_name("X,Y");
+                  ->type_name("X,Y")
+                  ->allow_extra_args(false);
   app.add_option("--host-snapshot", snapshotDirectory,
                  "write DIRECTORY/<class ID>_snapshot.png and ..._snapshot_2.0x.png, where hosts "
                  "look (with --scale only the picture at F); then the only file given is the module")
