@@ -153,6 +153,62 @@ const Phrase phrases[] = {
      if (b == 190) t.note(true, 3, 70);
    },
    200, 480},
+  // A few note-ons in one block, each on its own frame, with note-offs between and on their
+  // frames: played one by one, as they always were.
+  {"a few note-ons per block, reset on", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) {
+       t.set(PID::resetAtNoteOn, 1);
+       t.set(PID::gateReleaseSecond, 0.05);
+       t.note(true, 1, 60, 0);
+       t.note(true, 2, 64, 40);
+       t.note(true, 3, 67, 100);
+     }
+     if (b == 10) {
+       t.note(false, 3, 0, 20); // the owner, on the frame of the next note-on
+       t.note(true, 4, 72, 20);
+       t.note(true, 5, 48, 159);
+     }
+     if (b == 20) {
+       for (int32_t k = 0; k < 4; ++k) t.note(true, 6 + k, 50 + 3 * k, 10 + 40 * k);
+       t.note(false, 5, 0, 30); // not the owner
+     }
+     if (b == 30) {
+       t.note(false, 9, 0, 5); // the owner: the voice goes back to note 8
+       t.note(true, 10, 55, 6);
+       t.note(true, 11, 57, 7);
+     }
+     if (b == 45)
+       for (int32_t id = 1; id <= 11; ++id) t.note(false, id, 0, id * 7);
+     if (b == 80) {
+       t.note(true, 12, 62, 0); // from rest, then a restart while the transition plays
+       t.note(true, 13, 66, 3);
+     }
+   }},
+  {"a few note-ons per block, gliding", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) {
+       t.set(PID::slideType, 1); // always glide
+       t.set(PID::slideTimeSecond, 0.02);
+       t.note(true, 1, 60, 12);
+       t.note(true, 2, 70, 13);
+     }
+     if (b == 5) {
+       t.note(true, 3, 52, 0);
+       t.note(false, 2, 0, 80);
+       t.note(true, 4, 58, 80);
+       t.note(false, 4, 0, 120); // back to note 3 without an attack
+     }
+     if (b == 15)
+       for (int32_t k = 0; k < 4; ++k) t.note(true, 5 + k, 40 + 7 * k, 159 - 30 * k);
+     if (b == 25) {
+       t.note(false, 5, 0, 1);
+       t.note(false, 1, 0, 1);
+       t.note(false, 3, 0, 2);
+     }
+     if (b == 40)
+       for (int32_t id = 2; id <= 8; ++id) t.note(false, id, 0, 0);
+   }},
   {"a new set-up at another rate", 8000.0,
    [](Twin &t, size_t b) {
      if (b == 0) t.note(true, 1, 69);
