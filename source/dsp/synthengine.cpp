@@ -192,9 +192,11 @@ void SynthEngine::sortNoteEvents() noexcept
 // Which queued note-ons start the voice (see the header); the queue is sorted by frame.
 void SynthEngine::planVoiceStarts() noexcept
 {
+  enum : uint8_t { heldOnly, lastOfItsFrame, spacedStart };
   const size_t n = noteEvents.size();
-  startsVoice.assign(n, 0); // within the reserved capacity
-  // From the back: the last note-on of each frame, and whether the spacing lets it start.
+  startsVoice.assign(n, heldOnly); // within the reserved capacity
+  // From the back, frame by frame: the last note-on of each, and whether it lies far enough
+  // before the next start to be one.
   size_t noteOnFrames = 0;
   bool started = false;
   int64_t nextStart = 0;
@@ -209,15 +211,15 @@ void SynthEngine::planVoiceStarts() noexcept
     end = begin;
     if (lastOn == n) continue;
     ++noteOnFrames;
-    startsVoice[lastOn] = 2; // the last note-on of its frame
+    startsVoice[lastOn] = lastOfItsFrame;
     if (!started || frame <= nextStart - stormSpacingFrames) {
-      startsVoice[lastOn] = 1;
+      startsVoice[lastOn] = spacedStart;
       started = true;
       nextStart = frame;
     }
   }
-  // A few note-on frames all start the voice, however close.
-  for (auto &s : startsVoice) s = s == 1 || (s == 2 && noteOnFrames <= fewNoteOnFrames);
+  const bool few = noteOnFrames <= fewNoteOnFrames; // each starts, however close
+  for (auto &s : startsVoice) s = s == spacedStart || (few && s == lastOfItsFrame);
 }
 
 bool SynthEngine::isSilentAtRest() const noexcept

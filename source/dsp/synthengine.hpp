@@ -4,18 +4,19 @@
 // allocation, no lock, no I/O.
 //
 // Note-ons cost the voice a new matrix and, with reset at note-on, 5 ms of the old note
-// rendered ahead, so a block's note-on work is bounded whatever the host sends:
+// rendered ahead, so the note-on work of a block is bounded whatever the host sends:
 // - note-ons that share a frame start the voice once, with the last of them (a monophonic
-//   voice sounds at most one new note per frame); the others only join the held-note list;
+//   voice sounds at most one new note per frame); the others are only held;
 // - a block with at most `fewNoteOnFrames` frames holding note-ons starts the voice on each;
-// - a block with more (a storm) starts it on its last such frame, and on each earlier one that
-//   lies at least `stormSpacingSecond` before the next start; the note-ons in between only
-//   join the held-note list.
-// So the voice starts at most max(fewNoteOnFrames, 1 + frames / spacing) times per block. Every
-// note-on is held and every note-off handled as always: the note that sounds at the end of a
-// block is the newest held one, a held note that never sounded takes the voice over without a
-// new attack when the notes after it are released, and releasing the last held note releases
-// the voice.
+// - a block with more (a storm) starts it on the last of them, and on each earlier one that
+//   lies at least `stormSpacingSecond` before the next start; the note-ons between are only
+//   held.
+// The voice thus starts at most max(fewNoteOnFrames, 1 + (frames - 1) / spacing) times per
+// block, each start with at most one transition. Every note-on is held and every note-off
+// handled as always: the newest held note sounds at the end of every block, a held note that
+// never sounded takes the voice over without an attack when the notes after it are released,
+// and releasing the last held note releases the voice. Queueing an event, holding a note and
+// releasing one take constant time.
 //
 // The note queue and the held-note list have fixed capacities, allocated at construction.
 // Beyond them nothing grows and no note-off is lost:
