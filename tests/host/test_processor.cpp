@@ -486,6 +486,26 @@ TEST_F(ProcessorTest, StateHasTheDesignedSizeAndRoundTrips)
   EXPECT_NE(instance->component()->getState(nullptr), kResultOk);
 }
 
+// NaN in a blob's real entries loads as 0 on both halves, whatever the bit pattern.
+TEST_F(ProcessorTest, NanEntriesOfABlobLoadAsZero)
+{
+  auto blob = stateOf(*instance);
+  const uint64_t patterns[] = {0x7ff8000000000000u, 0xfff8000000000000u, 0x7ff0000000000001u,
+                               0xffffffffffffffffu};
+  const uint32_t ids[] = {1, 3, 300, 448}; // decibel, linear, per-line, last
+  for (size_t k = 0; k < std::size(ids); ++k) {
+    ASSERT_FALSE(isIntegerEntry(ids[k]));
+    ASSERT_NE(blobValue(blob, ids[k]), 0.0); // the default is not the value for 0
+    std::memcpy(blob.data() + blobOffset(ids[k]), &patterns[k], 8);
+  }
+  ASSERT_EQ(instance->setState(blob), kResultOk);
+  const auto back = stateOf(*instance);
+  for (uint32_t id : ids) {
+    EXPECT_EQ(blobValue(back, id), 0.0) << id;
+    EXPECT_EQ(instance->controller()->getParamNormalized(id), 0.0) << id;
+  }
+}
+
 TEST_F(ProcessorTest, ShortOrDamagedBlobsChangeNothing)
 {
   // Move every value off its default so that a partial read would show.
