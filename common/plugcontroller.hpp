@@ -3,7 +3,6 @@
 // creates editors and keeps every open editor in step with the host's values.
 #pragma once
 
-#include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -11,6 +10,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include "dsp/scale.hpp"
+#include "value/statestreamer.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +78,7 @@ public:
     if (!state) return kResultFalse;
     try {
       ParameterType store;
-      IBStreamer streamer(state, kLittleEndian);
+      StateStreamer streamer(state);
       for (auto &value : store.value)
         if (value->setState(streamer) != kResultOk) return kResultFalse;
       for (auto &value : store.value)

@@ -506,6 +506,54 @@ TEST_F(ProcessorTest, NanEntriesOfABlobLoadAsZero)
   }
 }
 
+// A host's stream may return fewer bytes per read than asked: both halves read on until the
+// blob is in. A blob one byte short is still refused and changes nothing.
+TEST_F(ProcessorTest, StateArrivingInSmallPiecesLoadsOnBothHalves)
+{
+  auto *controller = instance->controller();
+  auto controllerValues = [&] {
+    std::vector<double> v;
+    for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id)
+      v.push_back(controller->getParamNormalized(id));
+    return v;
+  };
+  auto blob = stateOf(*instance);
+  for (uint32_t id = 1; id < uint32_t(parameterCount); ++id)
+    setBlobValue(blob, id, isIntegerEntry(id) ? 1.0 : 0.25 + 0.5 * double(id % 7) / 7.0);
+  const auto defaults = stateOf(*instance);
+  const auto defaultValues = controllerValues();
+  // What the blob gives when it arrives whole.
+  ASSERT_EQ(instance->setState(blob), kResultOk);
+  const auto loaded = stateOf(*instance);
+  const auto loadedValues = controllerValues();
+  ASSERT_NE(loaded, defaults);
+
+  for (int32 chunk : {1, 3, 7, 4096}) {
+    for (tresult endResult : {kResultOk, kResultFalse}) {
+      SCOPED_TRACE(chunk);
+      SCOPED_TRACE(endResult);
+      ASSERT_EQ(instance->setState(defaults), kResultOk);
+      ASSERT_EQ(controllerValues(), defaultValues);
+
+      TrickleStream cut(std::vector<char>(blob.begin(), blob.end() - 1), chunk, endResult);
+      EXPECT_EQ(instance->component()->setState(&cut), kResultFalse);
+      EXPECT_EQ(stateOf(*instance), defaults);
+      TrickleStream cutToo(std::vector<char>(blob.begin(), blob.end() - 1), chunk, endResult);
+      EXPECT_EQ(controller->setComponentState(&cutToo), kResultFalse);
+      EXPECT_EQ(controllerValues(), defaultValues);
+
+      TrickleStream whole(blob, chunk, endResult), wholeToo(blob, chunk, endResult);
+      EXPECT_EQ(instance->component()->setState(&whole), kResultOk);
+      EXPECT_EQ(stateOf(*instance), loaded);
+      EXPECT_EQ(controller->setComponentState(&wholeToo), kResultOk);
+      EXPECT_EQ(controllerValues(), loadedValues);
+      if (chunk == 1) {
+        EXPECT_GE(whole.reads, int(blobSize)); // the pieces really were small
+      }
+    }
+  }
+}
+
 TEST_F(ProcessorTest, ShortOrDamagedBlobsChangeNothing)
 {
   // Move every value off its default so that a partial read would show.

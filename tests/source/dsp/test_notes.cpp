@@ -38,7 +38,7 @@ struct PlainHeldList {
   }
 };
 
-bool sameNotes(const HeldNoteList &list, const std::vector<HeldNote> &notes)
+template<typename List> bool sameNotes(const List &list, const std::vector<HeldNote> &notes)
 {
   if (list.size() != notes.size()) return false;
   size_t i = 0;
