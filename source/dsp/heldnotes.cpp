@@ -6,29 +6,28 @@
 namespace Steinberg {
 namespace Synth {
 
-HeldNoteList::HeldNoteList(size_t capacity) : nodes(std::max<size_t>(capacity, 1))
+HeldNoteList::HeldNoteList(size_t capacity)
+  : nodes(std::clamp<size_t>(capacity, 1, maxCapacity))
 {
-  size_t slots = 1;
-  while (slots < 2 * nodes.size()) slots *= 2; // load at most 1/2: short probes
+  size_t slots = 2;
+  shift = 31;
+  while (slots < 2 * nodes.size()) { // load at most 1/2: short probes
+    slots *= 2;
+    --shift;
+  }
   table.resize(slots);
-  mask = slots - 1;
   clear();
 }
 
-// The murmur3 finalizer: host ids are often consecutive or note numbers, and this spreads them.
+// Fibonacci hashing: host ids are mostly consecutive or note numbers, which it spreads evenly.
 size_t HeldNoteList::home(int32_t id) const noexcept
 {
-  uint32_t h = uint32_t(id);
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return size_t(h) & mask;
+  return size_t((uint32_t(id) * 2654435769u) >> shift);
 }
 
 size_t HeldNoteList::find(int32_t id) const noexcept
 {
+  const size_t mask = table.size() - 1;
   size_t i = home(id);
   while (table[i].first != none && table[i].id != id) i = (i + 1) & mask;
   return i;
@@ -37,6 +36,7 @@ size_t HeldNoteList::find(int32_t id) const noexcept
 // Backward-shift deletion: later entries of the probe run move up, so no tombstones build up.
 void HeldNoteList::eraseSlot(size_t i) noexcept
 {
+  const size_t mask = table.size() - 1;
   size_t j = i;
   for (;;) {
     j = (j + 1) & mask;

@@ -16,8 +16,8 @@ namespace Steinberg {
 namespace Synth {
 
 class HeldNoteList {
-  using Index = uint32_t;
-  static constexpr Index none = ~Index(0);
+  using Index = uint16_t; // small nodes and slots keep the index in the nearest cache
+  static constexpr Index none = 0xffff;
 
   struct Node {
     HeldNote note;
@@ -33,7 +33,8 @@ class HeldNoteList {
   };
 
 public:
-  explicit HeldNoteList(size_t capacity); // at least 1
+  static constexpr size_t maxCapacity = 0x8000;
+  explicit HeldNoteList(size_t capacity); // 1 to maxCapacity
 
   size_t size() const noexcept { return count; }
   bool empty() const noexcept { return count == 0; }
@@ -86,7 +87,7 @@ private:
 
   std::vector<Node> nodes;
   std::vector<Slot> table; // a power of two, at least twice the capacity
-  size_t mask = 0;
+  uint32_t shift = 32; // 32 - log2 of the table's size
   Index oldest = none;
   Index newest = none;
   Index freeHead = none;
