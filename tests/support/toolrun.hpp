@@ -70,18 +70,31 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs `command` through the shell with its output in `dir` (stdout.txt, stderr.txt). A
-// `fileSizeLimit` (bytes) makes every write past it fail the way a full disk does (EFBIG
-// instead of ENOSPC), without privileges or a special mount. Leaks inside third-party
-// libraries, listed in `leakSuppressions`, are not ours to report.
+// The sanitizer options for a tool that a test starts: the run's own, and the files that list
+// the third-party reports to drop (VANTREL_LSAN_SUPPRESSIONS, VANTREL_TSAN_SUPPRESSIONS).
+inline std::string thirdPartySuppressions()
+{
+  std::string environment;
+#ifdef VANTREL_LSAN_SUPPRESSIONS
+  environment += "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0:suppressions="
+                 + std::string(VANTREL_LSAN_SUPPRESSIONS) + "\" ";
+#endif
+#ifdef VANTREL_TSAN_SUPPRESSIONS
+  environment += "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions="
+                 + std::string(VANTREL_TSAN_SUPPRESSIONS) + "\" ";
+#endif
+  return environment;
+}
+
+// Runs `command` through the shell with its output in `dir` (stdout.txt, stderr.txt), after the
+// variable settings in `environment`. A `fileSizeLimit` (bytes) makes every write past it fail
+// the way a full disk does (EFBIG instead of ENOSPC), without privileges or a special mount.
 inline ToolRun runTool(const std::string &command, const fs::path &dir, rlim_t fileSizeLimit = 0,
-                       const std::string &leakSuppressions = "")
+                       const std::string &environment = thirdPartySuppressions())
 {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string line = command + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
-  if (!leakSuppressions.empty())
-    line = "LSAN_OPTIONS=print_suppressions=0:suppressions=" + quoted(leakSuppressions) + " "
-           + line;
+  const std::string line
+    = environment + command + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {

@@ -29,8 +29,7 @@ struct Run {
 // The render tool with `arguments` (already quoted for the shell); see runTool for the limit.
 inline Run render(const std::string &arguments, const fs::path &dir, rlim_t fileSizeLimit = 0)
 {
-  const auto run = runTool(quoted(VANTREL_RENDER_PATH) + " " + arguments, dir, fileSizeLimit,
-                           VANTREL_LSAN_SUPPRESSIONS);
+  const auto run = runTool(quoted(VANTREL_RENDER_PATH) + " " + arguments, dir, fileSizeLimit);
   return {run.exitCode, run.err};
 }
 

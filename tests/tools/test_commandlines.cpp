@@ -67,7 +67,7 @@ TEST(CommandLines, EveryToolHasTheSameHelpVersionErrorsAndExitCodes)
       EXPECT_EQ(run.out, "");
     }
 
-    run = runTool(self + " " + tool.failing, dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+    run = runTool(self + " " + tool.failing, dir, 0);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
     EXPECT_EQ(lineCount(run.err), 1) << run.err;

@@ -23,7 +23,7 @@ TEST(Measure, RefusesASoundFileThatIsNoWavOrFlacBeforeMeasuring)
     SCOPED_TRACE(target);
     const auto run = runTool("cd " + quoted(dir.string()) + " && " + measure + " -w " + target + " "
                                + factoryPreset(0) + " " + factoryPreset(1),
-                             dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+                             dir, 0);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind("vantrel-measure: error: ", 0), 0u) << run.err;
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
@@ -44,7 +44,7 @@ TEST(Measure, SeveralPresetsWriteOneFileEachBesideTheName)
   const auto run = runTool("cd " + quoted(dir.string()) + " && " + measure
                              + " -w ./sub.d/x.flac --write-seconds 0.5 " + factoryPreset(0)
                              + " " + factoryPreset(1),
-                           dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+                           dir, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> written;
   for (const auto &e : fs::directory_iterator(dir / "sub.d")) written.push_back(e.path().filename().string());
@@ -64,7 +64,7 @@ TEST(Measure, TheHelpExplainsEveryFigure)
   ASSERT_NE(figuresAt, std::string::npos) << help.out;
   const std::string figures = help.out.substr(figuresAt);
 
-  const auto run = runTool(measure + " " + factoryPreset(0), dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+  const auto run = runTool(measure + " " + factoryPreset(0), dir, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::istringstream header(run.out.substr(0, run.out.find('\n')));
   std::string column;

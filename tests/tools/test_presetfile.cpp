@@ -194,7 +194,7 @@ TEST(PresetFile, EveryToolRefusesADamagedPreset)
     };
     for (const auto &r : runs) {
       SCOPED_TRACE(r.tool);
-      const auto run = runTool(r.command, dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+      const auto run = runTool(r.command, dir, 0);
       EXPECT_EQ(run.exitCode, 1) << run.err;
       const std::string prefix = std::string(r.tool) + ": error: damaged preset file ";
       EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;

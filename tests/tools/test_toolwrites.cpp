@@ -16,7 +16,8 @@ struct WriteCase {
   std::string target; // in the scratch folder
   std::string command;
   bool keepsEarlierFile = true; // the preset compiler removes its output when it fails
-  bool slow = false;            // rendered in the plain build only
+  bool plainBuildOnly = false;  // renders that take minutes under a sanitizer
+  bool earlyLimitOnly = false;  // the whole demo renders before it writes
 };
 
 std::vector<std::string> entries(const fs::path &dir)
@@ -36,13 +37,14 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
   auto at = [&](const char *name) { return quoted((dir / name).string()); };
   std::vector<WriteCase> cases = {
     {"measure -w", "sound.wav",
-     quoted(VANTREL_MEASURE_PATH) + " -w " + at("sound.wav") + " " + quoted(preset.string())},
+     quoted(VANTREL_MEASURE_PATH) + " -w " + at("sound.wav") + " " + quoted(preset.string()), true,
+     true},
     {"preset compiler", "built.vstpreset",
      quoted(VANTREL_PRESET_COMPILER) + " " + at("source.txt") + " " + at("built.vstpreset") + " Test",
      false},
     {"module description", "moduleinfo.json",
      quoted(VANTREL_MODULEINFO_PATH) + " " + quoted(VANTREL_BUNDLE_DIR) + " " + at("moduleinfo.json")},
-    {"demo -o", "demo.wav", quoted(VANTREL_DEMO_PATH) + " -o " + at("demo.wav"), true, true},
+    {"demo -o", "demo.wav", quoted(VANTREL_DEMO_PATH) + " -o " + at("demo.wav"), true, true, true},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
   cases.push_back({"snapshot", "panel.png", "AppData=/nonexistent-vantrel-style "
@@ -53,23 +55,23 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
 #ifdef VANTREL_SANITIZED
-    if (k.slow) continue;
+    if (k.plainBuildOnly) continue;
 #endif
     // With room, the command replaces the file; its size tells where a full disk can bite.
     writeBytes(dir / k.target, old);
     const auto before = entries(dir);
-    auto run = runTool(k.command, dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+    auto run = runTool(k.command, dir, 0);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto size = fs::file_size(dir / k.target);
     ASSERT_GT(size, old.size());
     EXPECT_EQ(entries(dir), before);
 
     std::vector<rlim_t> limits{rlim_t(64), rlim_t(size - 1)};
-    if (k.slow) limits = {rlim_t(1024)};
+    if (k.earlyLimitOnly) limits = {rlim_t(1024)};
     for (const rlim_t limit : limits) {
       SCOPED_TRACE(limit);
       writeBytes(dir / k.target, old);
-      run = runTool(k.command, dir, limit, VANTREL_LSAN_SUPPRESSIONS);
+      run = runTool(k.command, dir, limit);
       EXPECT_NE(run.exitCode, 0);
       EXPECT_NE(run.err, "");
       if (k.keepsEarlierFile) {
@@ -92,7 +94,7 @@ TEST(ToolWrites, TheHostSnapshotsAreBothPicturesAndAFullDiskKeepsTheEarlierOnes)
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   const std::string command = "AppData=/nonexistent-vantrel-style " + quoted(VANTREL_SNAPSHOT_PATH)
                               + " --host-snapshot " + quoted(dir.string());
-  auto run = runTool(command, dir, 0, VANTREL_LSAN_SUPPRESSIONS);
+  auto run = runTool(command, dir, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> pictures;
   for (const auto &e : fs::directory_iterator(dir))
@@ -104,7 +106,7 @@ TEST(ToolWrites, TheHostSnapshotsAreBothPicturesAndAFullDiskKeepsTheEarlierOnes)
   EXPECT_GT(fs::file_size(dir / pictures[1]), fs::file_size(dir / pictures[0]));
 
   for (const auto &p : pictures) writeBytes(dir / p, "an earlier picture");
-  run = runTool(command, dir, rlim_t(4096), VANTREL_LSAN_SUPPRESSIONS);
+  run = runTool(command, dir, rlim_t(4096));
   EXPECT_NE(run.exitCode, 0);
   for (const auto &p : pictures) EXPECT_EQ(fileBytes(dir / p), "an earlier picture") << p;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4); // and the two logs
