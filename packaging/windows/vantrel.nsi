@@ -39,14 +39,14 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Copyright 2026 Vantrel developers, GPL-3.0-or-later"
 
-!define MUI_ICON "${PAYLOAD}\docs\Vantrel.ico"
-!define MUI_UNICON "${PAYLOAD}\docs\Vantrel.ico"
+!define MUI_ICON "${PAYLOAD}/docs/Vantrel.ico"
+!define MUI_UNICON "${PAYLOAD}/docs/Vantrel.ico"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST 3 instrument for all users:$\r$\n$\r$\n\
   the plug-in in $\"Common Files\VST3$\",$\r$\nthe factory presets in $\"ProgramData\VST3 Presets\Mirelo\Vantrel$\".$\r$\n$\r$\n\
   An earlier version is replaced. Let your host rescan its plug-ins afterwards."
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${PAYLOAD}\docs\COPYING.txt"
+!insertmacro MUI_PAGE_LICENSE "${PAYLOAD}/docs/COPYING.txt"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -92,7 +92,7 @@ Section "Vantrel" SecMain
     Delete "$1\Uninstall.exe"
   ${EndIf}
 
-  !include "${PAYLOAD}\install.nsh"
+  !include "${PAYLOAD}/install.nsh"
 
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -114,7 +114,7 @@ Section "Vantrel" SecMain
 SectionEnd
 
 Section "Uninstall"
-  !include "${PAYLOAD}\uninstall.nsh"
+  !include "${PAYLOAD}/uninstall.nsh"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$PROGRAMFILES64\${PUBLISHER}"
