@@ -9,12 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building, installing and the demo need: the compiler, the VST 3 SDK (from JUCE's
+# What building, installing and the demo need: the compiler, the VST 3 SDK (the copy in JUCE's
 # sources), the JSON reader, libsndfile for the tools, cairo/Pango/xcb for the editor, and the
 # editor's font.
 BUILD_PACKAGES=(
   cmake make g++ pkg-config
-  juce-modules-source nlohmann-json3-dev
+  juce-modules-source-data nlohmann-json3-dev
   libsndfile1-dev
   libcairo2-dev libpango1.0-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-croscore
@@ -22,7 +22,7 @@ BUILD_PACKAGES=(
 # The Windows cross build (the posix thread model has std::thread and std::mutex); wine runs
 # the built module for its description and, on an X server of its own, its snapshots.
 WINDOWS_PACKAGES=(
-  cmake make juce-modules-source nlohmann-json3-dev
+  cmake make juce-modules-source-data nlohmann-json3-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
   fonts-croscore xvfb
 )
