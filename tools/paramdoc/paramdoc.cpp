@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-paramdoc: every parameter of the table as a Markdown page (docs/parameters.md):
 //   vantrel-paramdoc OUTPUT.md
-// One line per row of the table (an array's elements share one): identifiers, IDs, range and
-// default in the parameter's own unit, as preset sources and `vantrel-render -s` take them,
-// with the panel's range beside for the integers it shows shifted, lists by their choices' names.
+// One line per row of the table (an array's elements share one): identifiers, IDs, the panel's
+// section and caption, and range, unit and default as the panel shows them, through the
+// table's own conversion.
 #include "source/parameter.hpp"
 
 #include <cmath>
@@ -16,26 +16,23 @@ using namespace Steinberg::Synth;
 
 namespace {
 
+// Six digits, or every digit of an integer.
 std::string number(double v)
 {
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   if (v == 0) return "0";
   char text[32];
-  std::snprintf(text, sizeof(text), "%.6g", v);
+  std::snprintf(text, sizeof(text), v == std::floor(v) && std::fabs(v) < 1e15 ? "%.0f" : "%.6g", v);
   return text;
 }
 
-// The value of `id` at `normalized` in its own unit (`panel`: an integer shifted as the panel
-// shows it).
-std::string shown(GlobalParameter &store, uint32_t id, double normalized, bool panel = false)
+std::string shownDefault(uint32_t id)
 {
   const ParameterRow &row = parameterRow(id);
-  auto &value = *store.value[id];
-  value.setFromNormalized(normalized);
-  if (row.scale.kind != ValueKind::integer) return number(value.getDouble());
-  const uint32_t raw = value.getInt();
-  if (row.choices.count > 0 && raw < row.choices.count)
-    return std::string("\"") + row.choices.names[raw] + "\"";
-  return std::to_string(int64_t(raw) + (panel ? displayOffset(id) : 0));
+  const double v = panelFromNormalized(id, defaultNormalized(id));
+  if (row.choices.count > 0 && v >= 0 && size_t(v) < row.choices.count)
+    return std::string("\"") + row.choices.names[size_t(v)] + "\"";
+  return number(v);
 }
 
 } // namespace
@@ -46,19 +43,17 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "usage: vantrel-paramdoc OUTPUT.md\n");
     return 2;
   }
-  GlobalParameter store;
   std::ostringstream out;
   out << "# Parameters\n\n"
          "Every parameter of Vantrel, written by the build from its parameter table (to\n"
          "`build/docs/parameters.md`; a test fails when this copy differs). ID is the host\n"
-         "parameter's number and the parameter's place in the state. Range and default are in the\n"
-         "parameter's own unit, as preset sources and `vantrel-render -s ID=VALUE` take them:\n"
-         "seconds for times, hertz, semitones for cutoffs and pitch, a linear amplitude for the gains,\n"
-         "a plain number for the rest, lists by their choices' names. The panel shows some integers\n"
-         "shifted (the octave as -12 … 4): their panel range is given beside. An array's elements\n"
-         "(`…0` to `…63`) share a line.\n\n"
-         "| ID | identifier | range | default |\n"
-         "|---|---|---|---|\n";
+         "parameter's number and the parameter's place in the state. Label, range, unit and\n"
+         "default are as the panel shows them, which is also how preset sources and\n"
+         "`vantrel-render -s ID=VALUE` take them (`vantrel-render --list-parameters` prints the\n"
+         "same). An array's elements (`…0` to `…63`) share a line; a parameter without a label\n"
+         "has no control on the panel.\n\n"
+         "| ID | identifier | panel label | range | unit | default |\n"
+         "|---|---|---|---|---|---|\n";
   for (const auto &row : ParameterTable::parameterRows) {
     const std::string identifier = row.identifier;
     const uint32_t last = row.id + row.count - 1;
@@ -66,21 +61,17 @@ int main(int argc, char **argv)
     if (row.count > 1) out << "–" << last;
     out << " | `" << identifier << (row.count > 1 ? "0`…`" + identifier + std::to_string(row.count - 1) : "")
         << "` | ";
+    if (row.panel.section) out << row.panel.section << ": " << row.panel.label;
+    out << " | ";
     if (row.choices.count > 0) {
       for (size_t i = 0; i < row.choices.count; ++i)
         out << (i ? ", " : "") << "\"" << row.choices.names[i] << "\"";
     } else {
-      out << shown(store, row.id, 0.0) << " … " << shown(store, row.id, 1.0);
-      if (displayOffset(row.id) != 0)
-        out << " (panel " << shown(store, row.id, 0.0, true) << " … " << shown(store, row.id, 1.0, true)
-            << ")";
+      out << number(panelFromNormalized(row.id, 0.0)) << " … " << number(panelFromNormalized(row.id, 1.0));
     }
-    out << " | ";
-    std::string defaults = shown(store, row.id, store.getDefaultNormalized(int32_t(row.id)));
-    if (row.count > 1) {
-      const std::string lastDefault = shown(store, last, store.getDefaultNormalized(int32_t(last)));
-      if (lastDefault != defaults) defaults += " … " + lastDefault;
-    }
+    out << " | " << row.panel.unit << " | ";
+    std::string defaults = shownDefault(row.id);
+    if (row.count > 1 && shownDefault(last) != defaults) defaults += " … " + shownDefault(last);
     out << defaults << " |\n";
   }
   std::ofstream file(argv[1], std::ios::binary);
