@@ -118,10 +118,13 @@ check ".deb: the unpacked vantrel-render plays the unpacked module and presets, 
 # And with the unpacked module moved away it finds none: nothing else was within its reach.
 deb_render_alone() {
   mv "$lib" "$lib.away"
-  hidden_build env -u VANTREL_PLUGIN HOME="$home" "$root/usr/bin/vantrel-render" -q -t 0.5 -o "$scratch/none.wav"
+  hidden_build env -u VANTREL_PLUGIN HOME="$home" "$root/usr/bin/vantrel-render" -q -t 0.5 \
+    -o "$scratch/none.wav" >"$scratch/alone.txt" 2>&1
   local status=$?
   mv "$lib.away" "$lib"
-  [ "$status" -ne 0 ] && [ ! -e "$scratch/none.wav" ]
+  cat "$scratch/alone.txt"
+  [ "$status" -ne 0 ] && [ ! -e "$scratch/none.wav" ] && grep -q '^build tree hidden: ' "$scratch/alone.txt" &&
+    grep -q '^vantrel-render: error: no plug-in' "$scratch/alone.txt"
 }
 check ".deb: without the unpacked module the hidden-tree render finds no module" deb_render_alone
 
