@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The six tools speak alike: --help and --version on standard output with exit code 0, a bad
+// The tools speak alike: --help and --version on standard output with exit code 0, a bad
 // command line as one "<tool>: error: ..." line with exit code 2, a failure as one such line
 // with exit code 1.
 #include "tests/support/toolrun.hpp"
@@ -30,6 +30,7 @@ std::vector<Tool> tools(const fs::path &dir)
     {"vantrel-demo", VANTREL_DEMO_PATH, "-p " + nowhere + " -o " + out},
     {"vantrel-preset", VANTREL_PRESET_COMPILER, nowhere + " " + quoted((dir / "x.vstpreset").string()) + " Test"},
     {"vantrel-moduleinfo", VANTREL_MODULEINFO_PATH, nowhere + " " + quoted((dir / "x.json").string())},
+    {"vantrel-paramdoc", VANTREL_PARAMDOC_PATH, quoted((dir / "no" / "such" / "folder.md").string())},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
   list.push_back({"vantrel-snapshot", VANTREL_SNAPSHOT_PATH,

@@ -113,17 +113,19 @@ std::vector<float> renderTrack(Host::PluginInstance &instance, const std::vector
 
 int main(int argc, char **argv)
 {
-  std::string plugin, output = "demo.wav", presetDir = VANTREL_BUILD_PRESET_DIR;
+  std::string plugin, output = "demo.wav", presetDir;
   CLI::App app{"Renders a short phrase across several factory presets, each on its own instance "
                "as on tracks of a host, mixed to one stereo file.",
                program};
   CommandLine::describe(app);
   app.add_option("-p,--plugin", plugin,
-                 "Vantrel.vst3 bundle or its module; default the built one (or $VANTREL_PLUGIN)")
+                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+                 "beside this tool, else ~/.vst3's, else the build tree's")
     ->type_name("PATH");
   app.add_option("--presets", presetDir,
-                 "the folder searched first for the presets, before the VST 3 preset folders")
-    ->type_name("DIR")->capture_default_str();
+                 "the folder searched first for the presets, before the VST 3 preset folders "
+                 "(by default the build tree's presets for a tool run from it)")
+    ->type_name("DIR");
   app.add_option("-o,--output", output, "output file, .wav (32-bit float) or .flac (24-bit)")
     ->type_name("FILE")->capture_default_str();
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
   const auto classId = Host::processorClassUid(module->factory());
-  const auto folders = Host::toolPresetFolders(presetDir);
+  const auto folders = presetDir.empty() ? Host::toolPresetFolders() : Host::toolPresetFolders(presetDir);
 
   std::map<std::string, std::vector<Strike>> tracks;
   double end = 0;

@@ -130,7 +130,8 @@ Options parseOptions(int argc, char **argv)
   app.add_option("-b,--block", o.blockSize, "block size in samples, 1 to 8192")
     ->type_name("N")->capture_default_str()->check(CLI::Range(1, 8192));
   app.add_option("-p,--plugin", o.plugin,
-                 "Vantrel.vst3 bundle or its module; default the built one (or $VANTREL_PLUGIN)")
+                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+                 "beside this tool, else ~/.vst3's, else the build tree's")
     ->type_name("PATH");
   auto *setOption = app.add_option("-s,--set", set,
                                    "set a parameter to VALUE as the panel shows it (dB for the gains "

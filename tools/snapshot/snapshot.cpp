@@ -22,6 +22,7 @@
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/toolpaths.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -162,7 +163,9 @@ int main(int argc, char **argv)
                "PNG file.",
                program};
   CommandLine::describe(app);
-  app.add_option("files", positional, "the picture to write, then the module (default the built one)")
+  app.add_option("files", positional,
+                 "the picture to write, then the module (default $VANTREL_PLUGIN, else the one "
+                 "installed beside this tool, else ~/.vst3's, else the build tree's)")
     ->type_name("OUTPUT.png [MODULE]")->expected(0, 2);
   auto *scaleOption = app.add_option("--scale", scale, "draw at the host scale factor F (0.5 to 4)")
                         ->type_name("F")->check(CommandLine::within(0.5, 4.0, "the scale"));
@@ -198,7 +201,7 @@ int main(int argc, char **argv)
     return CommandLine::badCommandLine;
   }
   const std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
-                                                                       : VANTREL_MODULE_PATH;
+                                                                       : Host::defaultPluginPath();
 
   std::string error;
   auto module = Host::PluginModule::load(modulePath, error);
