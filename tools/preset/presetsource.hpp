@@ -2,8 +2,11 @@
 // A factory preset's source: a small text file of `identifier = value` lines, each value in the
 // parameter's own unit (seconds, hertz, semitones, linear amplitude, plain integer), listing
 // only what differs from the defaults. Comment lines start with '#'; the first comment is the
-// preset's one-line description.
+// preset's one-line description. Lines of the form `key: value` say what the sound is and how
+// it measures (presetinfo.hpp).
 #pragma once
+
+#include "presetinfo.hpp"
 
 #include <cstdint>
 #include <string>
@@ -20,11 +23,13 @@ struct Setting {
 struct Source {
   std::string description;
   std::vector<Setting> settings; // in file order, one per parameter
+  Info info;
 };
 
 // Parses and checks a source against the instrument's parameter list: unknown identifiers,
 // values that are no number, out of their range, not whole for an integer parameter, equal to
-// the default, or given twice are refused. False and one `file:line: message` in `error`.
+// the default, or given twice are refused, and so is a malformed or repeated `key: value` line.
+// False and one `file:line: message` in `error`.
 bool parse(const std::string &text, const std::string &fileName, Source &source,
            std::string &error);
 
