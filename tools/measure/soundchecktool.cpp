@@ -2,11 +2,15 @@
 // vantrel-soundcheck: plays preset sources through the real plug-in module and prints their
 // figures at notes 36 to 84 and the rules of their class, passed or failed, for designing and
 // checking factory sounds.
-//   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] SOURCE.txt...
+//   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] [-w FILE [--note N]] SOURCE.txt...
 // --update writes the measured "at N:" lines into each source (replacing those it has).
+// -w writes one strike (the source's reference note, or N, else 60), rendered until it is 60 dB
+// down, to FILE (.wav, or 24-bit .flac), and checks nothing; with several sources FILE gets each
+// preset's name in front of its extension.
 // The exit status is 1 when a rule fails or a source cannot be read.
 #include "analysis.hpp"
 #include "soundcheck.hpp"
+#include "soundfile.hpp"
 
 #include "preset/presetsource.hpp"
 
@@ -100,12 +104,16 @@ int main(int argc, char **argv)
   std::string plugin;
   double rate = 48000.0;
   bool update = false, quiet = false;
+  std::string writePath;
+  int writeNote = -1;
   std::vector<std::string> sources;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if ((a == "-p" || a == "--plugin") && i + 1 < argc) plugin = argv[++i];
     else if ((a == "-r" || a == "--rate") && i + 1 < argc) rate = std::atof(argv[++i]);
     else if (a == "--update") update = true;
+    else if ((a == "-w" || a == "--write") && i + 1 < argc) writePath = argv[++i];
+    else if (a == "--note" && i + 1 < argc) writeNote = std::atoi(argv[++i]);
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "usage: vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] "
@@ -151,6 +159,28 @@ int main(int argc, char **argv)
       continue;
     }
     const std::string name = presetName(path);
+    if (!writePath.empty()) {
+      const int note = writeNote >= 0 ? writeNote
+                                      : source.info.referenceNote >= 0 ? source.info.referenceNote : 60;
+      const auto r = Measure::renderStrike(*instance, note, rate);
+      std::vector<float> stereo(2 * r.left.size());
+      for (size_t i = 0; i < r.left.size(); ++i) stereo[2 * i] = r.left[i], stereo[2 * i + 1] = r.right[i];
+      std::string out = writePath;
+      if (sources.size() > 1) {
+        const auto dot = out.rfind('.');
+        const auto slash = out.find_last_of('/');
+        std::string stem = name;
+        for (auto &c : stem)
+          if (c == ' ') c = '-';
+        out.insert(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? out.size() : dot,
+                   "-" + stem);
+      }
+      if (!Measure::writeSound(out, stereo, 2, rate)) {
+        std::fprintf(stderr, "vantrel-soundcheck: error: cannot write %s\n", out.c_str());
+        status = 1;
+      }
+      continue;
+    }
     const auto report = Measure::checkSound(*instance, source.info.soundClass, name,
                                             source.description, rate);
     loudness.push_back(report.notes.at(60).loudnessLufs);
