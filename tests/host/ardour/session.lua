@@ -54,6 +54,7 @@ local function sourceValues(plugin)
     local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
     if id then
       local shown, form = tonumber(value), forms[id]
+      if value == "-inf" then shown = -math.huge end -- a gain shown in dB that is off
       if not form or not indexOf[id] then
         values[id] = shown
       elseif form.unit == "dB" then
