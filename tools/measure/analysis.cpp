@@ -58,31 +58,8 @@ Figures measure(const std::vector<float> &signal, double sampleRate, double note
   const size_t peakFrame = size_t(std::max_element(energy.begin(), energy.end()) - energy.begin());
   f.attackSecond = (double(peakFrame) + 0.5) * double(hop) / sampleRate;
 
-  // Schroeder backward integral; a line fitted from -5 to -25 dB, extrapolated to -60 dB. The
-  // energy after the end of the render is added back from the fitted decay, so a render shorter
-  // than the decay does not shorten it.
-  const double frameSecond = double(hop) / sampleRate;
-  double slope = 0; // dB per second
-  for (int pass = 0; pass < 4; ++pass) {
-    double tailEnergy = 0;
-    if (slope < 0) {
-      const double ratio = std::pow(10.0, slope * frameSecond / 10.0);
-      tailEnergy = energy.back() * ratio / (1.0 - ratio);
-    }
-    std::vector<double> decay(energy.size());
-    double tail = tailEnergy;
-    for (size_t i = energy.size(); i-- > 0;) decay[i] = (tail += energy[i]);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, count = 0;
-    for (size_t i = peakFrame; i < decay.size(); ++i) {
-      const double db = toDb(decay[i] / decay[peakFrame]);
-      if (db > -5.0) continue;
-      if (db < -25.0) break;
-      const double t = double(i) * frameSecond;
-      sx += t, sy += db, sxx += t * t, sxy += t * db, count += 1;
-    }
-    slope = count >= 2 ? (count * sxy - sx * sy) / (count * sxx - sx * sx) : 0.0;
-  }
-  f.t60Second = slope < 0 ? -60.0 / slope : double(signal.size()) / sampleRate;
+  const double t60 = schroederT60(signal, sampleRate);
+  f.t60Second = t60 > 0 ? t60 : double(signal.size()) / sampleRate;
 
   const size_t attackAt = peakFrame * hop;
   f.centroidHz = centroidHz(signal, sampleRate, 0, signal.size());
