@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -203,6 +205,78 @@ TEST(Spectrum, HighsThatSwellAfterTheStrikePeakLate)
   const auto f = measureStrike(r, 60);
   EXPECT_NEAR(f.highPeakSecond, 0.4, 0.03);
   EXPECT_GT(f.lowShare, 0.5);
+}
+
+// The rules a class applies, on figures made up to pass, each case changing one figure.
+TEST(SoundRules, EachClassAppliesItsRulesAndTheNameChoosesAVariant)
+{
+  using Vantrel::Preset::SoundClass;
+  auto passing = [](SoundClass soundClass) {
+    SoundReport r;
+    for (int note : {36, 48, 60, 72, 84}) {
+      NoteFigures f;
+      f.note = note;
+      f.peakDb = -6, f.centroidHz = 5000, f.lowShare = 0.1, f.highShare = 0.5;
+      f.t60Second = soundClass == SoundClass::hat ? 0.2 : 1.0;
+      f.loudnessLufs = -24, f.highPeakSecond = 0.3;
+      const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+      f.partials = {{hz, -3}, {2.76 * hz, 0}};
+      r.notes[note] = f;
+    }
+    r.fastPeakDb = -6;
+    r.repeatRmsDb.assign(8, -20.0);
+    return r;
+  };
+  using Change = std::function<void(SoundReport &)>;
+  auto atAll = [](std::function<void(NoteFigures &)> change) {
+    return Change([change](SoundReport &r) {
+      for (auto &[note, f] : r.notes) change(f);
+    });
+  };
+  struct Case {
+    SoundClass soundClass;
+    const char *name, *description;
+    Change change;
+    int failingRule; // 0: all pass
+  };
+  const Case cases[] = {
+    {SoundClass::tonal, "Bar", "", [](SoundReport &) {}, 0},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[84].peakDb = -0.5; }, 1},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.fastPeakDb = 0.2; }, 1},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.repeatRmsDb[3] = -16.5; }, 2},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.repeatRmsDb.clear(); }, 2},
+    {SoundClass::tonal, "Bar", "", atAll([](NoteFigures &f) { f.partials[0].hz *= 2; }), 0},
+    {SoundClass::tonal, "Bar", "", atAll([](NoteFigures &f) { f.partials[0].hz *= 1.5; }), 3},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[60].partials[0].hz *= 1.015; }, 3},
+    {SoundClass::tonal, "Bar", "",
+     [](SoundReport &r) { r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10}); }, 3},
+    {SoundClass::tonal, "Pair", "Two bars that beat slowly.",
+     [](SoundReport &r) { r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10}); }, 0},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[84].t60Second = 0.3; }, 3},
+    {SoundClass::cymbal, "Crash", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 4},
+    {SoundClass::cymbal, "Ride", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 0},
+    {SoundClass::hat, "Pedal", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 0},
+    {SoundClass::hat, "Closed", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 4},
+    {SoundClass::hat, "Closed", "", [](SoundReport &r) { r.notes[36].t60Second = 0.5; }, 7},
+    {SoundClass::hat, "Open", "", [](SoundReport &) {}, 7},
+    {SoundClass::hat, "Open", "", atAll([](NoteFigures &f) { f.t60Second = 1.0; }), 0},
+    {SoundClass::metal, "Sheet", "", [](SoundReport &r) { r.notes[84].loudnessLufs = -31; }, 5},
+    {SoundClass::texture, "Cloud", "", [](SoundReport &r) { r.notes[72].centroidHz = 8500; }, 5},
+    {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[72].centroidHz = 8500; }, 0},
+    {SoundClass::gong, "Tam", "", [](SoundReport &) {}, 0},
+    {SoundClass::gong, "Tam", "", [](SoundReport &r) { r.notes[60].highPeakSecond = 0.1; }, 6},
+    {SoundClass::gong, "Tam", "", [](SoundReport &r) { r.notes[60].lowShare = 0.8; }, 6},
+  };
+  for (const auto &c : cases) {
+    auto report = passing(c.soundClass);
+    c.change(report);
+    std::set<int> failed;
+    for (const auto &rule : rulesFor(report, c.soundClass, c.name, c.description))
+      if (!rule.passed) failed.insert(rule.rule);
+    const std::set<int> expected = c.failingRule ? std::set<int>{c.failingRule} : std::set<int>{};
+    EXPECT_EQ(failed, expected) << Vantrel::Preset::soundClassName(c.soundClass) << " " << c.name
+                                << " (case " << (&c - cases) << ")";
+  }
 }
 
 } // namespace

@@ -87,61 +87,74 @@ SoundReport checkSound(Host::PluginInstance &instance, SoundClass soundClass,
                        double sampleRate)
 {
   SoundReport report;
-  auto &rules = report.rules;
-  auto rule = [&](int number, bool passed, const std::string &text) {
-    rules.push_back({number, passed, text});
-  };
-
+  // In this order on the instance as it was loaded: note 36 is the first note after loading.
   for (int note : checkedNotes)
     report.notes[note] = measureStrike(renderStrike(instance, note, sampleRate), note);
 
-  // Rule 1: level.
-  for (int note : checkedNotes) {
-    const double peak = report.notes[note].peakDb;
-    rule(1, peak <= -1.0, format("peak at %.0f: %.1f dBFS (at most -1)", note, peak));
-  }
-  {
-    Hits fast;
-    fast.count = 16;
-    fast.intervalSecond = 1.0 / 8.0;
-    fast.holdSecond = 1.0 / 16.0;
-    fast.lengthSecond = 3.0;
-    const auto r = renderHits(instance, fast, sampleRate);
-    double peak = 0;
-    for (size_t i = 0; i < r.left.size(); ++i)
-      peak = std::max({peak, double(std::fabs(r.left[i])), double(std::fabs(r.right[i]))});
-    report.fastPeakDb = db(peak);
-    rule(1, report.fastPeakDb <= -1.0,
-         format("peak of 16 strikes at 8 per second: %.1f dBFS (at most -1)", report.fastPeakDb));
+  Hits fast;
+  fast.count = 16;
+  fast.intervalSecond = 1.0 / 8.0;
+  fast.holdSecond = 1.0 / 16.0;
+  fast.lengthSecond = 3.0;
+  const auto f = renderHits(instance, fast, sampleRate);
+  double peak = 0;
+  for (size_t i = 0; i < f.left.size(); ++i)
+    peak = std::max({peak, double(std::fabs(f.left[i])), double(std::fabs(f.right[i]))});
+  report.fastPeakDb = db(peak);
+
+  Hits repeated;
+  repeated.count = 8;
+  repeated.intervalSecond = 3.0;
+  repeated.holdSecond = 0.5;
+  repeated.lengthSecond = 24.0;
+  const auto r = renderHits(instance, repeated, sampleRate);
+  const size_t interval = size_t(std::llround(3.0 * sampleRate)), second = size_t(sampleRate);
+  for (size_t i = 0; i < 8; ++i) {
+    double sum = 0;
+    for (size_t k = i * interval; k < i * interval + second && k < r.left.size(); ++k)
+      sum += double(r.left[k]) * r.left[k];
+    report.repeatRmsDb.push_back(10.0 * std::log10(std::max(sum / double(second), 1e-40)));
   }
 
+  report.rules = rulesFor(report, soundClass, name, description);
+  return report;
+}
+
+std::vector<RuleResult> rulesFor(const SoundReport &report, SoundClass soundClass,
+                                 const std::string &name, const std::string &description)
+{
+  std::vector<RuleResult> rules;
+  auto rule = [&](int number, bool passed, const std::string &text) {
+    rules.push_back({number, passed, text});
+  };
+  auto at = [&](int note) -> const NoteFigures & {
+    static const NoteFigures none{};
+    const auto found = report.notes.find(note);
+    return found == report.notes.end() ? none : found->second;
+  };
+
+  // Rule 1: level.
+  for (int note : checkedNotes)
+    rule(1, at(note).peakDb <= -1.0, format("peak at %.0f: %.1f dBFS (at most -1)", note, at(note).peakDb));
+  rule(1, report.fastPeakDb <= -1.0,
+       format("peak of 16 strikes at 8 per second: %.1f dBFS (at most -1)", report.fastPeakDb));
+
   // Rule 2: repeatability.
-  {
-    Hits repeated;
-    repeated.count = 8;
-    repeated.intervalSecond = 3.0;
-    repeated.holdSecond = 0.5;
-    repeated.lengthSecond = 24.0;
-    const auto r = renderHits(instance, repeated, sampleRate);
-    const size_t interval = size_t(std::llround(3.0 * sampleRate)), second = size_t(sampleRate);
-    for (int i = 0; i < 8; ++i) {
-      double sum = 0;
-      for (size_t k = size_t(i) * interval; k < size_t(i) * interval + second && k < r.left.size(); ++k)
-        sum += double(r.left[k]) * r.left[k];
-      report.repeatRmsDb.push_back(10.0 * std::log10(std::max(sum / double(second), 1e-40)));
-    }
+  if (report.repeatRmsDb.empty()) {
+    rule(2, false, "no repeated strikes measured");
+  } else {
     const auto [low, high] = std::minmax_element(report.repeatRmsDb.begin(), report.repeatRmsDb.end());
     rule(2, *high - *low <= 3.0,
          format("8 strikes 3 s apart: RMS %.1f to %.1f dB, a spread of %.1f dB (at most 3)", *low,
                 *high, *high - *low));
   }
 
-  const auto &at60 = report.notes[60];
+  const auto &at60 = at(60);
   if (soundClass == SoundClass::tonal) {
     // Rule 3: the played note, no beating, a ring in the upper register.
     const bool beats = contains(description, "beat");
     for (int note : {48, 60, 72}) {
-      const auto &p = report.notes[note].partials;
+      const auto &p = at(note).partials;
       if (p.empty()) {
         rule(3, false, format("no partials at %.0f", note));
         continue;
@@ -167,7 +180,7 @@ SoundReport checkSound(Host::PluginInstance &instance, SoundClass soundClass,
              format("closest strong partials at %.0f: %.0f cents apart near %.0f Hz (at least 50)",
                     note, closest, where));
     }
-    const double t60 = report.notes[84].t60Second;
+    const double t60 = at(84).t60Second;
     rule(3, t60 >= 0.4, format("T60 at 84: %.2f s (at least 0.4)", t60));
   }
 
@@ -185,12 +198,12 @@ SoundReport checkSound(Host::PluginInstance &instance, SoundClass soundClass,
   if (soundClass != SoundClass::tonal) {
     // Rule 5: the keyboard does not change an unpitched instrument.
     for (int note : {36, 84}) {
-      const double d = report.notes[note].loudnessLufs - at60.loudnessLufs;
+      const double d = at(note).loudnessLufs - at60.loudnessLufs;
       rule(5, std::fabs(d) <= 6.0,
            format("loudness at %.0f: %+.1f LU from note 60 (within 6)", note, d));
     }
     for (int note : {48, 72}) {
-      const double ratio = at60.centroidHz > 0 ? report.notes[note].centroidHz / at60.centroidHz : 0;
+      const double ratio = at60.centroidHz > 0 ? at(note).centroidHz / at60.centroidHz : 0;
       rule(5, ratio >= 0.6 && ratio <= 1.6,
            format("centroid at %.0f: %.2f x note 60's (0.6 to 1.6)", note, ratio));
     }
@@ -208,14 +221,14 @@ SoundReport checkSound(Host::PluginInstance &instance, SoundClass soundClass,
     // Rule 7: a closed hat stays closed across the keyboard; an open one rings.
     const bool open = contains(name, "open");
     for (int note : checkedNotes) {
-      const double t60 = report.notes[note].t60Second;
+      const double t60 = at(note).t60Second;
       if (open)
         rule(7, t60 >= 0.5 && t60 <= 2.5, format("T60 at %.0f: %.2f s (0.5 to 2.5)", note, t60));
       else
         rule(7, t60 > 0 && t60 <= 0.35, format("T60 at %.0f: %.2f s (at most 0.35)", note, t60));
     }
   }
-  return report;
+  return rules;
 }
 
 RuleResult loudnessRule(double loudnessLufs, double setMedianLufs)

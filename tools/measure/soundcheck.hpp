@@ -52,10 +52,19 @@ struct SoundReport {
 };
 
 // Renders everything the rules need and checks them, all but the set's loudness (rule 1's
-// second half), which needs the other presets: see `loudnessRule`.
+// second half), which needs the other presets: see `loudnessRule`. The notes are played on the
+// instance as it was loaded, note 36 first, so a first note after loading that differs from the
+// later ones (the engine keeps a few values from the last block it played) is measured too.
 SoundReport checkSound(Host::PluginInstance &instance, Preset::SoundClass soundClass,
                        const std::string &name, const std::string &description,
                        double sampleRate = 48000.0);
+
+// The rules of `soundClass` on a report's figures. The preset's name (without its group)
+// chooses among a class's variants: a cymbal named "Ride" and a hat named "Pedal" may be darker,
+// a hat named "Open" rings, any other hat is closed; a tonal sound whose description says it
+// beats may have partials closer than 50 cents.
+std::vector<RuleResult> rulesFor(const SoundReport &report, Preset::SoundClass soundClass,
+                                 const std::string &name, const std::string &description);
 
 // Rule 1's second half: one strike at note 60 within 3 LU of the set's median.
 RuleResult loudnessRule(double loudnessLufs, double setMedianLufs);
