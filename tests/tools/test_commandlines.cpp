@@ -31,6 +31,7 @@ std::vector<Tool> tools(const fs::path &dir)
     {"vantrel-preset", VANTREL_PRESET_COMPILER, nowhere + " " + quoted((dir / "x.vstpreset").string()) + " Test"},
     {"vantrel-moduleinfo", VANTREL_MODULEINFO_PATH, nowhere + " " + quoted((dir / "x.json").string())},
     {"vantrel-paramdoc", VANTREL_PARAMDOC_PATH, quoted((dir / "no" / "such" / "folder.md").string())},
+    {"vantrel-soundcheck", VANTREL_SOUNDCHECK_PATH, nowhere},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
   list.push_back({"vantrel-snapshot", VANTREL_SNAPSHOT_PATH,

@@ -480,7 +480,8 @@ TEST(Render, ListingPresetsNamesAFolderItCannotRead)
     const auto run = render("--list-presets", dir);
     EXPECT_EQ(run.exitCode, 0) << run.errorText;
     const std::string listing = fileBytes(dir / "stdout.txt");
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 19); // the build tree's
+    EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')),
+              presetFiles(VANTREL_PRESET_DIR).size()); // the build tree's
     if (k.named) {
       EXPECT_EQ(run.errorText.rfind("vantrel-render: warning: cannot read preset folder " + folder.string() + ": ", 0), 0u)
         << run.errorText;

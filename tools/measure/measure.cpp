@@ -26,8 +26,8 @@ constexpr const char *program = "vantrel-measure";
 const char *const figures
   = "The main note is 60 (C4) at velocity 1, held 0.5 s, 6 s rendered at 48 kHz, left channel.\n"
     "Figures:\n"
-    "  t60_s          decay time: the energy envelope's Schroeder integral, fitted from -5 to\n"
-    "                 -25 dB and taken to -60 dB\n"
+    "  t60_s          decay time: Schroeder's backward integral of the energy, fitted from -5\n"
+    "                 to -25 dB and taken to -60 dB (the render's length when it does not decay)\n"
     "  attack_ms      note-on to the maximum of the energy envelope (2 ms frames)\n"
     "  centroid_hz    energy-weighted spectral centroid of the whole sound\n"
     "  early_hz       centroid of the 43 ms after the attack peak\n"
