@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,18 +88,28 @@ inline std::string thirdPartySuppressions()
   return environment;
 }
 
-// Runs `command` through the shell with its output in `dir` (stdout.txt, stderr.txt), after the
-// variable settings in `environment`. A `fileSizeLimit` (bytes) makes every write past it fail
-// the way a full disk does (EFBIG instead of ENOSPC), without privileges or a special mount.
+// Runs `command` through the shell, after the variable settings in `environment`. Its two
+// streams come back through pipes and are also left in `dir` (stdout.txt, stderr.txt). A
+// `fileSizeLimit` (bytes) makes every write to a file past it fail the way a full disk does
+// (EFBIG instead of ENOSPC), without privileges or a special mount; pipes are no files, so the
+// tool can still say what went wrong.
 inline ToolRun runTool(const std::string &command, const fs::path &dir, rlim_t fileSizeLimit = 0,
                        const std::string &environment = thirdPartySuppressions())
 {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string line
-    = environment + command + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
+  const std::string line = environment + command;
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0) return {-1, "", "cannot run the tool"};
+  if (pipe(errPipe) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return {-1, "", "cannot run the tool"};
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     if (fileSizeLimit) {
       const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -106,9 +118,37 @@ inline ToolRun runTool(const std::string &command, const fs::path &dir, rlim_t f
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  ToolRun run{-1, "", ""};
+  pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string *texts[2] = {&run.out, &run.err};
+  int openStreams = child > 0 ? 2 : 0;
+  while (openStreams > 0) {
+    if (poll(streams, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || !(streams[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t got = read(streams[i].fd, buffer, sizeof(buffer));
+      if (got > 0) {
+        texts[i]->append(buffer, size_t(got));
+      } else if (got == 0 || errno != EINTR) {
+        streams[i].fd = -1; // poll skips it from now on
+        --openStreams;
+      }
+    }
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run the tool"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(out), fileBytes(err)};
+  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, run.out, "cannot run the tool"};
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  writeBytes(dir / "stdout.txt", run.out);
+  writeBytes(dir / "stderr.txt", run.err);
+  return run;
 }
 
 } // namespace VantrelTest
