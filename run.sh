@@ -1,30 +1,43 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
-#   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
-#                   Windows under wine)
+#   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
+#                     to ~/.vst3, render the demo
+#   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
+#                     Windows under wine, the packages)
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
+#   ./run.sh package  both builds, then the packages in dist/
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
+# What building, installing and the demo need: the compiler, the VST 3 SDK (the copy in JUCE's
+# sources), the JSON reader, the tools' command-line parser, libsndfile for the tools,
+# cairo/Pango/xcb for the editor, and the editor's font.
+BUILD_PACKAGES=(
   cmake make g++ pkg-config
-  juce-modules-source nlohmann-json3-dev
-  libgtest-dev libbenchmark-dev
-  libsndfile1-dev libsmf-dev
-  libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
-  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
-  xvfb x11-apps imagemagick sox
-  ardour
-  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  juce-modules-source-data nlohmann-json3-dev libcli11-dev
+  libsndfile1-dev
+  libcairo2-dev libpango1.0-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  fonts-croscore
 )
-# The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
+# The Windows cross build (the posix thread model has std::thread and std::mutex); wine runs
+# the built module for its description and, on an X server of its own, its snapshots.
 WINDOWS_PACKAGES=(
-  cmake make juce-modules-source nlohmann-json3-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 googletest
+  cmake make juce-modules-source-data nlohmann-json3-dev libcli11-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
   fonts-croscore xvfb
 )
-
+# The packages: dpkg-shlibdeps, lintian, the installer compiler, the zip.
+PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
+# The tests: GoogleTest (and its sources for the cross build), Google Benchmark, libsmf for
+# MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
+# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests.
+TEST_PACKAGES=(
+  libgtest-dev googletest libbenchmark-dev libsmf-dev
+  xvfb x11-apps imagemagick fonts-dejavu-core
+  ardour
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  git unzip
+)
 install_packages() { # packages...
   local missing=()
   for p in "$@"; do
@@ -46,6 +59,10 @@ configure_and_build() { # dir, extra cmake args...
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" -j "$JOBS"
 }
+# Without the test suite and the benchmarks (what ./run.sh, windows and package build), and
+# with them; said each time, since a build folder keeps what it was last configured with.
+NO_TESTS=(-DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF)
+WITH_TESTS=(-DVANTREL_TESTS=ON -DVANTREL_BENCH=ON)
 
 # A failed test runs once more: LeakSanitizer's exit-time tracer can crash while a font
 # library's thread winds down, and wine's first Direct3D start can miss; a real fault fails
@@ -78,6 +95,34 @@ windows_presets_match() {
   echo "Windows presets: $count files identical to the Linux build's"
 }
 
+# The whole Windows build: the bundle with its module description and snapshots, the presets.
+build_windows() { # extra cmake args...
+  configure_and_build build-win "${WINDOWS_ARGS[@]}" "$@"
+  cmake --build build-win -j "$JOBS" --target vantrel_presets
+}
+
+# The Windows bundle holds everything the README lists for it.
+windows_bundle_complete() {
+  local bundle=build-win/Vantrel.vst3/Contents missing=0 f
+  local cid
+  cid=$(sed -n 's/.*"CID": "\([0-9A-F]\{32\}\)".*/\1/p' "$bundle/Resources/moduleinfo.json" 2>/dev/null | head -1)
+  for f in x86_64-win/Vantrel.vst3 Resources/moduleinfo.json \
+           "Resources/Snapshots/${cid}_snapshot.png" "Resources/Snapshots/${cid}_snapshot_2.0x.png" \
+           Resources/Tinos-Regular.ttf Resources/Tinos-Bold.ttf Resources/Tinos-Italic.ttf \
+           Resources/Tinos-BoldItalic.ttf Resources/Tinos-COPYRIGHT.txt; do
+    [ -s "$bundle/$f" ] || { echo "FAIL: the Windows bundle has no $f"; missing=1; }
+  done
+  grep -q '"Path": "Snapshots/' "$bundle/Resources/moduleinfo.json" 2>/dev/null \
+    || { echo "FAIL: moduleinfo.json lists no snapshot"; missing=1; }
+  [ "$missing" -eq 0 ] && echo "Windows bundle: complete"
+  return $missing
+}
+
+# The packages from both builds, into dist/.
+make_packages() {
+  packaging/package.sh build build-win dist
+}
+
 run_windows_suite() {
   local status=0
   windows_presets_match || status=$?
@@ -89,32 +134,47 @@ run_windows_suite() {
 
 case "${1:-build}" in
   build)
-    install_packages "${PACKAGES[@]}"
-    configure_and_build build
+    install_packages "${BUILD_PACKAGES[@]}"
+    configure_and_build build "${NO_TESTS[@]}"
     if [ -x tools/demo.sh ]; then tools/demo.sh build; fi
     ;;
   test)
-    install_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-    configure_and_build build
+    install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
+      "${TEST_PACKAGES[@]}"
+    configure_and_build build "${WITH_TESTS[@]}"
     run_suite build
-    configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_BENCH=OFF
+    configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
-    configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
+    configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     fuzz_suite
-    configure_and_build build-win "${WINDOWS_ARGS[@]}"
+    # First exactly what `./run.sh windows` builds, so the bundle it makes is the one checked.
+    build_windows "${NO_TESTS[@]}"
+    windows_bundle_complete
+    configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
     run_windows_suite
+    # The packages from the plain and the Windows builds above, as a user installs them.
+    make_packages
+    tests/package/packagetest.sh dist build build-win
     ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
-    cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
-    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot vantrel_presets
+    build_windows "${NO_TESTS[@]}"
     cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
+  package)
+    install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    configure_and_build build "${NO_TESTS[@]}"
+    build_windows "${NO_TESTS[@]}"
+    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    make_packages
+    ;;
   *)
-    echo "usage: $0 [build|test|windows]" >&2
+    echo "usage: $0 [build|test|windows|package]" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "noteschedule.hpp"
 
-#include "fileio.hpp"
+#include "files/fileio.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -259,7 +259,7 @@ bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std:
 {
   events.clear();
   std::vector<char> bytes;
-  if (!readWholeFile(path, maxMidiFileBytes, bytes, error)) {
+  if (!Files::readWholeFile(path, maxMidiFileBytes, bytes, error)) {
     error = "MIDI file: " + error;
     return false;
   }
@@ -297,6 +297,18 @@ std::vector<TimedEvent> demoPhrase()
   std::stable_sort(events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) {
     return a.timeSecond < b.timeSecond;
   });
+  return events;
+}
+
+std::vector<TimedEvent> noteSequence(const std::vector<int> &pitches, double velocity,
+                                     double holdSecond)
+{
+  std::vector<TimedEvent> events;
+  for (size_t i = 0; i < pitches.size(); ++i) {
+    const double at = double(i) * holdSecond;
+    events.push_back({at, TimedEvent::Kind::noteOn, 0, pitches[i], velocity});
+    events.push_back({at + holdSecond, TimedEvent::Kind::noteOff, 0, pitches[i], 0.0});
+  }
   return events;
 }
 
