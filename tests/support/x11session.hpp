@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An X server of the test's own (Xvfb) and the host's side of a
-// window session: synthetic pointer and key events, and screenshots of the whole screen.
+// An X server of the test's own (Xvfb) and the host's side of a window session: its windows
+// and run loop, synthetic pointer and key events, and screenshots of the whole screen.
 #pragma once
 
+#include "runloop.hpp"
+#include "tests/support/offscreenview.hpp"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -97,15 +107,17 @@ inline std::vector<xcb_window_t> childWindows(xcb_connection_t *c, xcb_window_t 
   return out;
 }
 
-// A press or release of pointer button `button` (1 left, 2 middle, 3 right, 4..7 wheel) with
-// `state` the modifier and button mask the server would report.
-inline void sendPointerButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
-                              uint8_t button, int x, int y, uint16_t state)
+// Sends window `w` a pointer or key event at (x, y) in it, with `state` the modifier and
+// button mask the server would report. The root position is given the same numbers: the
+// editor reads only the window's.
+template<typename Event>
+void sendInput(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint8_t type,
+               uint8_t detail, int x, int y, uint16_t state, uint32_t mask)
 {
-  xcb_button_press_event_t e;
+  Event e;
   std::memset(&e, 0, sizeof(e));
-  e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
-  e.detail = button;
+  e.response_type = type;
+  e.detail = detail;
   e.root = root;
   e.event = w;
   e.event_x = int16_t(x);
@@ -114,9 +126,17 @@ inline void sendPointerButton(xcb_connection_t *c, xcb_window_t root, xcb_window
   e.root_y = int16_t(y);
   e.state = state;
   e.same_screen = 1;
-  xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
-                 reinterpret_cast<const char *>(&e));
+  xcb_send_event(c, 0, w, mask, reinterpret_cast<const char *>(&e));
   xcb_flush(c);
+}
+
+// A press or release of pointer button `button` (1 left, 2 middle, 3 right, 4..7 wheel).
+inline void sendPointerButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
+                              uint8_t button, int x, int y, uint16_t state)
+{
+  sendInput<xcb_button_press_event_t>(
+    c, root, w, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, x, y, state,
+    press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE);
 }
 
 inline void sendButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press, int x,
@@ -128,19 +148,8 @@ inline void sendButton(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, b
 inline void sendMotion(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y,
                        uint16_t state = 0)
 {
-  xcb_motion_notify_event_t e;
-  std::memset(&e, 0, sizeof(e));
-  e.response_type = XCB_MOTION_NOTIFY;
-  e.root = root;
-  e.event = w;
-  e.event_x = int16_t(x);
-  e.event_y = int16_t(y);
-  e.root_x = int16_t(x);
-  e.root_y = int16_t(y);
-  e.state = state;
-  e.same_screen = 1;
-  xcb_send_event(c, 0, w, XCB_EVENT_MASK_POINTER_MOTION, reinterpret_cast<const char *>(&e));
-  xcb_flush(c);
+  sendInput<xcb_motion_notify_event_t>(c, root, w, XCB_MOTION_NOTIFY, 0, x, y, state,
+                                       XCB_EVENT_MASK_POINTER_MOTION);
 }
 
 // The server's key code that types `keysym` without modifiers; 0 when none does.
@@ -163,21 +172,9 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t *c, uint32_t keysym)
 inline void sendKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
                     xcb_keycode_t code, int x, int y, uint16_t state = 0)
 {
-  xcb_key_press_event_t e;
-  std::memset(&e, 0, sizeof(e));
-  e.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-  e.detail = code;
-  e.root = root;
-  e.event = w;
-  e.event_x = int16_t(x);
-  e.event_y = int16_t(y);
-  e.root_x = int16_t(x);
-  e.root_y = int16_t(y);
-  e.state = state;
-  e.same_screen = 1;
-  xcb_send_event(c, 0, w, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                 reinterpret_cast<const char *>(&e));
-  xcb_flush(c);
+  sendInput<xcb_key_press_event_t>(c, root, w, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, x,
+                                   y, state,
+                                   press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE);
 }
 
 struct Image {
@@ -230,5 +227,100 @@ int differingPixels(const Image &shot, const Reference &reference, int w, int h,
     }
   return differing;
 }
+
+// The host's side of editor sessions on a server of the test's own: its windows, its loop
+// and a connection of its own. Skipped where Xvfb is not installed; the user's style file is
+// kept out of the way.
+class X11Session : public ::testing::Test {
+protected:
+  using IPlugView = Steinberg::IPlugView;
+
+  void SetUp() override
+  {
+    if (!server.running()) {
+      if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
+      FAIL() << "could not start Xvfb";
+    }
+    ::setenv("DISPLAY", server.display.c_str(), 1);
+    ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+    c = xcb_connect(server.display.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // The server's pointer starts mid-screen, over a panel: out of the way, it hovers no
+    // widget and sends no crossing events of its own.
+    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
+                     int16_t(screen->height_in_pixels - 1));
+    xcb_flush(c);
+  }
+  void TearDown() override
+  {
+    if (c) xcb_disconnect(c);
+  }
+
+  // A host window of the panel's size for one editor, at (x, y) on the screen.
+  xcb_window_t makeParent(int x = 0, int y = 0)
+  {
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t black = screen->black_pixel;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(x), int16_t(y), width,
+                      height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL, &black);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    parents.push_back(w);
+    return w;
+  }
+
+  // An editor of `controller` attached to `parent`, on the host's loop.
+  IPlugView *attach(Steinberg::Vst::IEditController *controller, xcb_window_t parent)
+  {
+    IPlugView *view = controller->createView(Steinberg::Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    if (!view) return nullptr;
+    view->setFrame(&loop);
+    EXPECT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
+                             Steinberg::kPlatformTypeX11EmbedWindowID),
+              Steinberg::kResultOk);
+    return view;
+  }
+  static void detach(IPlugView *view)
+  {
+    EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+  }
+
+  // The editor's window in `parent` once the server shows it; 0 when it does not within 3 s.
+  // The editor talks to the server on a connection of its own: its requests land in their
+  // own time.
+  xcb_window_t shownEditor(xcb_window_t parent)
+  {
+    auto shown = [&] {
+      auto kids = childWindows(c, parent);
+      if (kids.size() != 1) return false;
+      auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[0]), nullptr);
+      const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(attrs);
+      return viewable;
+    };
+    loop.pump(std::chrono::milliseconds(3000), shown);
+    return shown() ? childWindows(c, parent)[0] : xcb_window_t(0);
+  }
+
+  // Every window that is neither a host window nor a child of one: the editors' pop-up lists.
+  std::vector<xcb_window_t> popups()
+  {
+    std::vector<xcb_window_t> out;
+    for (xcb_window_t w : childWindows(c, screen->root))
+      if (std::find(parents.begin(), parents.end(), w) == parents.end()) out.push_back(w);
+    return out;
+  }
+
+  XServer server;
+  xcb_connection_t *c = nullptr;
+  xcb_screen_t *screen = nullptr;
+  std::vector<xcb_window_t> parents;
+  RunLoop loop;
+};
 
 } // namespace VantrelTest

@@ -1,61 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bar box on an offscreen frame, driven by synthesized events: a box of four bars, 10 pixels
 // wide and 100 high, at (10, 20) in the frame, over parameters 10 to 13.
-#include "barbox_fixture.hpp"
-
+#include "common/gui/barbox.hpp"
 #include "common/gui/toolkit/cdrawcontext.hpp"
+#include "common/gui/toolkit/platform/offscreen.hpp"
+#include "tests/support/editorfakes.hpp"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace BarBoxTest {
 namespace {
 
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using VantrelTest::EditCall;
+using VantrelTest::FakeComponentHandler;
+using VantrelTest::RecordingController;
+using VantrelTest::TestEditor;
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
 using VSTGUI::ModifierKey;
 using VSTGUI::Modifiers;
 using VSTGUI::MouseButton;
 namespace Offscreen = VSTGUI::Offscreen;
+using Box = BarBox<SomeDSP::LinearScale<double>>;
+using Values = std::vector<double>;
 
 constexpr ParamID firstId = 10;
 const Values defaults{0.1, 0.2, 0.3, 0.4};
 
 // Defaults by identifier; 0 for any other.
-class Defaults : public ParameterInterface {
-public:
-  std::vector<double> value;
-  double getDefaultNormalized(int32_t id) override
-  {
-    return id >= 0 && size_t(id) < value.size() ? value[size_t(id)] : 0.0;
-  }
-};
-
-class TestEditor : public PlugEditor {
-public:
-  explicit TestEditor(EditController *controller) : PlugEditor(controller)
-  {
-    auto d = std::make_unique<Defaults>();
-    d->value.assign(firstId, 0.0);
-    d->value.insert(d->value.end(), defaults.begin(), defaults.end());
-    param = std::move(d);
-    viewRect = ViewRect{0, 0, 200, 160};
-    setRect(viewRect);
-  }
-  bool prepareUI() override { return true; }
-};
+double defaultOf(int32_t id)
+{
+  const int32_t k = id - int32_t(firstId);
+  return k >= 0 && size_t(k) < defaults.size() ? defaults[size_t(k)] : 0.0;
+}
 
 class BarBoxOnFrame : public ::testing::Test {
 protected:
   SomeDSP::LinearScale<double> scale{0.0, 10.0};
   RecordingController *controller = nullptr;
   TestEditor *editor = nullptr;
-  FakeHandler handler;
+  FakeComponentHandler handler;
   Box *box = nullptr;
 
   void SetUp() override
   {
     controller = new RecordingController;
-    editor = new TestEditor(controller);
+    controller->unset = 0.25;
+    editor = new TestEditor(controller, ViewRect{0, 0, 200, 160}, defaultOf);
     ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
     box = makeBox(10, 20, 40, 100, firstId, 4);
     controller->editor = editor;
@@ -158,7 +155,7 @@ TEST_P(DragTable, GivesExpectedBars)
   expectValues(values(), c.expected, c.what);
   // The release sent the final values and recorded them.
   EXPECT_EQ(box->getHistory().back(), values()) << c.what;
-  EXPECT_EQ(controller->normalized[firstId + 3], values()[3]) << c.what;
+  EXPECT_EQ(controller->values[firstId + 3], values()[3]) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(BarBox, DragTable, ::testing::ValuesIn(dragCases));
@@ -242,8 +239,8 @@ TEST_F(BarBoxOnFrame, WheelMovesTheBarUnderTheLastPointer)
   EXPECT_FALSE(Offscreen::wheel(frame(), at(25, 50), 0.0));
   EXPECT_EQ(box->getHistory(), historyBefore); // no snapshot for the wheel
   ASSERT_EQ(controller->calls.size(), 8u);
-  EXPECT_EQ(controller->calls[0], (Call{Call::begin, 12, 0}));
-  EXPECT_EQ(controller->calls[3], (Call{Call::end, 12, 0}));
+  EXPECT_EQ(controller->calls[0], (EditCall{EditCall::begin, 12, 0}));
+  EXPECT_EQ(controller->calls[3], (EditCall{EditCall::end, 12, 0}));
 
   for (int i = 0; i < 200; ++i) Offscreen::wheel(frame(), at(25, 50), 1.0);
   EXPECT_EQ(values()[2], 1.0);
@@ -254,8 +251,8 @@ TEST_F(BarBoxOnFrame, SendBarIsOneGesturePerBar)
   setValues({0.25, 0.25, 0.25, 0.25});
   controller->calls.clear();
   Offscreen::mouseDown(frame(), at(15, 30), MouseButton::Left);
-  const std::vector<Call> press{
-    {Call::begin, 11, 0}, {Call::set, 11, 0.7}, {Call::perform, 11, 0.7}, {Call::end, 11, 0}};
+  const std::vector<EditCall> press{{EditCall::begin, 11, 0}, {EditCall::set, 11, 0.7},
+                                    {EditCall::perform, 11, 0.7}, {EditCall::end, 11, 0}};
   ASSERT_EQ(controller->calls.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(controller->calls[i].kind, press[i].kind);
@@ -269,10 +266,10 @@ TEST_F(BarBoxOnFrame, SendBarIsOneGesturePerBar)
   for (size_t k = 0; k < 4; ++k) {
     const ParamID id = firstId + ParamID(k);
     const double v = values()[k];
-    EXPECT_EQ(controller->calls[4 * k + 0], (Call{Call::begin, id, 0}));
-    EXPECT_EQ(controller->calls[4 * k + 1], (Call{Call::set, id, v}));
-    EXPECT_EQ(controller->calls[4 * k + 2], (Call{Call::perform, id, v}));
-    EXPECT_EQ(controller->calls[4 * k + 3], (Call{Call::end, id, 0}));
+    EXPECT_EQ(controller->calls[4 * k + 0], (EditCall{EditCall::begin, id, 0}));
+    EXPECT_EQ(controller->calls[4 * k + 1], (EditCall{EditCall::set, id, v}));
+    EXPECT_EQ(controller->calls[4 * k + 2], (EditCall{EditCall::perform, id, v}));
+    EXPECT_EQ(controller->calls[4 * k + 3], (EditCall{EditCall::end, id, 0}));
   }
 }
 
@@ -296,10 +293,8 @@ TEST_F(BarBoxOnFrame, RightClickOpensTheHostMenuForTheBar)
   const auto historyBefore = box->getHistory();
   EXPECT_TRUE(Offscreen::mouseDown(frame(), at(25, 50), MouseButton::Right));
   EXPECT_EQ(handler.menuRequests, (std::vector<ParamID>{12}));
-  EXPECT_TRUE(handler.menu.popped);
-  EXPECT_EQ(handler.menu.x, 35);
-  EXPECT_EQ(handler.menu.y, 70);
-  EXPECT_EQ(handler.menu.refs, 1); // released again
+  EXPECT_EQ(handler.menu.popups, (std::vector<std::pair<UCoord, UCoord>>{{35, 70}}));
+  EXPECT_EQ(handler.menu.refs, 1u); // released again
   for (double v : values()) EXPECT_EQ(v, 0.25);
 
   // The release still sends every bar and records a snapshot.
@@ -309,7 +304,7 @@ TEST_F(BarBoxOnFrame, RightClickOpensTheHostMenuForTheBar)
   EXPECT_NE(box->getHistory(), historyBefore);
 
   // No menu from the host: nothing is consumed.
-  handler.offerMenu = false;
+  handler.givesMenu = false;
   EXPECT_FALSE(Offscreen::mouseDown(frame(), at(5, 50), MouseButton::Right));
   Offscreen::mouseUp(frame(), at(5, 50), MouseButton::Right);
   EXPECT_EQ(handler.menuRequests, (std::vector<ParamID>{12, 10}));
@@ -474,8 +469,8 @@ TEST_F(BarBoxOnFrame, EmptyBoxIsHarmless)
 
 TEST_F(BarBoxOnFrame, AddBarBoxWiresIdentifiersValuesAndDefaults)
 {
-  controller->normalized[31] = 0.75;
-  controller->normalized[32] = 1.5; // out of range from a careless host
+  controller->values[31] = 0.75;
+  controller->values[32] = 1.5; // out of range from a careless host
   Box *added = makeBox(60, 20, 30, 100, 30, 3);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->id, (std::vector<ParamID>{30, 31, 32}));

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/gui/toolkit/platform/offscreen.hpp"
-#include "source/controller.hpp"
-#include "source/gui/editor.hpp"
-
-#include "pluginterfaces/vst/ivstcontextmenu.h"
-#include "tests/support/environment.hpp"
+#include "tests/support/controllerfixture.hpp"
+#include "tests/support/editorfakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,116 +14,18 @@ using namespace Steinberg::Vst;
 using Steinberg::Synth::Controller;
 using Steinberg::Synth::Editor;
 using namespace VSTGUI;
+using VantrelTest::EditCall;
+using VantrelTest::FakeComponentHandler;
 
 namespace {
 
-// What the host's parameter menu was asked for.
-struct MenuLog {
-  std::vector<ParamID> asked;
-  std::vector<std::pair<UCoord, UCoord>> popups;
-};
-
-class FakeMenu final : public IContextMenu {
-public:
-  explicit FakeMenu(MenuLog &log) : log(log) {}
-  int32 PLUGIN_API getItemCount() override { return 0; }
-  tresult PLUGIN_API getItem(int32, Item &, IContextMenuTarget **) override { return kResultFalse; }
-  tresult PLUGIN_API addItem(const Item &, IContextMenuTarget *) override { return kResultOk; }
-  tresult PLUGIN_API removeItem(const Item &, IContextMenuTarget *) override { return kResultOk; }
-  tresult PLUGIN_API popup(UCoord x, UCoord y) override
-  {
-    log.popups.emplace_back(x, y);
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID, void **obj) override
-  {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return ++refs; }
-  uint32 PLUGIN_API release() override
-  {
-    if (--refs == 0) {
-      delete this;
-      return 0;
-    }
-    return refs;
-  }
-  MenuLog &log;
-  uint32 refs = 1;
-};
-
-struct Edit {
-  char kind;
-  ParamID id;
-  ParamValue value;
-  bool operator==(const Edit &o) const { return kind == o.kind && id == o.id && value == o.value; }
-};
-
-class FakeHandler : public IComponentHandler, public IComponentHandler3 {
-public:
-  explicit FakeHandler(bool offersMenu) : offersMenu(offersMenu) {}
-  tresult PLUGIN_API beginEdit(ParamID id) override { return log('b', id, 0); }
-  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override { return log('p', id, v); }
-  tresult PLUGIN_API endEdit(ParamID id) override { return log('e', id, 0); }
-  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-  IContextMenu *PLUGIN_API createContextMenu(IPlugView *view, const ParamID *id) override
-  {
-    EXPECT_NE(view, nullptr);
-    menus.asked.push_back(id ? *id : 0);
-    return new FakeMenu(menus);
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
-  {
-    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)
-        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IComponentHandler *>(this);
-      addRef();
-      return kResultOk;
-    }
-    if (offersMenu && FUnknownPrivate::iidEqual(iid, IComponentHandler3::iid)) {
-      *obj = static_cast<IComponentHandler3 *>(this);
-      addRef();
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return ++refs; }
-  uint32 PLUGIN_API release() override { return --refs; } // lives on the test's stack
-  tresult log(char k, ParamID id, ParamValue v)
-  {
-    edits.push_back({k, id, v});
-    return kResultOk;
-  }
-  bool offersMenu;
-  uint32 refs = 1;
-  std::vector<Edit> edits;
-  MenuLog menus;
-};
-
-struct EditorFixture : ::testing::Test {
+struct EditorFixture : VantrelTest::ControllerFixture {
   void SetUp() override
   {
-    VantrelTest::setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
-    controller = new Controller();
-    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    ControllerFixture::SetUp();
     controller->setComponentHandler(&handler);
   }
-  void TearDown() override
-  {
-    controller->terminate();
-    controller->release();
-  }
-  Editor *open()
-  {
-    auto view = controller->createView(ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    EXPECT_EQ(view->attached(nullptr, kPlatformTypeOffscreen), kResultOk);
-    return static_cast<Editor *>(view);
-  }
-  FakeHandler handler{true};
-  Controller *controller = nullptr;
+  FakeComponentHandler handler; // outlives the controller's use of it
 };
 
 constexpr ParamID slideType = Synth::ParameterID::slideType;
@@ -237,9 +136,10 @@ TEST_F(EditorFixture, TwoEditorsFollowAChangeMadeInEither)
   EXPECT_EQ(controller->getParamNormalized(slideType), 1.0);
   choose(b, 1);
   EXPECT_EQ(a->getControl(slideType)->getValueNormalized(), 0.5f);
-  EXPECT_EQ(handler.edits, (std::vector<Edit>{{'b', slideType, 0}, {'p', slideType, 1.0},
-                                              {'e', slideType, 0}, {'b', slideType, 0},
-                                              {'p', slideType, 0.5}, {'e', slideType, 0}}));
+  EXPECT_EQ(handler.edits,
+            (std::vector<EditCall>{{EditCall::begin, slideType, 0}, {EditCall::perform, slideType, 1.0},
+                                   {EditCall::end, slideType, 0}, {EditCall::begin, slideType, 0},
+                                   {EditCall::perform, slideType, 0.5}, {EditCall::end, slideType, 0}}));
   b->removed();
   a->removed();
   a->release();
@@ -252,8 +152,8 @@ TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
   CFrame &frame = *editor->getFrame();
   EXPECT_TRUE(Offscreen::mouseDown(frame, CPoint(120.7, 631.9), MouseButton::Right));
   Offscreen::mouseUp(frame, CPoint(120.7, 631.9), MouseButton::Right);
-  EXPECT_EQ(handler.menus.asked, std::vector<ParamID>{slideType});
-  EXPECT_EQ(handler.menus.popups, (std::vector<std::pair<UCoord, UCoord>>{{120, 631}}));
+  EXPECT_EQ(handler.menuRequests, std::vector<ParamID>{slideType});
+  EXPECT_EQ(handler.menu.popups, (std::vector<std::pair<UCoord, UCoord>>{{120, 631}}));
 
   EXPECT_FALSE(Offscreen::mouseDown(frame, onLabel, MouseButton::Right)); // tag 0
   Offscreen::mouseUp(frame, onLabel, MouseButton::Right);
@@ -262,7 +162,8 @@ TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
   Offscreen::click(frame, onMenu, MouseButton::Left); // opens the list, never the host menu
   Offscreen::click(frame, onMenu, MouseButton::Right,
                    ModifierKey::Shift); // buttons exactly right: modifiers do not matter
-  EXPECT_EQ(handler.menus.asked.size(), 2u);
+  EXPECT_EQ(handler.menuRequests.size(), 2u);
+  EXPECT_EQ(handler.menu.refs, 1u); // every menu released again
   getOffscreen(&frame)->dismissPopup();
   editor->removed();
   editor->release();
@@ -270,11 +171,11 @@ TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
 
 TEST_F(EditorFixture, NoMenuWithoutTheHostsMenuInterface)
 {
-  FakeHandler plain(false);
+  FakeComponentHandler plain(false);
   controller->setComponentHandler(&plain);
   Editor *editor = open();
   EXPECT_FALSE(Offscreen::mouseDown(*editor->getFrame(), onMenu, MouseButton::Right));
-  EXPECT_TRUE(plain.menus.asked.empty());
+  EXPECT_TRUE(plain.menuRequests.empty());
   controller->setComponentHandler(nullptr);
   EXPECT_FALSE(Offscreen::mouseDown(*editor->getFrame(), onMenu, MouseButton::Right));
   editor->removed();

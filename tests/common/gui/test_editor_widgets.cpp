@@ -4,10 +4,10 @@
 #include "common/dsp/scale.hpp"
 #include "common/gui/plugeditor.hpp"
 #include "common/gui/toolkit/platform/offscreen.hpp"
+#include "tests/support/editorfakes.hpp"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,79 +25,28 @@ namespace Offscreen = VSTGUI::Offscreen;
 using Linear = SomeDSP::LinearScale<double>;
 const Linear unitScale(0.0, 1.0);
 
-class FakeController : public EditController {
-public:
-  ParamValue PLUGIN_API getParamNormalized(ParamID tag) override
-  {
-    auto it = values.find(tag);
-    return it == values.end() ? 0.0 : it->second;
-  }
-  tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override
-  {
-    values[tag] = value;
-    log("set", tag, value);
-    if (editor) editor->updateUI(tag, value); // as the real controller does for each editor
-    return kResultOk;
-  }
-  tresult beginEdit(ParamID tag) override
-  {
-    log("begin", tag);
-    return kResultOk;
-  }
-  tresult performEdit(ParamID tag, ParamValue value) override
-  {
-    log("perform", tag, value);
-    return kResultOk;
-  }
-  tresult endEdit(ParamID tag) override
-  {
-    log("end", tag);
-    return kResultOk;
-  }
-
-  void log(const char *what, ParamID tag, double value = -1)
-  {
+// The controller's calls as text, values at the control's single precision.
+std::vector<std::string> asText(const std::vector<EditCall> &calls)
+{
+  static const char *const names[] = {"begin", "set", "perform", "end"};
+  std::vector<std::string> out;
+  for (const auto &c : calls) {
     std::ostringstream os;
-    os << what << " " << tag;
-    if (value >= 0) os << " " << float(value);
-    calls.push_back(os.str());
+    os << names[c.kind] << " " << c.id;
+    if (c.kind == EditCall::set || c.kind == EditCall::perform) os << " " << float(c.value);
+    out.push_back(os.str());
   }
+  return out;
+}
 
-  std::map<ParamID, ParamValue> values;
-  std::vector<std::string> calls;
-  PlugEditor *editor = nullptr;
-};
-
-class Defaults : public ParameterInterface {
-public:
-  double getDefaultNormalized(int32_t id) override { return id == 1 ? 0.75 : 0.5; }
-};
-
-// Builds what a test asks for when the host attaches it.
-class TestEditor : public PlugEditor {
-public:
-  using Build = std::function<void(TestEditor &)>;
-  TestEditor(EditController *controller, Build build) : PlugEditor(controller), build(build)
-  {
-    param = std::make_unique<Defaults>();
-    viewRect = ViewRect{0, 0, 1082, 740};
-    setRect(viewRect);
-  }
-  bool prepareUI() override
-  {
-    if (build) build(*this);
-    return true;
-  }
-  VSTGUI::CFrame *getFrame() const override { return frame; }
-
-  Build build;
-};
+// Defaults of the store: 0.75 for parameter 1, 0.5 for any other.
+double defaultOf(int32_t id) { return id == 1 ? 0.75 : 0.5; }
 
 class EditorWidgets : public ::testing::Test {
 protected:
   void open(TestEditor::Build build)
   {
-    editor = new TestEditor(&controller, std::move(build));
+    editor = new TestEditor(&controller, ViewRect{0, 0, 1082, 740}, defaultOf, std::move(build));
     controller.editor = editor;
     ASSERT_EQ(editor->attached(nullptr, VSTGUI::kPlatformTypeOffscreen), kResultOk);
     editor->idle();
@@ -112,7 +61,7 @@ protected:
   }
   VSTGUI::CFrame &frame() { return *editor->getFrame(); }
 
-  FakeController controller;
+  RecordingController controller;
   TestEditor *editor = nullptr;
 };
 
@@ -147,7 +96,7 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   Offscreen::mouseUp(frame(), CPoint(140, 50), MouseButton::Left);
   std::ostringstream v;
   v << up10;
-  EXPECT_EQ(controller.calls, (std::vector<std::string>{
+  EXPECT_EQ(asText(controller.calls), (std::vector<std::string>{
                                 "begin 1", "set 1 " + v.str(), "perform 1 " + v.str(), "end 1"}));
   EXPECT_EQ(knob->getValue(), up10);
 
@@ -157,14 +106,14 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Middle);
   editor->idle();
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Middle);
-  EXPECT_EQ(controller.calls,
+  EXPECT_EQ(asText(controller.calls),
             (std::vector<std::string>{"begin 1", "set 1 0.75", "perform 1 0.75", "end 1",
                                       "begin 1", "set 1 1", "perform 1 1", "end 1"}));
 
   // Control + left goes back to the store's default.
   controller.calls.clear();
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Left, VSTGUI::ModifierKey::Control);
-  EXPECT_EQ(controller.calls,
+  EXPECT_EQ(asText(controller.calls),
             (std::vector<std::string>{"begin 1", "set 1 0.75", "perform 1 0.75", "end 1"}));
 
   // A wheel notch is a bracketed edit of its own.
@@ -172,7 +121,7 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   Offscreen::wheel(frame(), CPoint(140, 60), 1);
   std::ostringstream w;
   w << float(0.75 + double(0.0004f));
-  EXPECT_EQ(controller.calls, (std::vector<std::string>{"begin 1", "set 1 " + w.str(),
+  EXPECT_EQ(asText(controller.calls), (std::vector<std::string>{"begin 1", "set 1 " + w.str(),
                                                         "perform 1 " + w.str(), "end 1"}));
 }
 
@@ -229,7 +178,7 @@ TEST_F(EditorWidgets, SwitchesAndMenus)
   // Switches change on press, each change bracketed.
   Offscreen::click(frame(), CPoint(210, 340), MouseButton::Left);
   Offscreen::click(frame(), CPoint(380, 520), MouseButton::Left);
-  EXPECT_EQ(controller.calls,
+  EXPECT_EQ(asText(controller.calls),
             (std::vector<std::string>{"begin 30", "set 30 0", "perform 30 0", "end 30",
                                       "begin 11", "set 11 0", "perform 11 0", "end 11"}));
 
@@ -240,7 +189,7 @@ TEST_F(EditorWidgets, SwitchesAndMenus)
   ASSERT_NE(image->getPopup(), nullptr);
   EXPECT_EQ(image->getPopup()->checkedIndex, 1);
   ASSERT_TRUE(image->choosePopupEntry(2));
-  EXPECT_EQ(controller.calls,
+  EXPECT_EQ(asText(controller.calls),
             (std::vector<std::string>{"begin 14", "set 14 1", "perform 14 1", "end 14"}));
   editor->updateUI(14, 0.0);
   EXPECT_EQ(menu->getCurrentIndex(), 0);
@@ -288,7 +237,7 @@ TEST_F(EditorWidgets, LabelsSplashAndCreditsHoldNoParameter)
 
 TEST_F(EditorWidgets, FactoriesWithoutAFrameMakeNothing)
 {
-  TestEditor closed(&controller, nullptr);
+  TestEditor closed(&controller, ViewRect{0, 0, 1082, 740}, defaultOf);
   EXPECT_EQ(closed.addLabel(0, 0, 80, 20, 12, "x"), nullptr);
   EXPECT_EQ(closed.addGroupLabel(0, 0, 80, 20, 12, "x"), nullptr);
   EXPECT_EQ((closed.addTextKnob<Linear>(0, 0, 80, 20, 12, 1, unitScale)), nullptr);

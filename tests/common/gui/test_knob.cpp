@@ -23,9 +23,6 @@ constexpr int32_t tag = 7;
 const CRect knobRect(10, 10, 90, 30);
 const CPoint knobCentre(50, 20);
 
-constexpr MouseEventButtonState left{MouseButton::Left};
-constexpr MouseEventButtonState middle{MouseButton::Middle};
-constexpr MouseEventButtonState right{MouseButton::Right};
 constexpr Modifiers noMods{};
 constexpr Modifiers shift{ModifierKey::Shift};
 constexpr Modifiers control{ModifierKey::Control};

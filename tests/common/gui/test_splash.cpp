@@ -13,10 +13,6 @@
 namespace VantrelTest {
 namespace {
 
-constexpr MouseEventButtonState left{MouseButton::Left};
-constexpr MouseEventButtonState middle{MouseButton::Middle};
-constexpr MouseEventButtonState right{MouseButton::Right};
-
 const CRect splashRect(20, 680, 180, 720);
 const CRect creditRect(20, 20, 1062, 720);
 

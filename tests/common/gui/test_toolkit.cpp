@@ -4,6 +4,7 @@
   #include "common/gui/toolkit/platform/dwritetext.hpp"
 #endif
 #include "common/gui/toolkit/vstgui.hpp"
+#include "tests/support/toolkitfakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,10 @@
 #include <vector>
 
 using namespace VSTGUI;
+using VantrelTest::EditLog;
+using VantrelTest::ValueLog;
 
 namespace {
-
-struct EditLog : VSTGUIEditorInterface {
-  std::vector<std::string> calls;
-  void beginEdit(int32_t id) override { calls.push_back("begin " + std::to_string(id)); }
-  void endEdit(int32_t id) override { calls.push_back("end " + std::to_string(id)); }
-};
 
 // A view that writes down what reaches it.
 struct Recorder : CView {
@@ -135,11 +132,6 @@ TEST_F(FrameFixture, MouseObserverSeesEventsFirstAndCanKeepThemFromViews)
   frame->unregisterMouseObserver(&observer);
 }
 
-struct Listener : IControlListener {
-  std::vector<float> values;
-  void valueChanged(CControl *c) override { values.push_back(c->getValue()); }
-};
-
 struct DragControl : CControl {
   using CControl::CControl;
   int downs = 0;
@@ -152,7 +144,7 @@ struct DragControl : CControl {
 
 TEST_F(FrameFixture, ControlLeftClickResetsToDefaultBeforeTheControlSeesIt)
 {
-  Listener listener;
+  ValueLog listener;
   auto c = new DragControl(CRect(0, 0, 50, 20), &listener, 7);
   c->setDefaultValue(0.25f);
   c->setValue(0.75f);
@@ -222,7 +214,7 @@ TEST(Control, EditsNestAndDirtyTracksTheDrawnValue)
 
 TEST_F(FrameFixture, OptionMenuMapsNormalizedValueOntoEntriesAndPopsUpItsList)
 {
-  Listener listener;
+  ValueLog listener;
   auto menu = new COptionMenu(CRect(10, 10, 90, 30), &listener, 14, nullptr, nullptr, kCheckStyle);
   for (auto s : {"Sustain", "Always", "Reset to 0"}) menu->addEntry(s);
   frame->addView(menu);

@@ -2,6 +2,8 @@
 // The Windows frame in a real window: input synthesized through the system's input queue.
 #include "common/gui/toolkit/platform/win32frame.hpp"
 #include "common/gui/toolkit/vstgui.hpp"
+#include "tests/support/toolkitfakes.hpp"
+#include "tests/support/win32session.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,13 +12,10 @@
 #include <vector>
 
 using namespace VSTGUI;
+using VantrelTest::EditLog;
+using VantrelTest::ValueLog;
 
 namespace {
-
-struct NoEditor : VSTGUIEditorInterface {
-  void beginEdit(int32_t) override {}
-  void endEdit(int32_t) override {}
-};
 
 // Writes down what reaches it and counts its drawings.
 struct Recorder : CView {
@@ -67,11 +66,6 @@ struct Recorder : CView {
   int draws = 0;
 };
 
-struct Listener : IControlListener {
-  std::vector<float> values;
-  void valueChanged(CControl *c) override { values.push_back(c->getValue()); }
-};
-
 void pump(int milliseconds = 50)
 {
   const DWORD end = GetTickCount() + DWORD(milliseconds);
@@ -89,60 +83,27 @@ void pump(int milliseconds = 50)
 // the system, as a user's would.
 void moveTo(HWND window, int x, int y)
 {
-  POINT p{x, y};
-  ClientToScreen(window, &p);
-  SetCursorPos(p.x, p.y);
+  VantrelTest::placePointer(window, x, y);
   pump();
 }
 
 void send(std::initializer_list<INPUT> inputs)
 {
-  std::vector<INPUT> list(inputs);
-  SendInput(UINT(list.size()), list.data(), sizeof(INPUT));
+  VantrelTest::sendInputs(inputs);
   pump();
 }
 
-INPUT mouse(DWORD flags, DWORD data = 0)
-{
-  INPUT i = {};
-  i.type = INPUT_MOUSE;
-  i.mi.dwFlags = flags;
-  i.mi.mouseData = data;
-  return i;
-}
-
-INPUT key(WORD vk, bool up = false)
-{
-  INPUT i = {};
-  i.type = INPUT_KEYBOARD;
-  i.ki.wVk = vk;
-  i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return i;
-}
-
-LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+using VantrelTest::keyInput;
+using VantrelTest::mouseInput;
 
 // The host's window, which the frame opens in.
-struct HostWindow {
-  HWND hwnd = nullptr;
-  HostWindow()
-  {
-    WNDCLASSW c = {};
-    c.lpfnWndProc = hostProc;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.lpszClassName = L"VantrelTestHost";
-    RegisterClassW(&c);
-    hwnd = CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200,
-                           nullptr, nullptr, c.hInstance, nullptr);
-    SetForegroundWindow(hwnd);
-    pump();
-  }
-  ~HostWindow() { DestroyWindow(hwnd); }
+struct HostWindow : VantrelTest::Win32HostWindow {
+  HostWindow() : Win32HostWindow(50, 50, 300, 200) { pump(); }
 };
 
 struct Win32FrameFixture : ::testing::Test {
   HostWindow host;
-  NoEditor editor;
+  EditLog editor;
   SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 200), &editor);
   std::vector<std::string> log;
   HWND window = nullptr;
@@ -170,16 +131,17 @@ TEST_F(Win32FrameFixture, PaintsAndTakesTheMouseTheWheelAndKeysFromTheSystem)
   EXPECT_GT(view->draws, drawn);
 
   moveTo(window, 20, 20);
-  send({mouse(MOUSEEVENTF_LEFTDOWN)});
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN)});
   moveTo(window, 200, 150); // captured: still the view's
-  send({mouse(MOUSEEVENTF_LEFTUP)});
+  send({mouseInput(MOUSEEVENTF_LEFTUP)});
   moveTo(window, 30, 40);
-  send({key(VK_SHIFT), mouse(MOUSEEVENTF_MIDDLEDOWN), mouse(MOUSEEVENTF_MIDDLEUP),
-        key(VK_SHIFT, true)});
-  send({mouse(MOUSEEVENTF_WHEEL, DWORD(-WHEEL_DELTA))});
+  send({keyInput(VK_SHIFT), mouseInput(MOUSEEVENTF_MIDDLEDOWN), mouseInput(MOUSEEVENTF_MIDDLEUP),
+        keyInput(VK_SHIFT, true)});
+  send({mouseInput(MOUSEEVENTF_WHEEL, DWORD(-WHEEL_DELTA))});
   frame->setFocusView(view);
-  send({key('E'), key('E', true), key(VK_SHIFT), key('R'), key('R', true), key(VK_SHIFT, true),
-        key(VK_OEM_COMMA), key(VK_OEM_COMMA, true)});
+  send({keyInput('E'), keyInput('E', true), keyInput(VK_SHIFT), keyInput('R'),
+        keyInput('R', true), keyInput(VK_SHIFT, true), keyInput(VK_OEM_COMMA),
+        keyInput(VK_OEM_COMMA, true)});
   std::vector<std::string> expected{
     "down left 20,20", "drag 200,150", "up 200,150", "exit", "down middle+shift 30,40",
     "up 30,40", "wheel -1.000000", "key e", "key r+shift", "key ,"};
@@ -195,7 +157,7 @@ TEST_F(Win32FrameFixture, PaintsAndTakesTheMouseTheWheelAndKeysFromTheSystem)
 
 TEST_F(Win32FrameFixture, AClickOpensTheOptionListAndAClickOnAnEntryChoosesIt)
 {
-  Listener listener;
+  ValueLog listener;
   auto menu = new COptionMenu(CRect(10, 10, 90, 30), &listener, 14, nullptr, nullptr, kCheckStyle);
   for (auto s : {"Sustain", "Always", "Reset to 0"}) menu->addEntry(s);
   menu->setFont(makeOwned<CFontDesc>("Tinos", 12));
@@ -203,7 +165,7 @@ TEST_F(Win32FrameFixture, AClickOpensTheOptionListAndAClickOnAnEntryChoosesIt)
   frame->idle();
 
   moveTo(window, 20, 20);
-  send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   HWND list = static_cast<HWND>(Win32Frame::getPopupWindow(frame->getPlatformFrame()));
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(IsWindowVisible(list));
@@ -213,27 +175,24 @@ TEST_F(Win32FrameFixture, AClickOpensTheOptionListAndAClickOnAnEntryChoosesIt)
   EXPECT_EQ(r.left - f.left, 10); // below the menu
   EXPECT_EQ(r.top - f.top, 30);
   // The third entry, then a click outside on the next opening.
-  POINT third{20, 50};
-  ClientToScreen(list, &third);
-  SetCursorPos(third.x, third.y);
-  pump();
-  send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+  moveTo(list, 20, 50);
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   EXPECT_EQ(Win32Frame::getPopupWindow(frame->getPlatformFrame()), nullptr);
   EXPECT_EQ(menu->getCurrentIndex(), 2);
   EXPECT_EQ(listener.values, std::vector<float>{2.0f});
 
   moveTo(window, 20, 20);
-  send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   ASSERT_NE(Win32Frame::getPopupWindow(frame->getPlatformFrame()), nullptr);
   moveTo(window, 250, 150);
-  send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   EXPECT_EQ(Win32Frame::getPopupWindow(frame->getPlatformFrame()), nullptr);
   EXPECT_EQ(menu->getCurrentIndex(), 2);
   EXPECT_EQ(listener.values.size(), 1u);
 
   // A list still open when the frame closes goes with it.
   moveTo(window, 20, 20);
-  send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+  send({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   list = static_cast<HWND>(Win32Frame::getPopupWindow(frame->getPlatformFrame()));
   ASSERT_NE(list, nullptr);
   frame = nullptr;
@@ -243,7 +202,7 @@ TEST_F(Win32FrameFixture, AClickOpensTheOptionListAndAClickOnAnEntryChoosesIt)
 TEST(Win32Frame, OpensAndClosesAHundredTimesAndSeveralAtOnce)
 {
   HostWindow host;
-  NoEditor editor;
+  EditLog editor;
   for (int i = 0; i < 100; ++i) {
     auto frame = makeOwned<CFrame>(CRect(0, 0, 100, 80), &editor);
     ASSERT_TRUE(frame->open(host.hwnd, PlatformType::kHWND)) << i;
@@ -255,10 +214,7 @@ TEST(Win32Frame, OpensAndClosesAHundredTimesAndSeveralAtOnce)
     ASSERT_TRUE(frames.back()->open(host.hwnd, PlatformType::kHWND));
   }
   pump();
-  HWND child = GetWindow(host.hwnd, GW_CHILD);
-  int children = 0;
-  for (; child; child = GetWindow(child, GW_HWNDNEXT)) ++children;
-  EXPECT_EQ(children, 3);
+  EXPECT_EQ(VantrelTest::childCount(host.hwnd), 3);
   frames.clear();
   EXPECT_EQ(GetWindow(host.hwnd, GW_CHILD), nullptr);
   // Not a window: refused.

@@ -9,10 +9,6 @@
 namespace VantrelTest {
 namespace {
 
-constexpr MouseEventButtonState left{MouseButton::Left};
-constexpr MouseEventButtonState middle{MouseButton::Middle};
-constexpr MouseEventButtonState right{MouseButton::Right};
-
 class Widgets : public WidgetFixture {};
 
 // Labels ----------------------------------------------------------------------------------

@@ -51,6 +51,11 @@ public:
   std::vector<Call> calls;
 };
 
+// The buttons of a press, as the frame's mouse events carry them.
+constexpr MouseEventButtonState left{MouseButton::Left};
+constexpr MouseEventButtonState middle{MouseButton::Middle};
+constexpr MouseEventButtonState right{MouseButton::Right};
+
 namespace TestColor {
 constexpr CColor foreground{10, 20, 30};
 constexpr CColor background{240, 240, 250};

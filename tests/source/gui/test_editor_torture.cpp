@@ -4,8 +4,7 @@
 // several editors, each in a window of its own on a connection of its own.
 #include "editbrackets.hpp"
 #include "hostfixture.hpp"
-#include "runloop.hpp"
-#include "x11session.hpp"
+#include "tests/support/x11session.hpp"
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -24,83 +23,16 @@
 namespace VantrelTest {
 namespace {
 
-using namespace std::chrono_literals;
-using Vantrel::Host::RunLoop;
-
-constexpr int panelWidth = 1082;
-constexpr int panelHeight = 740;
-
-struct EditorTorture : ::testing::Test {
+struct EditorTorture : X11Session {
   void SetUp() override
   {
-    if (!server.running()) {
-      if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
-      FAIL() << "could not start Xvfb";
-    }
-    ::setenv("DISPLAY", server.display.c_str(), 1);
-    ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+    X11Session::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     module = loadModule();
     ASSERT_TRUE(module);
-    c = xcb_connect(server.display.c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    // Keep the server's own pointer out of the way: it would send crossing events of its own.
-    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
-                     int16_t(screen->height_in_pixels - 1));
-    xcb_flush(c);
-  }
-  void TearDown() override
-  {
-    if (c) xcb_disconnect(c);
   }
 
-  // A host window for one editor.
-  xcb_window_t makeParent(int x, int y)
-  {
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t black = screen->black_pixel;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(x), int16_t(y),
-                      panelWidth, panelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, &black);
-    xcb_map_window(c, w);
-    xcb_flush(c);
-    parents.push_back(w);
-    return w;
-  }
-
-  IPlugView *attach(PluginInstance &instance, xcb_window_t parent)
-  {
-    IPlugView *view = instance.controller()->createView(Vst::ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    if (!view) return nullptr;
-    view->setFrame(&loop);
-    EXPECT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
-                             kPlatformTypeX11EmbedWindowID),
-              kResultOk);
-    return view;
-  }
-  static void detach(IPlugView *view)
-  {
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    view->release();
-  }
-
-  // Every window that is neither a host window nor a child of one: the editors' pop-up lists.
-  std::vector<xcb_window_t> popups()
-  {
-    std::vector<xcb_window_t> out;
-    for (xcb_window_t w : childWindows(c, screen->root))
-      if (std::find(parents.begin(), parents.end(), w) == parents.end()) out.push_back(w);
-    return out;
-  }
-
-  XServer server;
   std::unique_ptr<PluginModule> module;
-  xcb_connection_t *c = nullptr;
-  xcb_screen_t *screen = nullptr;
-  std::vector<xcb_window_t> parents;
-  RunLoop loop;
 };
 
 void expectValuesInRange(Vst::IEditController *controller)
@@ -118,7 +50,7 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
   auto instance = createInstance(*module);
   ASSERT_TRUE(instance);
   const xcb_window_t parent = makeParent(0, 0);
-  IPlugView *view = attach(*instance, parent);
+  IPlugView *view = attach(instance->controller(), parent);
   ASSERT_NE(view, nullptr);
   loop.pump(3000ms, [&] { return childWindows(c, parent).size() == 1; });
   ASSERT_EQ(childWindows(c, parent).size(), 1u);
@@ -139,7 +71,7 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
 
   std::mt19937 rng(20261221);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  int x = panelWidth / 2, y = panelHeight / 2;
+  int x = width / 2, y = height / 2;
   uint16_t held = 0; // the buttons the server would report as down
   size_t popupChoices = 0;
   constexpr int events = 6000;
@@ -154,8 +86,8 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
         y = spot[1] + uniform(0, 10);
         clickAt = true;
       } else if (uniform(0, 9) == 0) {
-        x = uniform(-20, panelWidth + 20);
-        y = uniform(-20, panelHeight + 20);
+        x = uniform(-20, width + 20);
+        y = uniform(-20, height + 20);
       } else {
         x += uniform(-12, 12);
         y += uniform(-12, 12);
@@ -239,7 +171,7 @@ TEST_F(EditorTorture, HundredsOfOpenAndCloseCyclesOfSeveralEditorsInterleaved)
       detach(slot.view);
       slot.view = nullptr;
     } else {
-      slot.view = attach(*slot.instance, slot.parent);
+      slot.view = attach(slot.instance->controller(), slot.parent);
       ASSERT_NE(slot.view, nullptr);
       ++opened;
     }
@@ -250,7 +182,7 @@ TEST_F(EditorTorture, HundredsOfOpenAndCloseCyclesOfSeveralEditorsInterleaved)
 
   // After all that a panel still opens, draws and edits.
   for (Slot &slot : slots)
-    if (!slot.view) slot.view = attach(*slot.instance, slot.parent);
+    if (!slot.view) slot.view = attach(slot.instance->controller(), slot.parent);
   for (Slot &slot : slots) {
     loop.pump(3000ms, [&] { return childWindows(c, slot.parent).size() == 1; });
     ASSERT_EQ(childWindows(c, slot.parent).size(), 1u);

@@ -4,10 +4,8 @@
 #include "editbrackets.hpp"
 #include "common/gui/barbox.hpp"
 #include "common/gui/toolkit/platform/offscreen.hpp"
-#include "source/controller.hpp"
-#include "source/gui/editor.hpp"
 #include "source/parameter.hpp"
-#include "tests/support/environment.hpp"
+#include "tests/support/controllerfixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,33 +32,7 @@ namespace {
 
 using LinearBox = BarBox<Scales::Linear>;
 
-struct PanelFixture : ::testing::Test {
-  void SetUp() override
-  {
-    VantrelTest::setEnvironment("AppData", "/nonexistent-vantrel-style"); // not the user's file
-    controller = new Controller();
-    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
-  }
-  void TearDown() override
-  {
-    controller->setComponentHandler(nullptr);
-    EXPECT_TRUE(controller->openEditors().empty());
-    controller->terminate();
-    controller->release();
-  }
-  Editor *open()
-  {
-    auto view = controller->createView(ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    EXPECT_EQ(view->attached(nullptr, kPlatformTypeOffscreen), kResultOk);
-    return static_cast<Editor *>(view);
-  }
-  static void close(Editor *editor)
-  {
-    EXPECT_EQ(editor->removed(), kResultOk);
-    editor->release();
-  }
-  Controller *controller = nullptr;
+struct PanelFixture : VantrelTest::ControllerFixture {
   Vantrel::Host::ComponentHandler handler; // outlives the controller's use of it
 };
 

@@ -3,7 +3,7 @@
 // the controller and the host to the processor's next block and into the sound; automation
 // from the host's side travels back onto the panel.
 #include "hostfixture.hpp"
-#include "offscreenview.hpp"
+#include "tests/support/offscreenview.hpp"
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -129,55 +129,6 @@ TEST_F(PanelHostTest, AutomationFromTheHostRedrawsTheKnobText)
   EXPECT_EQ(panel.region(knob[0], knob[1], knob[2], knob[3]), atDefault);
 }
 
-// An editor drawn into memory at a host scale factor: the image has the view's size.
-struct ScaledView {
-  ScaledView(PluginInstance &instance, RunLoop &loop, double factor) : loop(loop)
-  {
-    view = instance.controller()->createView(Vst::ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    if (!view) return;
-    view->setFrame(&loop);
-    IPlugViewContentScaleSupport *scaling = nullptr;
-    EXPECT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
-                                   reinterpret_cast<void **>(&scaling)),
-              kResultOk);
-    if (!scaling) return;
-    EXPECT_EQ(scaling->setContentScaleFactor(float(factor)), kResultOk);
-    scaling->release();
-    ViewRect size;
-    EXPECT_EQ(view->getSize(&size), kResultOk);
-    w = size.getWidth();
-    h = size.getHeight();
-    pixels.assign(size_t(w) * size_t(h), 0);
-    target.width = uint32(w);
-    target.height = uint32(h);
-    target.stride = uint32(w) * 4;
-    target.pixels = reinterpret_cast<unsigned char *>(pixels.data());
-    EXPECT_EQ(view->attached(&target, "VantrelOffscreen"), kResultOk);
-    loop.pump(3000ms, [&] { return target.frameCount > 0; });
-    EXPECT_GT(target.frameCount, 0u);
-  }
-  ~ScaledView()
-  {
-    if (!view) return;
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-  }
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(w) + size_t(x)]; }
-  void pointer(int32 type, double x, double y, int32 buttons)
-  {
-    ASSERT_NE(target.pointer, nullptr);
-    target.pointer(&target, type, x, y, buttons, 0);
-  }
-
-  RunLoop &loop;
-  IPlugView *view = nullptr;
-  Vst::OffscreenTarget target;
-  int w = 0, h = 0;
-  std::vector<uint32_t> pixels;
-};
-
 bool near(uint32_t a, uint32_t b, int tolerance)
 {
   for (int s = 0; s < 24; s += 8)
@@ -189,7 +140,7 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
 {
   auto plain = createInstance(*module);
   ASSERT_TRUE(plain);
-  ScaledView reference(*plain, loop, 1.0);
+  OffscreenView reference(plain->controller(), loop, 1.0);
   ASSERT_EQ(reference.w, width);
   ASSERT_EQ(reference.h, height);
 
@@ -198,7 +149,7 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
     auto instance = createInstance(*module);
     ASSERT_TRUE(instance);
     const int resizesBefore = loop.resizeCount;
-    ScaledView scaled(*instance, loop, f);
+    OffscreenView scaled(instance->controller(), loop, f);
     EXPECT_EQ(scaled.w, int(std::lround(width * f)));
     EXPECT_EQ(scaled.h, int(std::lround(height * f)));
     // Set before the view was attached: the host reads the size, nothing is asked of it.

@@ -2,10 +2,11 @@
 // The panel of the built module on Windows: drawn with Direct2D it matches the Linux pictures
 // in structure, and in a host's window it takes real clicks and keys.
 #include "hostfixture.hpp"
-#include "offscreenview.hpp"
+#include "tests/support/offscreenview.hpp"
 #include "common/gui/toolkit/platform/pngfile.hpp"
 #include "source/parameter.hpp"
 #include "tests/support/environment.hpp"
+#include "tests/support/win32session.hpp"
 
 #include <wincodec.h>
 #include <windows.h>
@@ -230,48 +231,16 @@ void pump(RunLoop &loop, int milliseconds) { loop.pump(std::chrono::milliseconds
 
 void clickAt(RunLoop &loop, HWND window, int x, int y)
 {
-  POINT p{x, y};
-  ClientToScreen(window, &p);
-  SetCursorPos(p.x, p.y);
+  placePointer(window, x, y);
   pump(loop, 50);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  sendInputs({mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)});
   pump(loop, 100);
 }
 
 void typeKey(RunLoop &loop, WORD vk)
 {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof(INPUT));
+  sendInputs({keyInput(vk), keyInput(vk, true)});
   pump(loop, 100);
-}
-
-LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
-HWND makeHostWindow()
-{
-  WNDCLASSW c = {};
-  c.lpfnWndProc = hostProc;
-  c.hInstance = GetModuleHandleW(nullptr);
-  c.lpszClassName = L"VantrelTestHostWindow";
-  RegisterClassW(&c);
-  HWND w = CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, 0, 0, width,
-                           height, nullptr, nullptr, c.hInstance, nullptr);
-  SetForegroundWindow(w);
-  return w;
-}
-
-int childCount(HWND parent)
-{
-  int n = 0;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
-  return n;
 }
 
 TEST_F(Win32Panel, InAHostWindowClicksChooseAnOptionAndAKeyEditsTheBars)
@@ -280,7 +249,8 @@ TEST_F(Win32Panel, InAHostWindowClicksChooseAnOptionAndAKeyEditsTheBars)
   constexpr Vst::ParamID waveFirst = Synth::ParameterID::modEnvelopeWavetable0;
   constexpr Vst::ParamID waveCount = 128;
   auto *controller = instance->controller();
-  HWND host = makeHostWindow();
+  const Win32HostWindow hostWindow(0, 0, width, height);
+  const HWND host = hostWindow.hwnd;
   ASSERT_NE(host, nullptr);
   IPlugView *view = controller->createView(Vst::ViewType::kEditor);
   ASSERT_NE(view, nullptr);
@@ -350,7 +320,6 @@ TEST_F(Win32Panel, InAHostWindowClicksChooseAnOptionAndAKeyEditsTheBars)
   second->release();
   view->setFrame(nullptr);
   view->release();
-  DestroyWindow(host);
 }
 
 } // namespace

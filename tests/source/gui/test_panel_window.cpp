@@ -2,9 +2,9 @@
 // The whole panel of the built module in a real X11 window: it looks like the offscreen
 // drawing, the name label opens the credits, and a key over a bar box edits the bars.
 #include "hostfixture.hpp"
-#include "offscreenview.hpp"
-#include "x11session.hpp"
 #include "source/parameter.hpp"
+#include "tests/support/offscreenview.hpp"
+#include "tests/support/x11session.hpp"
 
 #include <cstdio>
 
@@ -14,54 +14,21 @@ namespace {
 constexpr Vst::ParamID waveFirst = Synth::ParameterID::modEnvelopeWavetable0;
 constexpr Vst::ParamID waveCount = 128;
 
-TEST(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
-{
-  XServer server;
-  if (!server.running()) {
-    if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
-    FAIL() << "could not start Xvfb";
-  }
-  ::setenv("DISPLAY", server.display.c_str(), 1);
-  ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+using PanelWindow = X11Session;
 
+TEST_F(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
+{
   auto module = loadModule();
   ASSERT_TRUE(module);
   auto instance = createInstance(*module);
   ASSERT_TRUE(instance);
   auto *controller = instance->controller();
 
-  // The host's parent window.
-  xcb_connection_t *c = xcb_connect(server.display.c_str(), nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
-  xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_window_t parent = xcb_generate_id(c);
-  const uint32_t black = screen->black_pixel;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, width, height, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &black);
-  xcb_map_window(c, parent);
-  // The server's pointer starts mid-screen, over a bar box: move it outside the panel.
-  xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
-                   int16_t(screen->height_in_pixels - 1));
-  xcb_flush(c);
-
-  RunLoop loop;
-  IPlugView *view = controller->createView(Vst::ViewType::kEditor);
+  const xcb_window_t parent = makeParent();
+  IPlugView *view = attach(controller, parent);
   ASSERT_NE(view, nullptr);
-  view->setFrame(&loop);
-  ASSERT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
-                           kPlatformTypeX11EmbedWindowID),
-            kResultOk);
-  auto mapped = [&] {
-    auto kids = childWindows(c, parent);
-    if (kids.size() != 1) return false;
-    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[0]), nullptr);
-    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attrs);
-    return viewable;
-  };
-  loop.pump(3000ms, mapped);
-  ASSERT_TRUE(mapped());
-  const xcb_window_t editorWindow = childWindows(c, parent)[0];
+  const xcb_window_t editorWindow = shownEditor(parent);
+  ASSERT_NE(editorWindow, 0u);
   loop.pump(400ms);
 
   auto settledShot = [&](Image &shot) {
@@ -155,7 +122,6 @@ TEST(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
   EXPECT_TRUE(childWindows(c, parent).empty());
   view->setFrame(nullptr);
   view->release();
-  xcb_disconnect(c);
   instance.reset();
   module.reset();
 }
