@@ -86,7 +86,7 @@ TEST(MidiReader, AcceptsWhatTheFormatAllows)
     {"unknown chunk skipped", header(0, 1, 96) + chunk("XFIH", "abc") + chunk("MTrk", notes + endOfTrack), 0.5},
     {"longer header", "MThd" + bigEndian(8, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(96, 2)
        + bigEndian(0, 2) + chunk("MTrk", notes + endOfTrack), 0.5},
-    {"padding after the end of track", header(0, 1, 96) + chunk("MTrk", notes + endOfTrack + "\0\0"), 0.5},
+    {"padding after the end of track", header(0, 1, 96) + chunk("MTrk", notes + endOfTrack + std::string(2, '\0')), 0.5},
     {"SMPTE time, 25 frames of 40 ticks", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", notes + endOfTrack), 0.096},
     {"SMPTE time, 29.97 frames of 10 ticks", header(0, 1, (0x100 - 29) << 8 | 10) + chunk("MTrk", notes + endOfTrack), 96 * 1001.0 / 300000},
     {"tempo ignored in SMPTE time", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", tempo(0, 100000) + notes + endOfTrack), 0.096},

@@ -90,7 +90,7 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
 {
   const auto dir = scratch();
   std::ofstream(dir / "junk.mid") << "not a midi file";
-  std::ofstream(dir / "cut.mid") << "MThd\0\0\0\6\0\1";
+  std::ofstream(dir / "cut.mid") << std::string("MThd\0\0\0\6\0\1", 10); // the header cut short
   std::ofstream(dir / "short.bin") << "tiny";
   fs::create_directories(dir / "folder.vstpreset");
   fs::create_directories(dir / "folder.mid");
@@ -336,7 +336,7 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
   EXPECT_GT(audio.peak(), 1e-3); // the notes sounded
   // Released, the voice falls silent within about 60 ms; a hanging note would still ring.
   double lateLevel = 0;
-  for (size_t i = audio.samples.size() - 2 * 24000; i < audio.samples.size(); ++i)
+  for (size_t i = audio.samples.size() - size_t(2) * 24000; i < audio.samples.size(); ++i)
     lateLevel = std::max(lateLevel, double(std::fabs(audio.samples[i])));
   EXPECT_EQ(lateLevel, 0.0);
 }
@@ -425,7 +425,7 @@ TEST(Render, CommandLineValuesHoldFromTheFirstSample)
   const auto soft = readAudio(dir / "soft.wav");
   ASSERT_EQ(loud.samples.size(), soft.samples.size());
   size_t compared = 0;
-  for (size_t i = 0; i < std::min<size_t>(loud.samples.size(), 2 * 480); ++i) { // 5 ms
+  for (size_t i = 0; i < std::min<size_t>(loud.samples.size(), size_t(2) * 480); ++i) { // 5 ms
     if (std::fabs(loud.samples[i]) < 1e-4f) continue;
     EXPECT_NEAR(soft.samples[i] / loud.samples[i], 0.1, 1e-3) << "sample " << i / 2;
     ++compared;
