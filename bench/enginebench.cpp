@@ -161,6 +161,7 @@ bool singleEngineFigures(bool quick)
   b.engine->reset();
   for (int i = 0; i < 20; ++i) b.block();
   std::vector<double> resting;
+  resting.reserve(quick ? 2 : 200);
   for (int i = 0; i < (quick ? 2 : 200); ++i) resting.push_back(b.block());
 
   // A long release at full feedback: late blocks of the tail against the steady block.
@@ -174,6 +175,7 @@ bool singleEngineFigures(bool quick)
   const size_t tailBlocks = size_t(30.0 * scale * sampleRate / double(blockSize));
   for (size_t i = 0; i < tailBlocks; ++i) tail.block();
   std::vector<double> late;
+  late.reserve(quick ? 2 : 200);
   for (int i = 0; i < (quick ? 2 : 200); ++i) late.push_back(tail.block());
 
   std::unique_ptr<SynthEngine> sized = std::make_unique<SynthEngine>();
@@ -458,7 +460,10 @@ bool pairedFigures(bool quick)
           order[side]->block(l, r);
           t[side] = cyclesOrTime() - t0;
         }
+        // Bits, not values: the two engines must agree on every sign of zero and NaN as well.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         if (std::memcmp(l0.data(), l1.data(), blockSize * sizeof(float)) != 0
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
             || std::memcmp(r0.data(), r1.data(), blockSize * sizeof(float)) != 0)
           pair.sameBits = false;
         if (n < warmBlocks) continue;

@@ -10,10 +10,10 @@
 
 namespace SomeDSP {
 
-template<size_t N> struct AllpassChain {
-  std::array<float, N> coefficient;
-  std::array<float, N> x1{};
-  std::array<float, N> y1{};
+template<size_t sections> struct AllpassChain {
+  std::array<float, sections> coefficient;
+  std::array<float, sections> x1{};
+  std::array<float, sections> y1{};
 
   void clear() noexcept
   {
@@ -24,14 +24,14 @@ template<size_t N> struct AllpassChain {
   // Every state value is +0: zeros in give +0 out and leave the state as it is.
   bool isClear() const noexcept
   {
-    for (size_t i = 0; i < N; ++i)
+    for (size_t i = 0; i < sections; ++i)
       if ((bitsOf(x1[i]) | bitsOf(y1[i])) != 0) return false;
     return true;
   }
 
   float process(float x) noexcept
   {
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < sections; ++i) {
       const float y = coefficient[i] * (x - y1[i]) + x1[i];
       x1[i] = x;
       y1[i] = y;

@@ -27,8 +27,8 @@ public:
   LargeBuffer &operator=(const LargeBuffer &o)
   {
     if (this == &o) return *this;
-    allocate(o.count_);
-    if (o.data_) std::memcpy(data_, o.data_, o.count_ * sizeof(float));
+    allocate(o.floatCount);
+    if (o.storage) std::memcpy(storage, o.storage, o.floatCount * sizeof(float));
     return *this;
   }
 
@@ -45,51 +45,53 @@ public:
     void *raw = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
+    // The boundary as an offset into the mapping, so every pointer stays one derived from it.
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + alignment - 1) / alignment * alignment;
-    if (aligned > start) munmap(raw, aligned - start);
-    const size_t tail = (start + bytes + alignment) - (aligned + bytes);
-    if (tail > 0) munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+    const size_t lead = (alignment - start % alignment) % alignment;
+    char *const aligned = static_cast<char *>(raw) + lead;
+    if (lead > 0) munmap(raw, lead);
+    const size_t tail = alignment - lead;
+    if (tail > 0) munmap(aligned + bytes, tail);
     #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE); // advice only
+    madvise(aligned, bytes, MADV_HUGEPAGE); // advice only
     #endif
-    data_ = reinterpret_cast<float *>(aligned);
+    storage = reinterpret_cast<float *>(aligned);
 #else
-    data_ = static_cast<float *>(::operator new(bytes, std::align_val_t(alignment)));
+    storage = static_cast<float *>(::operator new(bytes, std::align_val_t(alignment)));
 #endif
-    bytes_ = bytes;
-    count_ = count;
+    byteCount = bytes;
+    floatCount = count;
     zero();
   }
 
   void release()
   {
-    if (!data_) return;
+    if (!storage) return;
 #if defined(__linux__)
-    munmap(data_, bytes_);
+    munmap(storage, byteCount);
 #else
-    ::operator delete(data_, std::align_val_t(alignment));
+    ::operator delete(storage, std::align_val_t(alignment));
 #endif
-    data_ = nullptr;
-    bytes_ = count_ = 0;
+    storage = nullptr;
+    byteCount = floatCount = 0;
   }
 
   void zero()
   {
-    if (data_) std::memset(data_, 0, bytes_);
+    if (storage) std::memset(storage, 0, byteCount);
   }
 
-  float *data() { return data_; }
-  const float *data() const { return data_; }
-  size_t size() const { return count_; }
-  size_t bytes() const { return bytes_; }
-  float &operator[](size_t i) { return data_[i]; }
-  const float &operator[](size_t i) const { return data_[i]; }
+  float *data() { return storage; }
+  const float *data() const { return storage; }
+  size_t size() const { return floatCount; }
+  size_t bytes() const { return byteCount; }
+  float &operator[](size_t i) { return storage[i]; }
+  const float &operator[](size_t i) const { return storage[i]; }
 
 private:
-  float *data_ = nullptr;
-  size_t bytes_ = 0;
-  size_t count_ = 0;
+  float *storage = nullptr;
+  size_t byteCount = 0;
+  size_t floatCount = 0;
 };
 
 } // namespace SomeDSP

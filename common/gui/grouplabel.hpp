@@ -42,7 +42,10 @@ public:
   }
 
   // No parameter behind it: no reset gesture.
-  void dispatchEvent(Event &event) override { CView::dispatchEvent(event); }
+  void dispatchEvent(Event &event) override
+  {
+    CView::dispatchEvent(event); // NOLINT(bugprone-parent-virtual-call): past CControl's gesture
+  }
 
   const std::string &getText() const { return text; }
 

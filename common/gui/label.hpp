@@ -29,7 +29,10 @@ public:
   }
 
   // Without a parameter behind it, the reset gesture would only send a stray edit of tag 0.
-  void dispatchEvent(Event &event) override { CView::dispatchEvent(event); }
+  void dispatchEvent(Event &event) override
+  {
+    CView::dispatchEvent(event); // NOLINT(bugprone-parent-virtual-call): past CControl's gesture
+  }
 
   const std::string &getText() const { return text; }
   CHoriTxtAlign getAlign() const { return align; }

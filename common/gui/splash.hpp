@@ -43,7 +43,10 @@ public:
   void onMouseEnterEvent(MouseEnterEvent &event) override;
   void onMouseExitEvent(MouseExitEvent &event) override;
   // Control + left closes it too: there is no value to reset.
-  void dispatchEvent(Event &event) override { CView::dispatchEvent(event); }
+  void dispatchEvent(Event &event) override
+  {
+    CView::dispatchEvent(event); // NOLINT(bugprone-parent-virtual-call): past CControl's gesture
+  }
 
   bool mouseEntered() const { return isMouseEntered; }
 
@@ -69,7 +72,10 @@ public:
   void onMouseExitEvent(MouseExitEvent &event) override;
   void onMouseCancelEvent(MouseCancelEvent &event) override;
   // Control + left opens it too: there is no value to reset.
-  void dispatchEvent(Event &event) override { CView::dispatchEvent(event); }
+  void dispatchEvent(Event &event) override
+  {
+    CView::dispatchEvent(event); // NOLINT(bugprone-parent-virtual-call): past CControl's gesture
+  }
 
   CreditView *getSplashView() const { return splashView; }
   const std::string &getText() const { return text; }

@@ -167,15 +167,15 @@ void Palette::load(const nlohmann::json &style, std::ostream &err)
   auto family = style.find("fontFamily");
   if (family != style.end() && family->is_string()) {
     auto name = family->get<std::string>();
-    if (!name.empty()) fontName_ = name;
+    if (!name.empty()) current.fontName = name;
   }
   auto face = [&](const char *key, int32_t bit) {
     auto it = style.find(key);
     if (it == style.end() || !it->is_boolean()) return;
     if (it->get<bool>())
-      fontFace_ |= bit;
+      current.fontFace |= bit;
     else
-      fontFace_ &= ~bit;
+      current.fontFace &= ~bit;
   };
   face("fontBold", 2);
   face("fontItalic", 4);
@@ -191,22 +191,22 @@ void Palette::load(const nlohmann::json &style, std::ostream &err)
       err << "Style key \"" << key << "\" has an invalid colour \"" << text << "\".\n";
     }
   };
-  color("foreground", foreground_);
-  color("foregroundButtonOn", foregroundButtonOn_);
-  color("foregroundInactive", foregroundInactive_);
-  color("background", background_);
-  color("boxBackground", boxBackground_);
-  color("border", border_);
-  color("borderCheckbox", borderCheckbox_);
-  color("borderLabel", borderLabel_);
-  color("unfocused", unfocused_);
-  color("highlightMain", highlightMain_);
-  color("highlightAccent", highlightAccent_);
-  color("highlightButton", highlightButton_);
-  color("highlightWarning", highlightWarning_);
-  color("overlay", overlay_);
-  color("overlayHighlight", overlayHighlight_);
-  color("overlayFaint", overlayFaint_);
+  color("foreground", current.foreground);
+  color("foregroundButtonOn", current.foregroundButtonOn);
+  color("foregroundInactive", current.foregroundInactive);
+  color("background", current.background);
+  color("boxBackground", current.boxBackground);
+  color("border", current.border);
+  color("borderCheckbox", current.borderCheckbox);
+  color("borderLabel", current.borderLabel);
+  color("unfocused", current.unfocused);
+  color("highlightMain", current.highlightMain);
+  color("highlightAccent", current.highlightAccent);
+  color("highlightButton", current.highlightButton);
+  color("highlightWarning", current.highlightWarning);
+  color("overlay", current.overlay);
+  color("overlayHighlight", current.overlayHighlight);
+  color("overlayFaint", current.overlayFaint);
 }
 
 } // namespace Vst

@@ -42,44 +42,48 @@ public:
   // Applies a style value over the current fields; faulty colours are reported on `err`.
   void load(const nlohmann::json &style, std::ostream &err);
 
-  const VSTGUI::UTF8String &fontName() const { return fontName_; }
-  int32_t fontFace() const { return fontFace_; }
-  const VSTGUI::CColor &foreground() const { return foreground_; }
-  const VSTGUI::CColor &foregroundButtonOn() const { return foregroundButtonOn_; }
-  const VSTGUI::CColor &foregroundInactive() const { return foregroundInactive_; }
-  const VSTGUI::CColor &background() const { return background_; }
-  const VSTGUI::CColor &boxBackground() const { return boxBackground_; }
-  const VSTGUI::CColor &border() const { return border_; }
-  const VSTGUI::CColor &borderCheckbox() const { return borderCheckbox_; }
-  const VSTGUI::CColor &borderLabel() const { return borderLabel_; }
-  const VSTGUI::CColor &unfocused() const { return unfocused_; }
-  const VSTGUI::CColor &highlightMain() const { return highlightMain_; }
-  const VSTGUI::CColor &highlightAccent() const { return highlightAccent_; }
-  const VSTGUI::CColor &highlightButton() const { return highlightButton_; }
-  const VSTGUI::CColor &highlightWarning() const { return highlightWarning_; }
-  const VSTGUI::CColor &overlay() const { return overlay_; }
-  const VSTGUI::CColor &overlayHighlight() const { return overlayHighlight_; }
-  const VSTGUI::CColor &overlayFaint() const { return overlayFaint_; }
+  const VSTGUI::UTF8String &fontName() const { return current.fontName; }
+  int32_t fontFace() const { return current.fontFace; }
+  const VSTGUI::CColor &foreground() const { return current.foreground; }
+  const VSTGUI::CColor &foregroundButtonOn() const { return current.foregroundButtonOn; }
+  const VSTGUI::CColor &foregroundInactive() const { return current.foregroundInactive; }
+  const VSTGUI::CColor &background() const { return current.background; }
+  const VSTGUI::CColor &boxBackground() const { return current.boxBackground; }
+  const VSTGUI::CColor &border() const { return current.border; }
+  const VSTGUI::CColor &borderCheckbox() const { return current.borderCheckbox; }
+  const VSTGUI::CColor &borderLabel() const { return current.borderLabel; }
+  const VSTGUI::CColor &unfocused() const { return current.unfocused; }
+  const VSTGUI::CColor &highlightMain() const { return current.highlightMain; }
+  const VSTGUI::CColor &highlightAccent() const { return current.highlightAccent; }
+  const VSTGUI::CColor &highlightButton() const { return current.highlightButton; }
+  const VSTGUI::CColor &highlightWarning() const { return current.highlightWarning; }
+  const VSTGUI::CColor &overlay() const { return current.overlay; }
+  const VSTGUI::CColor &overlayHighlight() const { return current.overlayHighlight; }
+  const VSTGUI::CColor &overlayFaint() const { return current.overlayFaint; }
 
 private:
-  VSTGUI::UTF8String fontName_{"Tinos"};
-  int32_t fontFace_ = 6; // bold and italic
-  VSTGUI::CColor foreground_{0, 0, 0};
-  VSTGUI::CColor foregroundButtonOn_{0, 0, 0};
-  VSTGUI::CColor foregroundInactive_{0, 0, 0};
-  VSTGUI::CColor background_{255, 255, 255};
-  VSTGUI::CColor boxBackground_{255, 255, 255};
-  VSTGUI::CColor border_{0, 0, 0};
-  VSTGUI::CColor borderCheckbox_{0, 0, 0};
-  VSTGUI::CColor borderLabel_{0, 0, 0};
-  VSTGUI::CColor unfocused_{0xdd, 0xdd, 0xdd};
-  VSTGUI::CColor highlightMain_{0x0b, 0xa4, 0xf1};
-  VSTGUI::CColor highlightAccent_{0x13, 0xc1, 0x36};
-  VSTGUI::CColor highlightButton_{0xfc, 0xc0, 0x4f};
-  VSTGUI::CColor highlightWarning_{0xfc, 0x80, 0x80};
-  VSTGUI::CColor overlay_{0, 0, 0, 0x88};
-  VSTGUI::CColor overlayHighlight_{0, 0xff, 0, 0x33};
-  VSTGUI::CColor overlayFaint_{0, 0, 0, 0x0b};
+  // The font and colours in force: the defaults, then what style files set.
+  struct Values {
+    VSTGUI::UTF8String fontName{"Tinos"};
+    int32_t fontFace = 6; // bold and italic
+    VSTGUI::CColor foreground{0, 0, 0};
+    VSTGUI::CColor foregroundButtonOn{0, 0, 0};
+    VSTGUI::CColor foregroundInactive{0, 0, 0};
+    VSTGUI::CColor background{255, 255, 255};
+    VSTGUI::CColor boxBackground{255, 255, 255};
+    VSTGUI::CColor border{0, 0, 0};
+    VSTGUI::CColor borderCheckbox{0, 0, 0};
+    VSTGUI::CColor borderLabel{0, 0, 0};
+    VSTGUI::CColor unfocused{0xdd, 0xdd, 0xdd};
+    VSTGUI::CColor highlightMain{0x0b, 0xa4, 0xf1};
+    VSTGUI::CColor highlightAccent{0x13, 0xc1, 0x36};
+    VSTGUI::CColor highlightButton{0xfc, 0xc0, 0x4f};
+    VSTGUI::CColor highlightWarning{0xfc, 0x80, 0x80};
+    VSTGUI::CColor overlay{0, 0, 0, 0x88};
+    VSTGUI::CColor overlayHighlight{0, 0xff, 0, 0x33};
+    VSTGUI::CColor overlayFaint{0, 0, 0, 0x0b};
+  };
+  Values current;
 };
 
 } // namespace Vst

@@ -38,8 +38,8 @@ struct ModEnvelope {
   uint64_t pointsVersion = 1;
   std::array<uint64_t, 2> tableVersion{};
 
-  float &point(int i) { return pointStore[size_t(i + 1)]; }
-  float point(int i) const { return pointStore[size_t(i + 1)]; }
+  float &point(int i) { return pointStore[size_t(i) + 1]; }
+  float point(int i) const { return pointStore[size_t(i) + 1]; }
 
   // Points 0..126 from the store; 127 and beyond stay 0, so every curve ends at 0.
   template<typename Getter>

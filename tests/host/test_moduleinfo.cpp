@@ -14,9 +14,9 @@
 namespace VantrelTest {
 namespace {
 
-template<size_t N> std::string field(const char8 (&text)[N])
+template<size_t size> std::string field(const char8 (&text)[size])
 {
-  return std::string(text, std::find(text, text + N, char8(0)));
+  return std::string(text, std::find(text, text + size, char8(0)));
 }
 
 std::string hexOf(const TUID cid)

@@ -16,6 +16,7 @@ using Vantrel::Host::ToolSite;
 std::vector<std::string> normalized(const std::vector<std::string> &paths)
 {
   std::vector<std::string> out;
+  out.reserve(paths.size());
   for (const auto &p : paths) out.push_back(fs::u8path(p).lexically_normal().u8string());
   return out;
 }

@@ -87,6 +87,8 @@ void setCounting(bool on) { setSlotFlag(crt().countingSlot, on); }
 uint64_t allocationCount() { return uint64_t(uintptr_t(slotValue(crt().allocationsSlot))); }
 void setAllocationCount(uint64_t n)
 {
+  // The slot holds the count itself, not a pointer to it.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   TlsSetValue(crt().allocationsSlot, reinterpret_cast<void *>(uintptr_t(n)));
 }
 bool replacementUsed() { return slotFlag(crt().replacementSlot); }

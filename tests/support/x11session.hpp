@@ -164,7 +164,7 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t *c, uint32_t keysym)
   const int perCode = reply->keysyms_per_keycode;
   xcb_keycode_t found = 0;
   for (int k = 0; k < count && !found; ++k)
-    if (perCode > 0 && syms[k * perCode] == keysym) found = xcb_keycode_t(setup->min_keycode + k);
+    if (perCode > 0 && syms[size_t(k) * size_t(perCode)] == keysym) found = xcb_keycode_t(setup->min_keycode + k);
   std::free(reply);
   return found;
 }
@@ -205,7 +205,7 @@ inline bool screenshot(const std::string &display, Image &img)
   const unsigned char *d = cairo_image_surface_get_data(s);
   img.px.resize(size_t(img.width) * size_t(img.height));
   for (int y = 0; y < img.height; ++y)
-    std::memcpy(&img.px[size_t(y) * size_t(img.width)], d + y * stride, size_t(img.width) * 4);
+    std::memcpy(&img.px[size_t(y) * size_t(img.width)], d + size_t(y) * size_t(stride), size_t(img.width) * 4);
   cairo_surface_destroy(s);
   return true;
 }
@@ -226,6 +226,12 @@ int differingPixels(const Image &shot, const Reference &reference, int w, int h,
         }
     }
   return differing;
+}
+
+// A window as the host hands it to a view's `attached`: its id in the parent pointer.
+inline void *parentHandle(xcb_window_t w)
+{
+  return reinterpret_cast<void *>(uintptr_t(w)); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The host's side of editor sessions on a server of the test's own: its windows, its loop
@@ -278,8 +284,7 @@ protected:
     EXPECT_NE(view, nullptr);
     if (!view) return nullptr;
     view->setFrame(&loop);
-    EXPECT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
-                             Steinberg::kPlatformTypeX11EmbedWindowID),
+    EXPECT_EQ(view->attached(parentHandle(parent), Steinberg::kPlatformTypeX11EmbedWindowID),
               Steinberg::kResultOk);
     return view;
   }

@@ -228,7 +228,7 @@ TEST(SoundRules, EachClassAppliesItsRulesAndTheNameChoosesAVariant)
     return r;
   };
   using Change = std::function<void(SoundReport &)>;
-  auto atAll = [](std::function<void(NoteFigures &)> change) {
+  auto atAll = [](const std::function<void(NoteFigures &)> &change) {
     return Change([change](SoundReport &r) {
       for (auto &[note, f] : r.notes) change(f);
     });

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace Vantrel {
@@ -55,6 +57,22 @@ inline int parse(CLI::App &app, int argc, char **argv)
     printError(app.get_name(), std::string(e.what()) + " (see --help)");
     return badCommandLine;
   }
+}
+
+// Runs a tool's body. An exception it lets out (memory exhausted, a library's own error) ends
+// the tool as a failure with one error line instead of an abort.
+template<typename Body> int guarded(const char *tool, Body &&body) noexcept
+{
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    printError(tool, "out of memory");
+  } catch (const std::exception &e) {
+    printError(tool, e.what());
+  } catch (...) {
+    printError(tool, "unexpected failure");
+  }
+  return failed;
 }
 
 // An option given more than once (-s a=1 -s b=2) takes one value each time: what follows is

@@ -109,9 +109,7 @@ std::vector<float> renderTrack(Host::PluginInstance &instance, const std::vector
   return out;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
   std::string plugin, output = "demo.wav", presetDir;
   CLI::App app{"Renders a short phrase across several factory presets, each on its own instance "
@@ -172,4 +170,11 @@ int main(int argc, char **argv)
   std::printf("%s: %.1f s, %zu presets, mix peak %.1f dBFS before its -1 dBFS level\n",
               output.c_str(), double(frames) / rate, tracks.size(), 20.0 * std::log10(peak));
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

@@ -47,7 +47,7 @@ std::string freeNameBeside(const std::string &target)
 {
   std::error_code ec;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string name = target + "." + randomSuffix() + ".part";
+    std::string name = target + "." + randomSuffix() + ".part";
     if (!fs::exists(name, ec)) return name;
   }
   return {};

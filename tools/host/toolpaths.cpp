@@ -122,7 +122,7 @@ ToolSite currentSite()
 
 std::string defaultPluginPath()
 {
-  const std::string chosen = environment("VANTREL_PLUGIN");
+  std::string chosen = environment("VANTREL_PLUGIN");
   if (!chosen.empty()) return chosen;
   for (const auto &candidate : moduleCandidates(currentSite()))
     if (exists(candidate)) return candidate;

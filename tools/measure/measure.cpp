@@ -54,9 +54,7 @@ std::string soundFileFor(const std::string &path, const std::string &preset)
   return path.substr(0, at) + "-" + preset + path.substr(at);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
   std::string plugin;
   std::vector<std::string> presets;
@@ -145,4 +143,11 @@ int main(int argc, char **argv)
     std::fflush(stdout);
   }
   return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

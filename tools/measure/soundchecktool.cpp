@@ -71,7 +71,7 @@ std::string withFigures(const std::string &text, const std::vector<std::string> 
     }
     kept.push_back(line);
     if (content.rfind("range:", 0) == 0 || content.rfind("reference note:", 0) == 0
-        || content.rfind("class:", 0) == 0 || (anchor < 0 && content.rfind("#", 0) == 0))
+        || content.rfind("class:", 0) == 0 || (anchor < 0 && content.rfind('#', 0) == 0))
       anchor = long(kept.size());
   }
   const long where = at >= 0 ? at : std::max(anchor, 0L);
@@ -100,11 +100,10 @@ void printNote(const Measure::NoteFigures &f)
   std::printf("\n");
 }
 
-} // namespace
+constexpr const char *program = "vantrel-soundcheck";
 
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
-  constexpr const char *program = "vantrel-soundcheck";
   std::string plugin;
   double rate = 48000.0;
   bool update = false, quiet = false;
@@ -233,4 +232,11 @@ int main(int argc, char **argv)
         std::printf("  FAIL rule 1: %s at %.1f LUFS\n", measured[i].c_str(), loudness[i]);
   }
   return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

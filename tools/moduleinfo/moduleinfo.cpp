@@ -29,9 +29,9 @@ namespace {
 constexpr const char *program = "vantrel-moduleinfo";
 
 // A fixed-size text field of the factory, up to its first zero.
-template<size_t N> std::string field(const char8 (&text)[N])
+template<size_t size> std::string field(const char8 (&text)[size])
 {
-  return std::string(text, std::find(text, text + N, char8(0)));
+  return std::string(text, std::find(text, text + size, char8(0)));
 }
 
 struct Snapshot {
@@ -82,9 +82,7 @@ int fail(const std::string &message)
   return Vantrel::CommandLine::failed;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
   std::string bundle, output;
   CLI::App app{"Writes the module description hosts read instead of loading the module, made "
@@ -164,4 +162,11 @@ int main(int argc, char **argv)
     = description.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (!Vantrel::Files::writeWholeFile(output, text.data(), text.size(), error)) return fail(error);
   return Vantrel::CommandLine::done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

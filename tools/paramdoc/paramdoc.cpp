@@ -36,11 +36,10 @@ std::string shownDefault(uint32_t id)
   return number(v);
 }
 
-} // namespace
+constexpr const char *program = "vantrel-paramdoc";
 
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
-  constexpr const char *program = "vantrel-paramdoc";
   std::string output;
   CLI::App app{"Writes every parameter of the table as a Markdown page.", program};
   Vantrel::CommandLine::describe(app);
@@ -85,4 +84,11 @@ int main(int argc, char **argv)
     return Vantrel::CommandLine::failed;
   }
   return Vantrel::CommandLine::done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

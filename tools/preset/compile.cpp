@@ -11,9 +11,12 @@
 #include <iterator>
 #include <string>
 
-int main(int argc, char **argv)
+namespace {
+
+constexpr const char *program = "vantrel-preset";
+
+int toolMain(int argc, char **argv)
 {
-  constexpr const char *program = "vantrel-preset";
   std::string sourcePath, outputPath, group;
   CLI::App app{"Compiles a preset source into a .vstpreset file; the preset's name is the output "
                "file's name without its extension.",
@@ -46,4 +49,11 @@ int main(int argc, char **argv)
     return Vantrel::CommandLine::failed;
   }
   return Vantrel::CommandLine::done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

@@ -216,7 +216,7 @@ std::string settingIdentifier(const std::string &name)
 {
   if (!name.empty() && name.size() <= 3
       && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    const std::string identifier = Synth::parameterIdentifier(uint32_t(std::stoul(name)));
+    std::string identifier = Synth::parameterIdentifier(uint32_t(std::stoul(name)));
     if (!identifier.empty()) return identifier;
   }
   return name;

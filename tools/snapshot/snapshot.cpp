@@ -151,9 +151,7 @@ int snapshot(Vantrel::Host::PluginModule &module, double scale,
   return result;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
   using namespace Vantrel;
   double scale = 1;
@@ -223,4 +221,11 @@ int main(int argc, char **argv)
     if (const int result = snapshot(*module, f, clicks, hostSnapshotName(snapshotDirectory, cid, f)))
       return result;
   return CommandLine::done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

@@ -42,7 +42,8 @@ public:
   SharedPointer(SharedPointer &&o) noexcept : ptr(o.ptr) { o.ptr = nullptr; }
   ~SharedPointer() { reset(); }
 
-  SharedPointer &operator=(const SharedPointer &o)
+  // Copy and swap: assigning a pointer to itself takes and drops one reference.
+  SharedPointer &operator=(const SharedPointer &o) // NOLINT(bugprone-unhandled-self-assignment)
   {
     SharedPointer tmp(o);
     std::swap(ptr, tmp.ptr);

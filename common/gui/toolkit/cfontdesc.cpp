@@ -9,6 +9,8 @@ CFontDesc::CFontDesc(const UTF8String &name, CCoord size, int32_t style)
 {
 }
 
+// A copy is a new object with a reference count of its own, not the original's.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 CFontDesc::CFontDesc(const CFontDesc &other)
   : CBaseObject(), name(other.name), size(other.size), style(other.style)
 {

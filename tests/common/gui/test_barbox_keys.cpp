@@ -22,7 +22,7 @@ struct Bars {
   Values activeScratch;
   Values lockedScratch;
 
-  Bars(Values v, Locks l, Values d = {}) : value(std::move(v)), defaultValue(std::move(d)), locked(l)
+  Bars(Values v, Locks l, Values d = {}) : value(std::move(v)), defaultValue(std::move(d)), locked(std::move(l))
   {
     if (defaultValue.empty()) defaultValue.assign(value.size(), 0.5);
     if (locked.empty()) locked.assign(value.size(), 0);

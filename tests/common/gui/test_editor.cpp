@@ -186,6 +186,7 @@ TEST_F(EditorFixture, NoMenuWithoutTheHostsMenuInterface)
 TEST_F(EditorFixture, EditorsDestroyedInAnyOrderLeaveTheListRight)
 {
   std::vector<Editor *> editors;
+  editors.reserve(4);
   for (int i = 0; i < 4; ++i) editors.push_back(i % 2 ? open() : static_cast<Editor *>(
                                                                 controller->createView("editor")));
   auto listed = [&] { return controller->openEditors(); };

@@ -52,7 +52,7 @@ struct StyleDir {
 };
 
 // An environment holding just these variables.
-EnvironmentLookup environmentOf(std::map<std::string, std::string> vars)
+EnvironmentLookup environmentOf(const std::map<std::string, std::string> &vars)
 {
   return [vars](const char *n) -> std::optional<std::string> {
     auto it = vars.find(n);

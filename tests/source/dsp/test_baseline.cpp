@@ -179,7 +179,7 @@ const Phrase phrases[] = {
        t.note(true, 8, 57, 7);
      }
      if (b == 45)
-       for (int32_t id = 1; id <= 8; ++id) t.note(false, id, 0, id * 7);
+       for (int32_t id = 1; id <= 8; ++id) t.note(false, id, 0, int64_t(id) * 7);
      if (b == 80) {
        t.note(true, 9, 62, 0); // from rest, then a restart while the transition plays
        t.note(true, 10, 66, 3);
@@ -218,7 +218,7 @@ const Phrase phrases[] = {
      if (b % 4 != 0 || b > 20) return;
      for (int32_t k = 0; k < 4; ++k) {
        const int32_t id = int32_t(b) * 4 + k + 1;
-       t.note(true, id, 48 + (id * 5) % 24, 250 * k);
+       t.note(true, id, 48 + (id * 5) % 24, int64_t(250) * k);
        if (k > 0) t.note(false, id - 1, 0, 250 * k + 10);
      }
    },

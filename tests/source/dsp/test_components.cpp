@@ -448,6 +448,7 @@ TEST(Tremolo, MixZeroPassesDryAndDelayStaysInBuffer)
   // Depth 0, mix 1, offset 1 of a 3-sample delay, no modulation: the dry signal 3 samples late.
   tremolo.clear(1.0f);
   std::vector<float> out;
+  out.reserve(20);
   for (int n = 0; n < 20; ++n)
     out.push_back(tremolo.process(n == 5 ? 1.0f : 0.0f, 0.0f, 1.0f, 1.0f, 3.0f, 0.0f, 1.0f));
   for (int n = 0; n < 20; ++n) EXPECT_EQ(out[size_t(n)], n == 8 ? 1.0f : 0.0f) << n;

@@ -134,6 +134,7 @@ TEST(Excitation, PulseTrainIsPeriodicAtTheDensity)
   f.control.density = 1.0f / 64.0f;
 
   std::vector<float> x;
+  x.reserve(size_t(64) * 40);
   for (int n = 0; n < 64 * 40; ++n) x.push_back(f.step());
   // The largest sample of every period sits at the same place in it.
   std::vector<size_t> peaks;
@@ -144,8 +145,8 @@ TEST(Excitation, PulseTrainIsPeriodicAtTheDensity)
     peaks.push_back(at);
   }
   for (size_t i = 1; i < peaks.size(); ++i) EXPECT_EQ(peaks[i] - peaks[i - 1], 64u);
-  for (size_t i = 64 * 10; i < 64 * 11; ++i)
-    EXPECT_NEAR(x[i], x[i + 64 * 20], 1e-3f * std::fabs(x[peaks[0]])) << i;
+  for (size_t i = size_t(64) * 10; i < size_t(64) * 11; ++i)
+    EXPECT_NEAR(x[i], x[i + size_t(64) * 20], 1e-3f * std::fabs(x[peaks[0]])) << i;
 }
 
 TEST(Excitation, FullBounceWithSteepCurveStaysFinite)

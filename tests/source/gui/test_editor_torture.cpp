@@ -223,9 +223,7 @@ TEST_F(EditorTorture, AtTheHostsScaleTheWindowIsLargerAndADragMovesAsMuch)
                                  reinterpret_cast<void **>(&scaling)),
             kResultOk);
   ASSERT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
-  ASSERT_EQ(view->attached(reinterpret_cast<void *>(uintptr_t(parent)),
-                           kPlatformTypeX11EmbedWindowID),
-            kResultOk);
+  ASSERT_EQ(view->attached(parentHandle(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
   loop.pump(3000ms, [&] { return childWindows(c, parent).size() == 1; });
   ASSERT_EQ(childWindows(c, parent).size(), 1u);
   const xcb_window_t editor = childWindows(c, parent)[0];

@@ -210,7 +210,7 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string &path)
   const size_t n = std::fread(head, 1, sizeof(head), file);
   std::fclose(file);
   const unsigned char magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0 || std::memcmp(head + 12, "IHDR", 4))
+  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
     return {0, 0};
   auto be = [&](int at) {
     return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8

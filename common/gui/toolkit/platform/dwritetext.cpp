@@ -33,16 +33,12 @@ public:
     auto holds = [&](IDWriteFontCollection *c, const std::wstring &name) {
       return c && SUCCEEDED(c->FindFamilyName(name.c_str(), &index, &exists)) && exists;
     };
-    IDWriteFontCollection *collection = nullptr;
+    IDWriteFontCollection *collection = system.Get(); // also DirectWrite's own fallback
     if (holds(bundle, family)) {
       collection = bundle;
-    } else if (holds(system.Get(), family)) {
-      collection = system.Get();
-    } else if (holds(bundle, defaultFamily)) {
+    } else if (!holds(system.Get(), family) && holds(bundle, defaultFamily)) {
       collection = bundle;
       family = defaultFamily;
-    } else {
-      collection = system.Get(); // DirectWrite's own fallback, if any
     }
     bundled = collection && collection == bundle;
     if (FAILED(factory->CreateTextFormat(family.c_str(), collection, weight, style,

@@ -264,6 +264,8 @@ bool Frame::init(HWND parent)
 
 LRESULT CALLBACK Frame::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  // The window keeps its owner in its user data, as an integer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto frame = reinterpret_cast<Frame *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!frame) return DefWindowProcW(hwnd, message, wParam, lParam);
   return frame->handle(message, wParam, lParam);
@@ -340,6 +342,8 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_CAPTURECHANGED:
       // Taken by someone else in the middle of a drag: the drag ends as if the pointer left.
+      // The message names the window that took it in its integer argument.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
       if (!releasingCapture && HWND(lParam) != hwnd) callback->platformOnMouseLeave();
       return 0;
     case WM_MOUSEWHEEL:
@@ -427,6 +431,7 @@ bool Popup::open(HWND frameWindow)
 
 LRESULT CALLBACK Popup::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): as the frame's window
   auto popup = reinterpret_cast<Popup *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!popup) return DefWindowProcW(hwnd, message, wParam, lParam);
   return popup->handle(message, wParam, lParam);
@@ -472,7 +477,7 @@ LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
       owner.finishPopup(-1); // any key closes the list
       return 0;
     case WM_CAPTURECHANGED:
-      if (HWND(lParam) != hwnd) owner.finishPopup(-1);
+      if (HWND(lParam) != hwnd) owner.finishPopup(-1); // NOLINT(performance-no-int-to-ptr)
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
