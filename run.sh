@@ -3,7 +3,7 @@
 #   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
 #                     to ~/.vst3, render the demo
 #   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
-#                     Windows under wine, the packages)
+#                     Windows under wine, the packages) and the checks of the code
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
 #   ./run.sh package  both builds, then the packages in dist/
 set -euo pipefail
@@ -30,13 +30,15 @@ WINDOWS_PACKAGES=(
 PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
 # The tests: GoogleTest (and its sources for the cross build), Google Benchmark, libsmf for
 # MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
-# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests.
+# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests,
+# clang-tidy for the code's checks.
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev libsmf-dev
   xvfb x11-apps imagemagick fonts-dejavu-core
   ardour
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   git unzip
+  clang-tidy-14
 )
 install_packages() { # packages...
   local missing=()
@@ -142,6 +144,7 @@ case "${1:-build}" in
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
       "${TEST_PACKAGES[@]}"
     configure_and_build build "${WITH_TESTS[@]}"
+    JOBS=$JOBS tools/tidy.sh build
     run_suite build
     configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
@@ -152,6 +155,7 @@ case "${1:-build}" in
     build_windows "${NO_TESTS[@]}"
     windows_bundle_complete
     configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
+    JOBS=$JOBS tools/tidy.sh build-win build
     run_windows_suite
     # The packages from the plain and the Windows builds above, as a user installs them.
     make_packages
