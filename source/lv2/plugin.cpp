@@ -60,7 +60,6 @@ private:
   SynthEngine dsp;
   GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
   double sampleRate;
-  bool freshlySetUp = true;
 
   std::array<const float *, controlPortCount> controls{};
   std::array<uint32_t, controlPortCount> seenBits{};
@@ -129,14 +128,11 @@ void Plugin::connect(uint32_t port, void *data) noexcept
   }
 }
 
-// As the VST 3 face's activation: a fresh engine, no note held.
+// As the VST 3 face's activation: a fresh engine set up from the values it holds now, no note
+// held. The set-up at instantiation only makes sure the memory is there.
 void Plugin::activate() noexcept
 {
   heldCount.fill(0);
-  if (freshlySetUp) {
-    freshlySetUp = false;
-    return;
-  }
   try {
     dsp.setup(sampleRate);
   } catch (...) {
@@ -150,20 +146,24 @@ void Plugin::deactivate() noexcept
 }
 
 // A port's value reaches the store when it changes. One that shows the stored value already
-// (the same value at single precision) leaves the stored one as it is.
+// (the same value at single precision) leaves the stored one as it is. After a restore every
+// port is looked at: one that shows the restored value as hosts save ports (single precision,
+// eight decimals) keeps it; any other port wins.
 void Plugin::applyPorts() noexcept
 {
-  const bool all = recheckPorts.exchange(false, std::memory_order_acquire);
+  const bool restored = recheckPorts.exchange(false, std::memory_order_acquire);
   auto &values = dsp.param.value;
   for (uint32_t id = 0; id < controlPortCount; ++id) {
     const float *port = controls[id];
     if (!port) continue;
     const float v = *port;
     const uint32_t bits = bitsOf(v);
-    if (!all && seen[id] && bits == seenBits[id]) continue;
+    if (!restored && seen[id] && bits == seenBits[id]) continue;
     seen[id] = true;
     seenBits[id] = bits;
-    if (!PortValue::holds(id, *values[id], v)) PortValue::store(id, double(v), *values[id]);
+    const bool shown = restored ? PortValue::showsSaved(id, *values[id], v)
+                                : PortValue::holds(id, *values[id], v);
+    if (!shown) PortValue::store(id, double(v), *values[id]);
   }
 }
 

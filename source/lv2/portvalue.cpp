@@ -34,7 +34,8 @@ double rawOf(uint32_t id, double port)
   if (showsDecibels(id)) {
     const auto &scale = *s.decibel;
     if (port <= scale.getMinDB()) return scale.getMin(); // 0 where the range reaches silence
-    return std::pow(10.0, port / 20.0);
+    // The scale's own formula, so a decibel value the normalized side reaches gives its bits.
+    return std::pow(10.0, SomeDSP::limitTo(port, scale.getMinDB(), scale.getMaxDB()) * 0.05);
   }
   return port;
 }
@@ -143,9 +144,25 @@ bool holds(uint32_t id, const ValueInterface &value, float port) noexcept
   return floatBits(float(of(id, value))) == floatBits(port);
 }
 
+bool showsSaved(uint32_t id, const ValueInterface &value, float port) noexcept
+{
+  if (holds(id, value, port)) return true;
+  const double v = of(id, value);
+  return std::fabs(double(port) - v) <= 1e-8 + std::fabs(v) * 0x1p-23;
+}
+
 double ofNormalized(uint32_t id, double normalized)
 {
-  return ofRaw(id, mapOf(scaleOf(id), SomeDSP::clamp01(normalized)));
+  const double n = SomeDSP::clamp01(normalized);
+  const ScaleRef &s = scaleOf(id);
+  if (showsDecibels(id)) {
+    // The decibels inside the scale's own map, so that the way back gives the map's bits.
+    const auto &scale = *s.decibel;
+    if (scale.isMinZero() && !(n > 0.0)) return scale.getMinDB();
+    const double minDB = scale.getMinDB(), maxDB = scale.getMaxDB();
+    return SomeDSP::limitTo(n * (maxDB - minDB) + minDB, minDB, maxDB);
+  }
+  return ofRaw(id, mapOf(s, n));
 }
 
 double normalizedOf(uint32_t id, double port)

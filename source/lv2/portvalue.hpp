@@ -33,6 +33,9 @@ void store(uint32_t id, double port, ValueInterface &value) noexcept;
 // Whether a port holding `port` shows exactly this stored value (a port is single precision,
 // so many stored values share one port value).
 bool holds(uint32_t id, const ValueInterface &value, float port) noexcept;
+// The same to the precision hosts save port values with: single precision, or eight digits
+// after the point (as lilv writes them).
+bool showsSaved(uint32_t id, const ValueInterface &value, float port) noexcept;
 
 // The same conversions by the normalized value, for the editor's side.
 double ofNormalized(uint32_t id, double normalized);

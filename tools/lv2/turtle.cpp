@@ -16,12 +16,18 @@ namespace Lv2 {
 using namespace Steinberg::Synth;
 namespace Uri = Steinberg::Synth::Lv2;
 
+// A real value goes by the blob's normalized value itself, so that the way back reaches the
+// raw value the store makes of the blob, bit for bit.
 bool portValuesOf(const uint8_t *blob, size_t size, PortValues &ports)
 {
   GlobalParameter store;
-  if (!StateBlob::read(blob, size, store)) return false;
-  for (uint32_t id = 0; id < Uri::controlPortCount; ++id)
-    ports[id] = PortValue::of(id, *store.value[id]);
+  StateBlob::Entries entries;
+  if (!StateBlob::entries(blob, size, entries) || !StateBlob::read(blob, size, store)) return false;
+  for (uint32_t id = 0; id < Uri::controlPortCount; ++id) {
+    const bool integer = parameterRow(id).scale.kind == ValueKind::integer;
+    ports[id] = integer || std::isnan(entries[id]) ? PortValue::of(id, *store.value[id])
+                                                    : PortValue::ofNormalized(id, entries[id]);
+  }
   return true;
 }
 
@@ -215,7 +221,7 @@ std::string pluginDescription(int minorVersion, int microVersion)
       << "\trdfs:label \"state\" ;\n"
       << "\trdfs:comment \"Every parameter value to double precision: the state blob.\" ;\n"
       << "\trdfs:range " << uri(Uri::stateTypeUri) << " .\n\n";
-  out << uri(Uri::stateTypeUri) << "\n\ta rdfs:Datatype ;\n"
+  out << uri(Uri::stateTypeUri) << "\n\ta rdfs:Class ;\n"
       << "\trdfs:label \"state blob\" ;\n"
       << "\trdfs:comment \"449 values in ID order, little-endian: an integer as 4 bytes, a real "
          "value as its normalized 8-byte float.\" .\n\n";
@@ -275,25 +281,33 @@ std::string uiDescription()
   return out.str();
 }
 
-std::string presetDescription(const PresetEntry &preset)
+std::string stateDescription(const std::string &subject, const std::string &label,
+                             const std::string &comment, const StateBlob::Bytes &blob)
 {
   PortValues ports{};
-  portValuesOf(preset.blob.data(), preset.blob.size(), ports);
+  portValuesOf(blob.data(), blob.size(), ports);
   std::ostringstream out;
-  out << generatedNote << prefixes;
-  out << uri(preset.uri()) << "\n\ta pset:Preset ;\n"
-      << "\tlv2:appliesTo " << uri(Uri::pluginUri) << " ;\n"
-      << "\trdfs:label " << quoted(preset.label());
-  if (!preset.description.empty()) out << " ;\n\trdfs:comment " << quoted(preset.description);
+  out << prefixes;
+  out << uri(subject) << "\n\ta pset:Preset ;\n"
+      << "\tlv2:appliesTo " << uri(Uri::pluginUri);
+  if (!label.empty()) out << " ;\n\trdfs:label " << quoted(label);
+  if (!comment.empty()) out << " ;\n\trdfs:comment " << quoted(comment);
   out << " ;\n\tlv2:port [\n";
-  for (uint32_t id = 0; id < Uri::controlPortCount; ++id) {
-    out << "\t\tlv2:symbol " << quoted(portSymbol(id)) << " ;\n\t\tpset:value " << portLiteral(ports[id])
-        << (id + 1 < Uri::controlPortCount ? "\n\t] , [\n" : "\n\t] ;\n");
-  }
-  out << "\tstate:state [\n\t\t" << uri(Uri::stateKeyUri) << " "
-      << quoted(base64(preset.blob.data(), preset.blob.size())) << "^^"
-      << uri(Uri::stateTypeUri) << "\n\t] .\n";
+  for (uint32_t id = 0; id < Uri::controlPortCount; ++id)
+    out << "\t\tlv2:symbol " << quoted(portSymbol(id)) << " ;\n\t\tpset:value "
+        << portLiteral(ports[id]) << (id + 1 < Uri::controlPortCount ? "\n\t] , [\n" : "\n\t] ;\n");
+  // As lilv writes a property of a type of its own.
+  out << "\tstate:state [\n\t\t" << uri(Uri::stateKeyUri) << " [\n"
+      << "\t\t\ta " << uri(Uri::stateTypeUri) << " ;\n"
+      << "\t\t\trdf:value " << quoted(base64(blob.data(), blob.size()))
+      << "^^xsd:base64Binary\n\t\t]\n\t] .\n";
   return out.str();
+}
+
+std::string presetDescription(const PresetEntry &preset)
+{
+  return generatedNote
+         + stateDescription(preset.uri(), preset.label(), preset.description, preset.blob);
 }
 
 } // namespace Lv2

@@ -19,9 +19,10 @@ using PortValues = std::array<double, Steinberg::Synth::Lv2::controlPortCount>;
 // A control port's symbol: the parameter's identifier.
 std::string portSymbol(uint32_t id);
 
-// The port values of a blob; false when the blob is cut short.
+// The port values of a blob, in double precision; false when the blob is cut short.
 bool portValuesOf(const uint8_t *blob, size_t size, PortValues &ports);
-// The blob of port values: what the plug-in holds after reading them.
+// The blob of port values. From the port values of a blob it is the blob as the instrument
+// writes it back after reading it (on either face), byte for byte.
 Steinberg::Synth::StateBlob::Bytes blobOf(const PortValues &ports);
 
 // A number as a Turtle literal: the shortest text that reads back as the same single-precision
@@ -47,7 +48,12 @@ std::string manifest(bool withUi, const std::vector<PresetEntry> &presets);
 std::string pluginDescription(int minorVersion, int microVersion);
 // vantrel_ui.ttl: the editor.
 std::string uiDescription();
-// A preset: every port's value and the exact state.
+// A state of the plug-in as lilv reads it: every port's value and, as the plug-in's property,
+// the blob itself, which keeps the values to double precision.
+std::string stateDescription(const std::string &subject, const std::string &label,
+                             const std::string &comment,
+                             const Steinberg::Synth::StateBlob::Bytes &blob);
+// A factory preset: its state with its name and description.
 std::string presetDescription(const PresetEntry &preset);
 
 } // namespace Lv2
