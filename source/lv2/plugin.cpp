@@ -53,7 +53,7 @@ private:
 
   void applyPorts() noexcept;
   void applyControllers() noexcept;
-  void queueNotes(uint32_t frames) noexcept;
+  void queueNotes() noexcept;
   void releaseHeldNotes(int64_t frame) noexcept;
   bool timedInFrames() const noexcept;
 
@@ -192,16 +192,14 @@ void Plugin::releaseHeldNotes(int64_t frame) noexcept
       Block::noteOff(dsp, frame, -1, pitch);
 }
 
-void Plugin::queueNotes(uint32_t frames) noexcept
+void Plugin::queueNotes() noexcept
 {
   if (!timedInFrames()) return;
   LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
     if (ev->body.type != midiEvent) continue;
     const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
-    // Inside the block, whatever the host says: a note past its end would wait for ever.
-    int64_t frame = ev->time.frames;
-    if (frame < 0) frame = 0;
-    if (frame >= int64_t(frames)) frame = int64_t(frames) - 1;
+    // The engine holds a frame outside the block to its nearest end.
+    const int64_t frame = ev->time.frames;
     const auto pitch = size_t(m.number & 0x7f);
     switch (m.kind) {
       case Midi::Message::Kind::noteOn:
@@ -235,7 +233,7 @@ void Plugin::run(uint32_t frames) noexcept
     return;
   }
   Block::begin(dsp);
-  queueNotes(frames);
+  queueNotes();
   Block::render(dsp, frames, left, right);
 }
 

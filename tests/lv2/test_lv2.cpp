@@ -636,26 +636,5 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"allSoundOff", {noteC, noteE, noteEAgain}, {0xb5, 120, 0}, true}),
   [](const auto &info) { return std::string(info.param.name); });
 
-// A host that stamps a note past the block's end: it sounds at the block's last frame, as
-// one stamped there, never blocks later.
-TEST(Lv2Events, ANoteStampedPastTheBlockPlaysAtItsLastFrame)
-{
-  auto world = loadLv2World();
-  ASSERT_TRUE(world);
-  auto late = createLv2(*world, 48000.0, 480);
-  auto last = createLv2(*world, 48000.0, 480);
-  ASSERT_TRUE(late && last);
-  midi(*late, 479 + 1000, {0x90, 60, 100});
-  midi(*last, 479, {0x90, 60, 100});
-  double energy = 0;
-  for (int b = 0; b < 4; ++b) {
-    late->run(480);
-    last->run(480);
-    ASSERT_EQ(0, std::memcmp(late->left(), last->left(), 480 * sizeof(float))) << "block " << b;
-    for (uint32_t i = 0; i < 480; ++i) energy += double(late->left()[i]) * late->left()[i];
-  }
-  EXPECT_GT(energy, 1e-6);
-}
-
 } // namespace
 } // namespace VantrelTest

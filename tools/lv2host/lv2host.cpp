@@ -137,6 +137,7 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
   UridMap &urids = world.urids();
   self->midiEvent = urids.map(LV2_MIDI__MidiEvent);
   self->frameTime = urids.map(LV2_ATOM__frameTime);
+  self->sequenceType = urids.map(LV2_ATOM__Sequence);
 
   // What a host offers: URIs, bounded blocks and their lengths, the rate.
   self->rateValue = float(sampleRate);
@@ -258,7 +259,7 @@ void Instance::run(uint32_t frames)
   if (frames > 0) lilv_instance_run(instance, frames);
   // A fresh, empty sequence for the next block (the plug-in reads this one during run).
   auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(sequence.data());
-  seq->atom.type = world->urids().map(LV2_ATOM__Sequence);
+  seq->atom.type = sequenceType;
   seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
   seq->body.unit = frameTime;
   seq->body.pad = 0;

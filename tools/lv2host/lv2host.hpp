@@ -138,6 +138,7 @@ private:
   std::vector<uint64_t> sequence;  // 8-byte aligned atom storage
   uint32_t midiEvent = 0;
   uint32_t frameTime = 0;
+  uint32_t sequenceType = 0;
   float rateValue = 0.0f;
   int32_t blockLength[2] = {0, 0}; // the smallest and largest block
   std::vector<LV2_Options_Option> options;
