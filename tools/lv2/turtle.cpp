@@ -275,7 +275,7 @@ std::string uiDescription()
   out << generatedNote << prefixes;
   out << uri(Uri::uiUri) << "\n\ta ui:X11UI ;\n"
       << "\tlv2:requiredFeature ui:parent, ui:idleInterface, urid:map ;\n"
-      << "\tlv2:optionalFeature ui:resize, ui:touch, opts:options ;\n"
+      << "\tlv2:optionalFeature ui:resize, ui:touch, ui:noUserResize, opts:options ;\n"
       << "\tlv2:extensionData ui:idleInterface ;\n"
       << "\topts:supportedOption ui:scaleFactor .\n";
   return out.str();
