@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's 449 parameters as one table: identifier, ID, value kind and scale, default,
-// display offset and flags. The store, the host parameters, the editor's integer knobs and the
-// MIDI map all read it. The ID order is the state blob's layout: never reorder.
+// how the panel shows the value, and flags. The store, the host parameters, the panel, the MIDI
+// map and the tools all read it, and convert through it: normalized <-> raw <-> the number the
+// panel shows. The ID order is the state blob's layout: never reorder.
 // No SDK header: the engine includes this.
 #pragma once
 
 #include "../common/dsp/scale.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Steinberg {
 namespace Synth {
@@ -96,50 +99,54 @@ enum ID : uint32_t {
 
 static_assert(ParameterID::ID_ENUM_LENGTH == 449, "the parameter list has 449 entries");
 
-// Program-wide scale constants, shared by values, host parameters and widgets.
+// Program-wide scale constants, shared by values, host parameters, widgets and the tools.
+// Defined here, so whatever includes the table can convert values without linking anything.
 struct Scales {
   using Linear = SomeDSP::LinearScale<double>;
   using Decibel = SomeDSP::DecibelScale<double>;
   using NegativeDecibel = SomeDSP::NegativeDecibelScale<double>;
   using UInt = SomeDSP::UIntScale<double>;
 
-  static const UInt boolScale;
-  static const Linear defaultScale; // 0..1
-  static const Linear bipolarScale; // -1..1
+  static constexpr double invSqrt2 = 0.7071067811865476;
+  static constexpr double qSlopeMax = 0.011048543456039806; // 1 / (64 sqrt 2)
 
-  static const Decibel gain;
-  static const Decibel gateAttack;
-  static const Decibel envelopeTime; // 0.0001..100 s
-  static const UInt octave;
-  static const UInt semitone;
-  static const UInt milli;
-  static const UInt equalTemperament;
-  static const UInt pitchA4Hz;
-  static const Linear pitchBendRange;
-  static const Decibel smoothingTime;
-  static const UInt slideType;
-  static const Decibel level; // -100..0 dB, minToZero
-  static const Decibel oscDensityHz;
-  static const Linear oscDensityKeyFollow;
-  static const Decibel oscBounceCurve;
-  static const Linear cutoffSemi; // -120..200
-  static const Decibel oscLowpassQ;
-  static const Decibel matrixIdentityAmount;
-  static const NegativeDecibel feedback;
-  static const Decibel overtoneAdd; // -60..40 dB, minToZero
-  static const Linear overtoneOffset;
-  static const Decibel overtoneModulo;
-  static const Decibel interpRate;
-  static const UInt seed;
-  static const Linear cutoffOffsetSemi; // -120..120
-  static const Linear qOffset;
-  static const Linear cutoffSlope;
-  static const Linear filterQ;
-  static const Linear qSlope;
-  static const UInt envelopeInterpolation;
-  static const Linear tremoloDepth;
-  static const Decibel tremoloDelayTime;
-  static const Decibel tremoloSmoothingHz;
+  inline static const UInt boolScale{1};
+  inline static const Linear defaultScale{0.0, 1.0};
+  inline static const Linear bipolarScale{-1.0, 1.0};
+
+  inline static const Decibel gain{-60.0, 60.0, true};
+  inline static const Decibel gateAttack{-80.0, 40.0, true};
+  inline static const Decibel envelopeTime{-80.0, 40.0, false}; // 0.0001..100 s
+  inline static const UInt octave{16};
+  inline static const UInt semitone{168};
+  inline static const UInt milli{2000};
+  inline static const UInt equalTemperament{119};
+  inline static const UInt pitchA4Hz{900};
+  inline static const Linear pitchBendRange{0.0, 120.0};
+  inline static const Decibel smoothingTime{-120.0, 40.0, true};
+  inline static const UInt slideType{2};
+  inline static const Decibel level{-100.0, 0.0, true};
+  inline static const Decibel oscDensityHz{-20.0, 100.0, false};
+  inline static const Linear oscDensityKeyFollow{0.0, 2.0};
+  inline static const Decibel oscBounceCurve{-20.0, 20.0, false};
+  inline static const Linear cutoffSemi{-120.0, 200.0};
+  inline static const Decibel oscLowpassQ{-40.0, 60.0, false};
+  inline static const Decibel matrixIdentityAmount{-60.0, 60.0, false};
+  inline static const NegativeDecibel feedback{-100.0, 0.0, 1.0, true};
+  inline static const Decibel overtoneAdd{-60.0, 40.0, true};
+  inline static const Linear overtoneOffset{0.0, 64.0};
+  inline static const Decibel overtoneModulo{-60.0, 60.0, true};
+  inline static const Decibel interpRate{-40.0, 40.0, false};
+  inline static const UInt seed{8388608};
+  inline static const Linear cutoffOffsetSemi{-120.0, 120.0};
+  inline static const Linear qOffset{-invSqrt2, invSqrt2};
+  inline static const Linear cutoffSlope{-12.0, 12.0};
+  inline static const Linear filterQ{0.01, invSqrt2};
+  inline static const Linear qSlope{-qSlopeMax, qSlopeMax};
+  inline static const UInt envelopeInterpolation{2};
+  inline static const Linear tremoloDepth{-10.0, 10.0};
+  inline static const Decibel tremoloDelayTime{-100.0, -20.0, false};
+  inline static const Decibel tremoloSmoothingHz{-40.0, 40.0, false};
 };
 
 // The choices of the list parameters in their raw order, with the names the panel shows.
@@ -204,13 +211,51 @@ constexpr int32_t isBypass = 1 << 16;
 // The parameters a MIDI controller moves.
 enum class MidiRole : uint8_t { none, volume, pitchBend };
 
+// The panel's section titles.
+namespace PanelSection {
+constexpr const char *gain = "Gain";
+constexpr const char *tuning = "Tuning";
+constexpr const char *tremolo = "Tremolo";
+constexpr const char *misc = "Misc.";
+constexpr const char *oscillator = "Oscillator";
+constexpr const char *fdn = "FDN";
+constexpr const char *fdnFilter = "FDN Filter";
+constexpr const char *envelope = "Envelope";
+} // namespace PanelSection
+
+// How the panel shows a value. Its number is the scale's value, or that value in decibels,
+// plus `offset` for an integer; integers show no digits after the point, the rest five.
+enum class PanelDisplay : uint8_t { value, decibel };
+
+struct PanelForm {
+  const char *section = nullptr; // null: the panel has no control for it
+  const char *label = "";        // the caption, or the name a bar box or switch shows itself
+  const char *unit = "";         // of the shown number
+  PanelDisplay display = PanelDisplay::value;
+  int32_t offset = 0;
+};
+constexpr PanelForm shown(const char *section, const char *label, const char *unit = "")
+{
+  return {section, label, unit};
+}
+constexpr PanelForm shownInDecibels(const char *section, const char *label)
+{
+  return {section, label, "dB", PanelDisplay::decibel};
+}
+constexpr PanelForm shownWithOffset(const char *section, const char *label, int32_t offset,
+                                    const char *unit)
+{
+  return {section, label, unit, PanelDisplay::value, offset};
+}
+constexpr PanelForm notShown(const char *unit = "") { return {nullptr, "", unit}; }
+
 struct ParameterRow {
   const char *identifier; // array elements append their index
   uint32_t id;            // of the first element
   uint32_t count;         // 1, or the array length
   ScaleRef scale;
   DefaultValue defaultValue;
-  int32_t displayOffset = 0; // added to an integer's raw value where people read it
+  PanelForm panel;
   int32_t flags = ParameterFlag::canAutomate;
   MidiRole midi = MidiRole::none;
   ChoiceNames choices{}; // list parameters only
@@ -219,99 +264,149 @@ struct ParameterRow {
 namespace ParameterTable {
 using namespace ParameterID;
 using S = Scales;
-constexpr double invSqrt2 = 0.7071067811865476;
+namespace P = PanelSection;
+constexpr double invSqrt2 = Scales::invSqrt2;
 constexpr int32_t bypassFlags = ParameterFlag::canAutomate | ParameterFlag::isBypass;
+constexpr int32_t automate = ParameterFlag::canAutomate;
 
 constexpr ParameterRow parameterRows[] = {
-  {"bypass", bypass, 1, S::boolScale, rawDefault(0), 0, bypassFlags},
-  {"gain", gain, 1, S::gain, decibelDefault(0.0), 0, ParameterFlag::canAutomate, MidiRole::volume},
-  {"gateAttackSecond", gateAttackSecond, 1, S::gateAttack, rawDefault(0.01)},
-  {"gateReleaseSecond", gateReleaseSecond, 1, S::envelopeTime, rawDefault(0.01)},
-  {"octave", octave, 1, S::octave, rawDefault(12), -12},
-  {"semitone", semitone, 1, S::semitone, rawDefault(120), -120},
-  {"milli", milli, 1, S::milli, rawDefault(1000), -1000},
-  {"equalTemperament", equalTemperament, 1, S::equalTemperament, rawDefault(11), 1},
-  {"pitchA4Hz", pitchA4Hz, 1, S::pitchA4Hz, rawDefault(340), 100},
-  {"pitchBend", pitchBend, 1, S::bipolarScale, normalizedDefault(0.5), 0,
-   ParameterFlag::canAutomate, MidiRole::pitchBend},
-  {"pitchBendRange", pitchBendRange, 1, S::pitchBendRange, rawDefault(2.0)},
-  {"resetAtNoteOn", resetAtNoteOn, 1, S::boolScale, rawDefault(0)},
-  {"commonSmoothingTimeSecond", commonSmoothingTimeSecond, 1, S::smoothingTime, rawDefault(0.02)},
-  {"slideTimeSecond", slideTimeSecond, 1, S::smoothingTime, normalizedDefault(0.0)},
-  {"slideType", slideType, 1, S::slideType, rawDefault(double(SlideType::sustain)), 0,
-   ParameterFlag::canAutomate, MidiRole::none, choiceNames(slideTypeNames)},
+  {"bypass", bypass, 1, S::boolScale, rawDefault(0), notShown(), bypassFlags},
+  {"gain", gain, 1, S::gain, decibelDefault(0.0), shownInDecibels(P::gain, "Output [dB]"),
+   automate, MidiRole::volume},
+  {"gateAttackSecond", gateAttackSecond, 1, S::gateAttack, rawDefault(0.01),
+   shown(P::gain, "Attack [s]", "s")},
+  {"gateReleaseSecond", gateReleaseSecond, 1, S::envelopeTime, rawDefault(0.01),
+   shown(P::gain, "Release [s]", "s")},
+  {"octave", octave, 1, S::octave, rawDefault(12), shownWithOffset(P::tuning, "Octave", -12, "oct.")},
+  {"semitone", semitone, 1, S::semitone, rawDefault(120),
+   shownWithOffset(P::tuning, "Semitone", -120, "st.")},
+  {"milli", milli, 1, S::milli, rawDefault(1000),
+   shownWithOffset(P::tuning, "Milli", -1000, "st./1000")},
+  {"equalTemperament", equalTemperament, 1, S::equalTemperament, rawDefault(11),
+   shownWithOffset(P::tuning, "ET", 1, "steps/oct.")},
+  {"pitchA4Hz", pitchA4Hz, 1, S::pitchA4Hz, rawDefault(340),
+   shownWithOffset(P::tuning, "A4 [Hz]", 100, "Hz")},
+  {"pitchBend", pitchBend, 1, S::bipolarScale, normalizedDefault(0.5), notShown(), automate,
+   MidiRole::pitchBend},
+  {"pitchBendRange", pitchBendRange, 1, S::pitchBendRange, rawDefault(2.0),
+   shown(P::tuning, "P.Bend Range", "st.")},
+  {"resetAtNoteOn", resetAtNoteOn, 1, S::boolScale, rawDefault(0),
+   shown(P::fdn, "Reset at Note On")},
+  {"commonSmoothingTimeSecond", commonSmoothingTimeSecond, 1, S::smoothingTime, rawDefault(0.02),
+   shown(P::misc, "Smoothing [s]", "s")},
+  {"slideTimeSecond", slideTimeSecond, 1, S::smoothingTime, normalizedDefault(0.0),
+   shown(P::misc, "Slide [s]", "s")},
+  {"slideType", slideType, 1, S::slideType, rawDefault(double(SlideType::sustain)),
+   shown(P::misc, "Slide Type"), automate, MidiRole::none, choiceNames(slideTypeNames)},
 
-  {"impulseGain", impulseGain, 1, S::level, normalizedDefault(1.0)},
-  {"oscGain", oscGain, 1, S::level, decibelDefault(0.0)},
-  {"oscNoisePulseRatio", oscNoisePulseRatio, 1, S::defaultScale, normalizedDefault(0.0)},
-  {"oscAttack", oscAttack, 1, S::envelopeTime, rawDefault(0.001)},
-  {"oscDecay", oscDecay, 1, S::envelopeTime, rawDefault(1.0)},
-  {"oscDensityHz", oscDensityHz, 1, S::oscDensityHz, rawDefault(7000.0)},
-  {"oscDensityKeyFollow", oscDensityKeyFollow, 1, S::oscDensityKeyFollow, rawDefault(1.0)},
-  {"oscNoiseDecay", oscNoiseDecay, 1, S::envelopeTime, rawDefault(1.0)},
-  {"oscBounce", oscBounce, 1, S::defaultScale, normalizedDefault(0.0)},
-  {"oscBounceCurve", oscBounceCurve, 1, S::oscBounceCurve, rawDefault(1.0)},
-  {"oscJitter", oscJitter, 1, S::defaultScale, normalizedDefault(1.0)},
-  {"oscPulseAmpRandomness", oscPulseAmpRandomness, 1, S::defaultScale, normalizedDefault(1.0)},
-  {"oscLowpassCutoffSemi", oscLowpassCutoffSemi, 1, S::cutoffSemi, normalizedDefault(1.0)},
-  {"oscLowpassQ", oscLowpassQ, 1, S::oscLowpassQ, rawDefault(invSqrt2)},
-  {"oscLowpassKeyFollow", oscLowpassKeyFollow, 1, S::defaultScale, normalizedDefault(0.0)},
+  {"impulseGain", impulseGain, 1, S::level, normalizedDefault(1.0),
+   shownInDecibels(P::oscillator, "Impulse [dB]")},
+  {"oscGain", oscGain, 1, S::level, decibelDefault(0.0),
+   shownInDecibels(P::oscillator, "Gain [dB]")},
+  {"oscNoisePulseRatio", oscNoisePulseRatio, 1, S::defaultScale, normalizedDefault(0.0),
+   shown(P::oscillator, "Noise/Pulse")},
+  {"oscAttack", oscAttack, 1, S::envelopeTime, rawDefault(0.001),
+   shown(P::oscillator, "Attack [s]", "s")},
+  {"oscDecay", oscDecay, 1, S::envelopeTime, rawDefault(1.0),
+   shown(P::oscillator, "Decay [s]", "s")},
+  {"oscDensityHz", oscDensityHz, 1, S::oscDensityHz, rawDefault(7000.0),
+   shown(P::oscillator, "Density [Hz]", "Hz")},
+  {"oscDensityKeyFollow", oscDensityKeyFollow, 1, S::oscDensityKeyFollow, rawDefault(1.0),
+   shown(P::oscillator, "Density Key")},
+  {"oscNoiseDecay", oscNoiseDecay, 1, S::envelopeTime, rawDefault(1.0),
+   shown(P::oscillator, "Noise Decay [s]", "s")},
+  {"oscBounce", oscBounce, 1, S::defaultScale, normalizedDefault(0.0),
+   shown(P::oscillator, "Bounce")},
+  {"oscBounceCurve", oscBounceCurve, 1, S::oscBounceCurve, rawDefault(1.0),
+   shown(P::oscillator, "Bounce Curve")},
+  {"oscJitter", oscJitter, 1, S::defaultScale, normalizedDefault(1.0),
+   shown(P::oscillator, "Jitter")},
+  {"oscPulseAmpRandomness", oscPulseAmpRandomness, 1, S::defaultScale, normalizedDefault(1.0),
+   shown(P::oscillator, "Amp. Rand.")},
+  {"oscLowpassCutoffSemi", oscLowpassCutoffSemi, 1, S::cutoffSemi, normalizedDefault(1.0),
+   shown(P::oscillator, "LP Cutoff [st.]", "st.")},
+  {"oscLowpassQ", oscLowpassQ, 1, S::oscLowpassQ, rawDefault(invSqrt2),
+   shown(P::oscillator, "LP Q")},
+  {"oscLowpassKeyFollow", oscLowpassKeyFollow, 1, S::defaultScale, normalizedDefault(0.0),
+   shown(P::oscillator, "LP Key")},
 
-  {"fdnEnable", fdnEnable, 1, S::boolScale, rawDefault(1)},
+  {"fdnEnable", fdnEnable, 1, S::boolScale, rawDefault(1), shown(P::fdn, "FDN")},
   {"fdnMatrixIdentityAmount", fdnMatrixIdentityAmount, 1, S::matrixIdentityAmount,
-   rawDefault(0.1)},
-  {"fdnFeedback", fdnFeedback, 1, S::feedback, normalizedDefault(1.0)},
-  {"fdnOvertoneAdd", fdnOvertoneAdd, 1, S::overtoneAdd, rawDefault(1.0)},
-  {"fdnOvertoneMul", fdnOvertoneMul, 1, S::overtoneAdd, rawDefault(1.0)},
-  {"fdnOvertoneOffset", fdnOvertoneOffset, 1, S::overtoneOffset, rawDefault(0.0)},
-  {"fdnOvertoneModulo", fdnOvertoneModulo, 1, S::overtoneModulo, rawDefault(0.0)},
-  {"fdnOvertoneRandomness", fdnOvertoneRandomness, 1, S::defaultScale, normalizedDefault(0.0)},
-  {"fdnInterpRate", fdnInterpRate, 1, S::interpRate, normalizedDefault(1.0)},
-  {"fdnInterpLowpassSecond", fdnInterpLowpassSecond, 1, S::smoothingTime, rawDefault(0.005)},
-  {"fdnSeed", fdnSeed, 1, S::seed, rawDefault(0)},
-  {"fdnRandomizeRatio", fdnRandomizeRatio, 1, S::defaultScale, normalizedDefault(0.2)},
+   rawDefault(0.1), shown(P::fdn, "Identity")},
+  {"fdnFeedback", fdnFeedback, 1, S::feedback, normalizedDefault(1.0), shown(P::fdn, "Feedback")},
+  {"fdnOvertoneAdd", fdnOvertoneAdd, 1, S::overtoneAdd, rawDefault(1.0), shown(P::fdn, "OT +")},
+  {"fdnOvertoneMul", fdnOvertoneMul, 1, S::overtoneAdd, rawDefault(1.0), shown(P::fdn, "OT *")},
+  {"fdnOvertoneOffset", fdnOvertoneOffset, 1, S::overtoneOffset, rawDefault(0.0),
+   shown(P::fdn, "OT Offset")},
+  {"fdnOvertoneModulo", fdnOvertoneModulo, 1, S::overtoneModulo, rawDefault(0.0),
+   shown(P::fdn, "OT Modulo")},
+  {"fdnOvertoneRandomness", fdnOvertoneRandomness, 1, S::defaultScale, normalizedDefault(0.0),
+   shown(P::fdn, "OT Random")},
+  {"fdnInterpRate", fdnInterpRate, 1, S::interpRate, normalizedDefault(1.0),
+   shown(P::fdn, "Interp. Rate")},
+  {"fdnInterpLowpassSecond", fdnInterpLowpassSecond, 1, S::smoothingTime, rawDefault(0.005),
+   shown(P::fdn, "Interp. LP [s]", "s")},
+  {"fdnSeed", fdnSeed, 1, S::seed, rawDefault(0), shown(P::fdn, "Seed")},
+  {"fdnRandomizeRatio", fdnRandomizeRatio, 1, S::defaultScale, normalizedDefault(0.2),
+   shown(P::fdn, "Randomize")},
 
-  {"lowpassCutoffSemi", lowpassCutoffSemi0, nDelay, S::cutoffOffsetSemi, rawDefault(0.0)},
-  {"fdnLowpassQ", fdnLowpassQ0, nDelay, S::qOffset, rawDefault(0.0)},
-  {"fdnHighpassCutoffSemi", fdnHighpassCutoffSemi0, nDelay, S::cutoffOffsetSemi, rawDefault(0.0)},
-  {"fdnHighpassQ", fdnHighpassQ0, nDelay, S::qOffset, rawDefault(0.0)},
+  {"lowpassCutoffSemi", lowpassCutoffSemi0, nDelay, S::cutoffOffsetSemi, rawDefault(0.0),
+   shown(P::fdnFilter, "LP Cut Offset [st.]", "st.")},
+  {"fdnLowpassQ", fdnLowpassQ0, nDelay, S::qOffset, rawDefault(0.0),
+   shown(P::fdnFilter, "LP Q Offset")},
+  {"fdnHighpassCutoffSemi", fdnHighpassCutoffSemi0, nDelay, S::cutoffOffsetSemi, rawDefault(0.0),
+   shown(P::fdnFilter, "HP Cut Offset [st.]", "st.")},
+  {"fdnHighpassQ", fdnHighpassQ0, nDelay, S::qOffset, rawDefault(0.0),
+   shown(P::fdnFilter, "HP Q Offset")},
 
-  {"fdnLowpassCutoffSemi", fdnLowpassCutoffSemi, 1, S::cutoffSemi, normalizedDefault(1.0)},
-  {"fdnLowpassCutoffSlope", fdnLowpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0)},
-  {"fdnLowpassQ", fdnLowpassQ, 1, S::filterQ, normalizedDefault(1.0)},
-  {"fdnLowpassQSlope", fdnLowpassQSlope, 1, S::qSlope, rawDefault(0.0)},
-  {"fdnLowpassKeyFollow", fdnLowpassKeyFollow, 1, S::boolScale, rawDefault(1)},
-  {"fdnHighpassCutoffSemi", fdnHighpassCutoffSemi, 1, S::cutoffSemi, rawDefault(-12.0)},
-  {"fdnHighpassCutoffSlope", fdnHighpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0)},
-  {"fdnHighpassQ", fdnHighpassQ, 1, S::filterQ, normalizedDefault(1.0)},
-  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0)},
-  {"fdnHighpassKeyFollow", fdnHighpassKeyFollow, 1, S::boolScale, rawDefault(1)},
+  // The network's two filters share a grid: one caption per row, a column for each filter.
+  {"fdnLowpassCutoffSemi", fdnLowpassCutoffSemi, 1, S::cutoffSemi, normalizedDefault(1.0),
+   shown(P::fdn, "Cutoff [st.]", "st.")},
+  {"fdnLowpassCutoffSlope", fdnLowpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0),
+   shown(P::fdn, "Cutoff Slope")},
+  {"fdnLowpassQ", fdnLowpassQ, 1, S::filterQ, normalizedDefault(1.0), shown(P::fdn, "Q")},
+  {"fdnLowpassQSlope", fdnLowpassQSlope, 1, S::qSlope, rawDefault(0.0), shown(P::fdn, "Q Slope")},
+  {"fdnLowpassKeyFollow", fdnLowpassKeyFollow, 1, S::boolScale, rawDefault(1),
+   shown(P::fdn, "Key Follow")},
+  {"fdnHighpassCutoffSemi", fdnHighpassCutoffSemi, 1, S::cutoffSemi, rawDefault(-12.0),
+   shown(P::fdn, "Cutoff [st.]", "st.")},
+  {"fdnHighpassCutoffSlope", fdnHighpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0),
+   shown(P::fdn, "Cutoff Slope")},
+  {"fdnHighpassQ", fdnHighpassQ, 1, S::filterQ, normalizedDefault(1.0), shown(P::fdn, "Q")},
+  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0),
+   shown(P::fdn, "Q Slope")},
+  {"fdnHighpassKeyFollow", fdnHighpassKeyFollow, 1, S::boolScale, rawDefault(1),
+   shown(P::fdn, "Key Follow")},
 
   // A falling ramp: each curve starts at 1 and ends near 0.
   {"modEnvelopeWavetable", modEnvelopeWavetable0, nWavetable, S::defaultScale,
-   descendingDefault(1.0, 0.0078125)},
+   descendingDefault(1.0, 0.0078125), shown(P::envelope, "Envelope Wave")},
   {"modEnvelopeInterpolation", modEnvelopeInterpolation, 1, S::envelopeInterpolation,
-   rawDefault(double(EnvelopeInterpolation::pchip)), 0, ParameterFlag::canAutomate,
+   rawDefault(double(EnvelopeInterpolation::pchip)), shown(P::envelope, "Wave Interp."), automate,
    MidiRole::none, choiceNames(envelopeInterpolationNames)},
-  {"modEnvelopeTime", modEnvelopeTime, 1, S::envelopeTime, decibelDefault(0.0)},
+  {"modEnvelopeTime", modEnvelopeTime, 1, S::envelopeTime, decibelDefault(0.0),
+   shown(P::envelope, "Time [s]", "s")},
   {"modEnvelopeToFdnLowpassCutoff", modEnvelopeToFdnLowpassCutoff, 1, S::cutoffOffsetSemi,
-   rawDefault(0.0)},
+   rawDefault(0.0), shown(P::envelope, "> LP Cut", "st.")},
   {"modEnvelopeToFdnHighpassCutoff", modEnvelopeToFdnHighpassCutoff, 1, S::cutoffOffsetSemi,
-   rawDefault(0.0)},
-  {"modEnvelopeToFdnPitch", modEnvelopeToFdnPitch, 1, S::cutoffOffsetSemi, rawDefault(0.0)},
+   rawDefault(0.0), shown(P::envelope, "> HP Cut", "st.")},
+  {"modEnvelopeToFdnPitch", modEnvelopeToFdnPitch, 1, S::cutoffOffsetSemi, rawDefault(0.0),
+   shown(P::envelope, "> FDN Pitch", "st.")},
   {"modEnvelopeToFdnOvertoneAdd", modEnvelopeToFdnOvertoneAdd, 1, S::overtoneAdd,
-   normalizedDefault(0.0)},
-  {"modEnvelopeToOscJitter", modEnvelopeToOscJitter, 1, S::bipolarScale, rawDefault(0.0)},
+   normalizedDefault(0.0), shown(P::envelope, "> FDN OT +")},
+  {"modEnvelopeToOscJitter", modEnvelopeToOscJitter, 1, S::bipolarScale, rawDefault(0.0),
+   shown(P::envelope, "> Jitter")},
   {"modEnvelopeToOscNoisePulseRatio", modEnvelopeToOscNoisePulseRatio, 1, S::bipolarScale,
-   rawDefault(0.0)},
+   rawDefault(0.0), shown(P::envelope, "> Noise/Pulse")},
 
-  {"tremoloMix", tremoloMix, 1, S::defaultScale, normalizedDefault(0.0)},
-  {"tremoloDepth", tremoloDepth, 1, S::tremoloDepth, rawDefault(2.0)},
-  {"tremoloDelayTime", tremoloDelayTime, 1, S::tremoloDelayTime, decibelDefault(-60.0)},
+  {"tremoloMix", tremoloMix, 1, S::defaultScale, normalizedDefault(0.0), shown(P::tremolo, "Mix")},
+  {"tremoloDepth", tremoloDepth, 1, S::tremoloDepth, rawDefault(2.0), shown(P::tremolo, "Depth")},
+  {"tremoloDelayTime", tremoloDelayTime, 1, S::tremoloDelayTime, decibelDefault(-60.0),
+   shown(P::tremolo, "Delay [s]", "s")},
   {"tremoloModulationToDelayTimeOffset", tremoloModulationToDelayTimeOffset, 1, S::defaultScale,
-   normalizedDefault(0.1)},
+   normalizedDefault(0.1), shown(P::tremolo, "Delay Offset")},
   {"tremoloModulationSmoothingHz", tremoloModulationSmoothingHz, 1, S::tremoloSmoothingHz,
-   rawDefault(10.0)},
+   rawDefault(10.0), shown(P::tremolo, "Smooth [Hz]", "Hz")},
 };
 
 // The rows cover every ID once, in order.
@@ -350,7 +445,13 @@ constexpr size_t stateBlobBytesOf()
 constexpr size_t stateBlobBytes = stateBlobBytesOf();
 static_assert(stateBlobBytes == 3540, "saved projects hold blobs of this layout");
 
-constexpr int32_t displayOffset(uint32_t id) { return parameterRow(id).displayOffset; }
+constexpr int32_t displayOffset(uint32_t id) { return parameterRow(id).panel.offset; }
+
+// Digits after the point on the panel: none for integers, five for the rest.
+constexpr int32_t panelPrecision(uint32_t id)
+{
+  return parameterRow(id).scale.kind == ValueKind::integer ? 0 : 5;
+}
 
 constexpr uint32_t midiMappedId(MidiRole role)
 {
@@ -382,6 +483,120 @@ constexpr uint32_t midiControllerParameter(int32_t controller)
 {
   const MidiRole role = midiRoleOfController(controller);
   return role == MidiRole::none ? uint32_t(ParameterID::ID_ENUM_LENGTH) : midiMappedId(role);
+}
+
+// Offsets only shift integers; decibels are shown only of a decibel scale's amplitudes.
+constexpr bool panelFormsFitTheirScales()
+{
+  for (const auto &row : ParameterTable::parameterRows) {
+    if (row.panel.offset != 0 && row.scale.kind != ValueKind::integer) return false;
+    if (row.panel.display == PanelDisplay::decibel && row.scale.kind != ValueKind::decibel)
+      return false;
+  }
+  return true;
+}
+static_assert(panelFormsFitTheirScales());
+
+// Where parameter `id` sits in the state blob.
+constexpr size_t stateBlobOffset(uint32_t id)
+{
+  size_t bytes = 0;
+  for (uint32_t i = 0; i < id && i < parameterCount; ++i)
+    bytes += parameterRow(i).scale.kind == ValueKind::integer ? 4 : 8;
+  return bytes;
+}
+static_assert(stateBlobOffset(ParameterID::gain) == 4);
+
+// The identifier of `id`: the row's, with an array element's index appended.
+inline std::string parameterIdentifier(uint32_t id)
+{
+  if (id >= parameterCount) return {};
+  const ParameterRow &row = parameterRow(id);
+  return row.count == 1 ? std::string(row.identifier)
+                        : row.identifier + std::to_string(id - row.id);
+}
+
+// The ID whose identifier is `identifier` (case matters), or `parameterCount` when none is.
+inline uint32_t parameterIdOf(const std::string &identifier)
+{
+  for (uint32_t id = 0; id < parameterCount; ++id)
+    if (parameterIdentifier(id) == identifier) return id;
+  return uint32_t(parameterCount);
+}
+
+// A scale's two directions, whatever its kind. `toRaw` takes a normalized value already limited
+// to 0..1; an integer's raw value comes back as a whole number.
+inline double toRaw(const ScaleRef &scale, double normalized)
+{
+  switch (scale.kind) {
+    case ValueKind::linear: return scale.linear->map(normalized);
+    case ValueKind::decibel: return scale.decibel->map(normalized);
+    case ValueKind::negativeDecibel: return scale.negativeDecibel->map(normalized);
+    default: return double(scale.integer->map(normalized));
+  }
+}
+inline double toNormalized(const ScaleRef &scale, double raw)
+{
+  switch (scale.kind) {
+    case ValueKind::linear: return scale.linear->invmap(raw);
+    case ValueKind::decibel: return scale.decibel->invmap(raw);
+    case ValueKind::negativeDecibel: return scale.negativeDecibel->invmap(raw);
+    default: return SomeDSP::clamp01(scale.integer->invmap(raw));
+  }
+}
+
+// The normalized default of `id`, as the store keeps it.
+inline double defaultNormalized(uint32_t id)
+{
+  const ParameterRow &row = parameterRow(id);
+  const DefaultValue &d = row.defaultValue;
+  switch (d.form) {
+    case DefaultValue::raw: return toNormalized(row.scale, d.value);
+    case DefaultValue::decibel: return row.scale.decibel->invmapDB(d.value);
+    case DefaultValue::descending: return d.value - double(id - row.id) * d.step;
+    default: return d.value;
+  }
+}
+
+// The decibel form of a default only exists for decibel scales; raw integers are whole numbers
+// in range.
+constexpr bool defaultsAreWellFormed()
+{
+  for (const auto &row : ParameterTable::parameterRows) {
+    const auto form = row.defaultValue.form;
+    if (form == DefaultValue::decibel && row.scale.kind != ValueKind::decibel) return false;
+    if (row.scale.kind == ValueKind::integer
+        && (form != DefaultValue::raw || row.defaultValue.value < 0.0
+            || double(uint32_t(row.defaultValue.value)) != row.defaultValue.value))
+      return false;
+  }
+  return true;
+}
+static_assert(defaultsAreWellFormed());
+
+// The number the panel shows for a normalized value (before rounding to its digits): the raw
+// value, in decibels where the panel shows decibels (-inf for a gain of 0), plus an integer's
+// offset. Input outside 0..1 is limited to it; NaN counts as 0.
+inline double panelFromNormalized(uint32_t id, double normalized)
+{
+  const ParameterRow &row = parameterRow(id);
+  const double raw = toRaw(row.scale, SomeDSP::clamp01(normalized));
+  if (row.panel.display == PanelDisplay::decibel) return 20.0 * std::log10(raw);
+  return raw + double(row.panel.offset);
+}
+
+// The normalized value whose panel number is `shown`: limited to the scale's range, an
+// integer's to the nearest whole value; NaN gives 0.
+inline double normalizedFromPanel(uint32_t id, double shown)
+{
+  if (std::isnan(shown)) return 0.0;
+  const ParameterRow &row = parameterRow(id);
+  if (row.panel.display == PanelDisplay::decibel) return row.scale.decibel->invmapDB(shown);
+  if (row.scale.kind != ValueKind::integer) return toNormalized(row.scale, shown);
+  const double raw = shown - double(row.panel.offset);
+  const double top = double(row.scale.integer->getMax());
+  const double whole = !(raw > 0.0) ? 0.0 : raw >= top ? top : std::floor(raw + 0.5);
+  return toNormalized(row.scale, whole);
 }
 
 static_assert(displayOffset(ParameterID::octave) == -12);

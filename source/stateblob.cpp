@@ -45,30 +45,19 @@ void write(const GlobalParameter &store, Bytes &out) noexcept
   }
 }
 
-bool entries(const uint8_t *data, size_t size, Entries &out) noexcept
-{
-  if (!data || size < stateBlobBytes) return false;
-  size_t at = 0;
-  for (uint32_t id = 0; id < parameterCount; ++id) {
-    if (isIntegerEntry(id)) {
-      out[id] = double(get<uint32_t>(data + at));
-      at += 4;
-    } else {
-      out[id] = get<double>(data + at);
-      at += 8;
-    }
-  }
-  return true;
-}
-
 bool read(const uint8_t *data, size_t size, GlobalParameter &store) noexcept
 {
-  Entries values;
-  if (store.value.size() != parameterCount || !entries(data, size, values)) return false;
+  if (!data || size < stateBlobBytes || store.value.size() != parameterCount) return false;
+  size_t at = 0;
   for (uint32_t id = 0; id < parameterCount; ++id) {
     auto &value = *store.value[id];
-    if (isIntegerEntry(id)) value.setFromInt(uint32_t(values[id]));
-    else value.setFromNormalized(values[id]);
+    if (isIntegerEntry(id)) {
+      value.setFromInt(get<uint32_t>(data + at));
+      at += 4;
+    } else {
+      value.setFromNormalized(get<double>(data + at));
+      at += 8;
+    }
   }
   return true;
 }

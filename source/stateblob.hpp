@@ -25,11 +25,6 @@ void write(const GlobalParameter &store, Bytes &out) noexcept;
 // them. No allocation.
 bool read(const uint8_t *data, size_t size, GlobalParameter &store) noexcept;
 
-// The entries as they stand in a blob: an integer's raw value, a real value's normalized one,
-// before any limiting. False for a blob shorter than a whole state.
-using Entries = std::array<double, parameterCount>;
-bool entries(const uint8_t *data, size_t size, Entries &out) noexcept;
-
 } // namespace StateBlob
 } // namespace Synth
 } // namespace Steinberg

@@ -73,9 +73,6 @@ public:
   T invmapDB(T decibel) const { return clamp01((decibel - minDB) / scale); }
   T getMin() const { return minAmp; }
   T getMax() const { return maxAmp; }
-  T getMinDB() const { return minDB; }
-  T getMaxDB() const { return maxDB; }
-  bool isMinZero() const { return minToZero; }
 
 protected:
   bool minToZero;

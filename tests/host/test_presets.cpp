@@ -8,6 +8,8 @@
 #include "measure/analysis.hpp"
 #include "measure/noterender.hpp"
 
+#include "source/parametertable.hpp"
+
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <cctype>
@@ -51,8 +53,8 @@ std::vector<FactoryPreset> factoryPresets()
   return presets;
 }
 
-// The source's settings as (identifier, value in the parameter's own unit), read plainly here
-// so the check does not go through the preset compiler's own parser.
+// The source's settings as (identifier, value as the panel shows it), read plainly here so the
+// check does not go through the preset compiler's own parser.
 std::vector<std::pair<std::string, double>> sourceSettings(const fs::path &path)
 {
   std::ifstream in(path);
@@ -123,8 +125,8 @@ TEST(FactoryPresets, EverySourceIsBuiltAndTheSetIsLargeEnough)
 
 TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
 {
-  // The source applied as a host would: each value converted by the module's own parameter,
-  // set on the controller and delivered to the processor.
+  // The source applied as a host would: each panel value converted to the normalized value the
+  // panel's knob would send, set on the controller and delivered to the processor.
   auto expected = createInstance(*module);
   auto *controller = expected->controller();
   std::map<std::string, Vst::ParamID> idOf;
@@ -138,7 +140,7 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   for (const auto &[name, value] : settings) {
     ASSERT_TRUE(idOf.count(name)) << name;
     const Vst::ParamID id = idOf[name];
-    ASSERT_TRUE(expected->setParameter(id, controller->plainParamToNormalized(id, value)));
+    ASSERT_TRUE(expected->setParameter(id, Synth::normalizedFromPanel(id, value)));
   }
   ASSERT_EQ(expected->start(48000.0, 64), kResultOk);
   ASSERT_EQ(expected->process(64), kResultOk);

@@ -185,12 +185,12 @@ TEST(Render, DemoPhraseToWavIsNonSilentAndFinite)
   const auto dir = scratch();
   const auto out = dir / "demo.wav";
   const auto blob = dir / "state.bin";
-  const auto run = render("-q -r 44100 -b 256 -t 1 -s gain=0.5 -w \"" + blob.string()
+  const auto run = render("-q -r 44100 -b 256 -t 1 -s gain=-6 -w \"" + blob.string()
                             + "\" -o \"" + out.string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
-  // A plain gain of 0.5 (amplitude) is about -6 dB on the -60..+60 dB scale.
-  EXPECT_NEAR(stateValue(blob, 4), (20.0 * std::log10(0.5) + 60.0) / 120.0, 1e-9);
+  // -6 dB on the -60..+60 dB scale.
+  EXPECT_NEAR(stateValue(blob, 4), 54.0 / 120.0, 1e-12);
 
   const auto audio = readAudio(out);
   EXPECT_EQ(audio.rate, 44100);
@@ -207,7 +207,7 @@ TEST(Render, MidiFileToFlacWithParametersAndStates)
   ASSERT_TRUE(writeMidi(dir / "in.mid"));
   const auto flac = dir / "out.flac";
   const auto preset = dir / "state.vstpreset";
-  auto run = render("-q -s gain=0.5 -n fdnFeedback=0.9 -w \"" + preset.string() + "\" -o \""
+  auto run = render("-q -s gain=-6 -n fdnFeedback=0.9 -w \"" + preset.string() + "\" -o \""
                       + flac.string() + "\" \"" + (dir / "in.mid").string() + "\"",
                     dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
@@ -250,6 +250,17 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     {"rate out of range", "-r 10" + out},
     {"bad block", "-b 0" + out},
     {"bad setting", "-s gain" + out},
+    {"setting out of range", "-s octave=99" + out},
+    {"fraction of an integer", "-s octave=1.5" + out},
+    {"normalized setting that is no number", "-n gain=loud" + out},
+    {"empty preset name", "-P \"\"" + out},
+    {"MP3 output", "-o \"" + (dir / "x.mp3").string() + "\""},
+    {"output without an extension", "-o \"" + (dir / "x").string() + "\""},
+    {"note out of range", "--note 128" + out},
+    {"note list with a gap", "--note 60,,64" + out},
+    {"notes and a MIDI file", "--note 60 a.mid" + out},
+    {"velocity of 0", "--note 60 --velocity 0" + out},
+    {"note length of 0", "--note 60 --length 0" + out},
     {"unknown parameter", "-s loudness=1" + out},
     {"missing MIDI file", "\"" + (dir / "absent.mid").string() + "\"" + out},
     {"not a MIDI file", "\"" + (dir / "junk.mid").string() + "\"" + out},
@@ -642,6 +653,130 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
   for (size_t i = audio.samples.size() - 2 * 24000; i < audio.samples.size(); ++i)
     lateLevel = std::max(lateLevel, double(std::fabs(audio.samples[i])));
   EXPECT_EQ(lateLevel, 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// A raw integer entry of a saved state blob; ~0u when the file is no full state.
+uint32_t stateInteger(const fs::path &blob, size_t offset)
+{
+  const std::string bytes = fileBytes(blob);
+  if (bytes.size() != 3540u) return ~0u;
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, sizeof(value));
+  return value;
+}
+
+TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
+{
+  const auto dir = scratch();
+  const auto blob = dir / "state.bin";
+  writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
+  const auto run = render("-q -t 0 -s pitchA4Hz=440 -s octave=0 -s semitone=-7 -s 6=-250"
+                          " -s gain=-20 -s oscDecay=0.25 -n fdnFeedback=0.9 -w \""
+                            + blob.string() + "\" -o \"" + (dir / "x.wav").string() + "\" \""
+                            + (dir / "empty.mid").string() + "\"",
+                          dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  // Offsets: bypass 4 bytes, three reals of 8, then the integers octave, semitone, milli, ET, A4.
+  EXPECT_EQ(stateInteger(blob, 28), 12u);  // octave 0
+  EXPECT_EQ(stateInteger(blob, 32), 113u); // semitone -7
+  EXPECT_EQ(stateInteger(blob, 36), 750u); // milli -250, by the parameter's number
+  EXPECT_EQ(stateInteger(blob, 44), 340u); // A4 at 440 Hz
+  EXPECT_NEAR(stateValue(blob, 4), 40.0 / 120.0, 1e-12); // -20 dB of -60..60
+  EXPECT_NEAR(stateValue(blob, 120), (20.0 * std::log10(0.25) + 80.0) / 120.0, 1e-12); // ID 19
+  EXPECT_NEAR(stateValue(blob, 220), 0.9, 1e-12);
+}
+
+// The render tool and the preset compiler refuse the same settings with the same words.
+TEST(Render, RefusesTheSettingsThePresetCompilerRefusesWithItsMessage)
+{
+  const auto dir = scratch();
+  for (const char *setting : {"octave=99", "octave=1.5", "octave=-13", "pitchA4Hz=1001",
+                              "gain=61", "gain=loud", "fdnFeedback=2", "noSuchThing=1"}) {
+    SCOPED_TRACE(setting);
+    std::string text = setting;
+    text.replace(text.find('='), 1, " = ");
+    writeBytes(dir / "p.txt", "# a preset\n" + text + "\n");
+    const std::string compile = std::string("'") + VANTREL_PRESET_COMPILER + "' '"
+                                + (dir / "p.txt").string() + "' '" + (dir / "p.vstpreset").string()
+                                + "' Test 2> '" + (dir / "compiler.txt").string() + "'";
+    ASSERT_NE(std::system(compile.c_str()), 0);
+    std::string compilerLine = fileBytes(dir / "compiler.txt");
+    const std::string where = "p.txt:2: ";
+    ASSERT_NE(compilerLine.find(where), std::string::npos) << compilerLine;
+    const std::string message = compilerLine.substr(compilerLine.find(where) + where.size());
+
+    const auto run = render(std::string("-q -s ") + setting + " -o \"" + (dir / "x.wav").string() + "\"", dir);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errorText, "vantrel-render: error: " + message);
+    EXPECT_FALSE(fs::exists(dir / "x.wav"));
+  }
+}
+
+TEST(Render, ListsEveryParameterAsThePanelShowsIt)
+{
+  const auto dir = scratch();
+  const auto run = render("--list-parameters", dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  std::ifstream listing(dir / "stdout.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(listing, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 450u);
+  EXPECT_EQ(lines[0], "identifier\tID\tlabel\trange\tunit\tdefault");
+  EXPECT_EQ(lines[1 + 1], "gain\t1\tGain: Output [dB]\t-inf .. 60\tdB\t0");
+  EXPECT_EQ(lines[1 + 4], "octave\t4\tTuning: Octave\t-12 .. 4\toct.\t0");
+  EXPECT_EQ(lines[1 + 8], "pitchA4Hz\t8\tTuning: A4 [Hz]\t100 .. 1000\tHz\t440");
+  EXPECT_EQ(lines[1 + 9], "pitchBend\t9\t-\t-1 .. 1\t\t0");
+  EXPECT_EQ(lines[1 + 14],
+            "slideType\t14\tMisc.: Slide Type\t0 .. 2 (0 Sustain, 1 Always, 2 Reset to 0)\t\t0");
+  EXPECT_EQ(lines[1 + 309], "modEnvelopeWavetable1\t309\tEnvelope: Envelope Wave\t0 .. 1\t\t0.9921875");
+  for (size_t id = 0; id < 449; ++id)
+    EXPECT_EQ(lines[1 + id].substr(lines[1 + id].find('\t') + 1).rfind(std::to_string(id) + "\t", 0), 0u)
+      << lines[1 + id];
+}
+
+// Values from the command line are there from the first sample: a note rendered at -20 dB is
+// the note at 0 dB times 0.1 throughout, with no glide from the default.
+TEST(Render, CommandLineValuesHoldFromTheFirstSample)
+{
+  const auto dir = scratch();
+  writeBytes(dir / "note.mid", header(0, 1, 96) + chunk("MTrk", event(0, {0x90, 60, 127})
+                                                                  + event(24, {0x80, 60, 0}) + endOfTrack));
+  const std::string note = " -t 0.05 \"" + (dir / "note.mid").string() + "\"";
+  ASSERT_EQ(render("-q -o \"" + (dir / "loud.wav").string() + "\"" + note, dir).exitCode, 0);
+  ASSERT_EQ(render("-q -s gain=-20 -o \"" + (dir / "soft.wav").string() + "\"" + note, dir).exitCode, 0);
+  const auto loud = readAudio(dir / "loud.wav");
+  const auto soft = readAudio(dir / "soft.wav");
+  ASSERT_EQ(loud.samples.size(), soft.samples.size());
+  size_t compared = 0;
+  for (size_t i = 0; i < std::min<size_t>(loud.samples.size(), 2 * 480); ++i) { // 5 ms
+    if (std::fabs(loud.samples[i]) < 1e-4f) continue;
+    EXPECT_NEAR(soft.samples[i] / loud.samples[i], 0.1, 1e-3) << "sample " << i / 2;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100u);
+}
+
+// --note plays what a MIDI file of the same notes plays.
+TEST(Render, NotesFromTheCommandLineSoundAsTheSameNotesFromAFile)
+{
+  const auto dir = scratch();
+  // 96 ticks a quarter at 120 beats a minute: 48 ticks are a quarter second.
+  writeBytes(dir / "two.mid",
+             header(0, 1, 96)
+               + chunk("MTrk", event(0, {0x90, 60, 127}) + event(48, {0x80, 60, 0})
+                                 + event(0, {0x90, 67, 127}) + event(48, {0x80, 67, 0}) + endOfTrack));
+  ASSERT_EQ(render("-q -t 0.5 -o \"" + (dir / "file.wav").string() + "\" \"" + (dir / "two.mid").string() + "\"", dir).exitCode, 0);
+  const auto run = render("-q -t 0.5 --note 60,67 --length 0.25 --velocity 1 -o \"" + (dir / "notes.wav").string() + "\"", dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  const auto fromFile = readAudio(dir / "file.wav");
+  const auto fromNotes = readAudio(dir / "notes.wav");
+  EXPECT_EQ(fromNotes.samples.size(), size_t(2 * 48000));
+  EXPECT_GT(fromNotes.peak(), 1e-3);
+  EXPECT_EQ(fromNotes.samples, fromFile.samples);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST(Lv2Description, EveryPortIsItsParameterAsThePanelShowsIt)
     }
     LilvNodes *units = lilv_port_get_value(plugin, port, unitKey);
     const bool hasUnit = units && lilv_nodes_size(units) > 0;
-    EXPECT_EQ(hasUnit, PortValue::unitOf(id) != PortValue::Unit::none);
+    EXPECT_EQ(hasUnit, *row.panel.unit != '\0');
     lilv_nodes_free(units);
   }
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control, input, nullptr),
@@ -147,56 +147,28 @@ TEST(Lv2PortValues, ConvertBothWaysThroughTheTable)
   }
 }
 
-// Any blob, through port values and back, gives the bytes the instrument itself writes after
-// reading it, on either face.
-TEST(Lv2PortValues, ABlobThroughPortValuesAndBackIsTheBlobTheInstrumentWritesForIt)
-{
-  std::mt19937 random(23);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int round = 0; round < 20; ++round) {
-    StateBlob::Bytes blob{};
-    GlobalParameter defaults;
-    StateBlob::write(defaults, blob);
-    if (round > 0) {
-      std::vector<char> entries(blob.begin(), blob.end());
-      for (uint32_t id = 0; id < uint32_t(parameterCount); ++id)
-        setBlobValue(entries, id, isIntegerEntry(id) ? double(random() % 20) : unit(random));
-      std::memcpy(blob.data(), entries.data(), blob.size());
-    }
-    GlobalParameter store;
-    ASSERT_TRUE(StateBlob::read(blob.data(), blob.size(), store));
-    StateBlob::Bytes written;
-    StateBlob::write(store, written);
-
-    Vantrel::Lv2::PortValues ports{};
-    ASSERT_TRUE(Vantrel::Lv2::portValuesOf(blob.data(), blob.size(), ports));
-    EXPECT_EQ(difference(Vantrel::Lv2::blobOf(ports), written), "") << "round " << round;
-  }
-  Vantrel::Lv2::PortValues ports{};
-  StateBlob::Bytes blob{};
-  EXPECT_FALSE(Vantrel::Lv2::portValuesOf(blob.data(), blob.size() - 1, ports));
-}
-
-// What a host's port holds survives a blob of it.
-TEST(Lv2PortValues, APortValueSurvivesTheBlobMadeOfIt)
+// A port value survives the blob made of it, and that blob comes back through the port values
+// byte for byte.
+TEST(Lv2PortValues, PortValuesAndTheBlobMadeOfThemGoBothWaysExactly)
 {
   std::mt19937 random(29);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int round = 0; round < 20; ++round) {
-    GlobalParameter store;
-    std::vector<float> held(Lv2::controlPortCount);
-    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id) {
-      held[id] = float(PortValue::ofNormalized(id, unit(random)));
-      PortValue::store(id, double(held[id]), *store.value[id]);
-      ASSERT_TRUE(PortValue::holds(id, *store.value[id], held[id])) << portSymbol(id);
-    }
-    StateBlob::Bytes blob;
-    StateBlob::write(store, blob);
+    Vantrel::Lv2::PortValues held{};
+    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+      held[id] = double(float(PortValue::ofNormalized(id, unit(random))));
+    const auto blob = Vantrel::Lv2::blobOf(held);
     Vantrel::Lv2::PortValues ports{};
     ASSERT_TRUE(Vantrel::Lv2::portValuesOf(blob.data(), blob.size(), ports));
-    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
-      ASSERT_EQ(float(ports[id]), held[id]) << portSymbol(id) << ", round " << round;
+    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id) {
+      ASSERT_EQ(float(ports[id]), float(held[id])) << portSymbol(id) << ", round " << round;
+      ports[id] = double(float(ports[id]));
+    }
+    EXPECT_EQ(difference(Vantrel::Lv2::blobOf(ports), blob), "") << "round " << round;
   }
+  Vantrel::Lv2::PortValues ports{};
+  StateBlob::Bytes blob{};
+  EXPECT_FALSE(Vantrel::Lv2::portValuesOf(blob.data(), blob.size() - 1, ports));
 }
 
 // The blob written without the SDK is the VST 3 face's own.

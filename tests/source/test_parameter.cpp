@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,4 +219,105 @@ TEST(ParameterTable, EveryIdFindsItsRowWithOffsetsChoicesAndMidiRoles)
 
   EXPECT_EQ(GlobalParameter::midiVolumeId, uint32_t(ParameterID::gain));
   EXPECT_EQ(GlobalParameter::midiPitchBendId, uint32_t(ParameterID::pitchBend));
+}
+
+// The number the panel shows and the normalized value it stands for, both ways.
+TEST(PanelValue, ConvertsBothWaysAsThePanelShowsIt)
+{
+  using namespace ParameterID;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    uint32_t id;
+    double normalized;
+    double shown;
+  } cases[] = {
+    {gain, 0.5, 0.0},          {gain, 0.75, 30.0},          {gain, 1.0, 60.0},
+    {gain, 0.0, -inf},         {impulseGain, 1.0, 0.0},     {oscGain, 0.5, -50.0},
+    {octave, 0.75, 0.0},       {octave, 0.0, -12.0},        {octave, 1.0, 4.0},
+    {semitone, 120.0 / 168, 0.0}, {semitone, 0.0, -120.0},  {milli, 0.5, 0.0},
+    {milli, 1.0, 1000.0},      {equalTemperament, 11.0 / 119, 12.0},
+    {equalTemperament, 0.0, 1.0}, {pitchA4Hz, 340.0 / 900, 440.0}, {pitchA4Hz, 0.0, 100.0},
+    {pitchA4Hz, 1.0, 1000.0},  {fdnSeed, 1.0, 8388608.0},   {slideType, 0.5, 1.0},
+    {gateAttackSecond, 1.0 / 3, 0.01}, {gateAttackSecond, 0.0, 0.0},
+    {gateReleaseSecond, 0.0, 0.0001}, {fdnFeedback, 0.2, 0.9}, {fdnFeedback, 1.0, 1.0},
+    {oscLowpassCutoffSemi, 1.0, 200.0}, {fdnHighpassCutoffSemi, 0.3375, -12.0},
+    {tremoloDelayTime, 0.5, 0.001}, {lowpassCutoffSemi0 + 5, 0.75, 60.0},
+    {modEnvelopeWavetable0 + 9, 0.25, 0.25},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(parameterIdentifier(c.id) + " at " + std::to_string(c.normalized));
+    const double shown = panelFromNormalized(c.id, c.normalized);
+    if (std::isinf(c.shown)) EXPECT_EQ(shown, c.shown);
+    else EXPECT_NEAR(shown, c.shown, 1e-12 * std::max(1.0, std::fabs(c.shown)));
+    EXPECT_NEAR(normalizedFromPanel(c.id, c.shown), c.normalized, 1e-12);
+  }
+
+  // Out of range on either side: limited, integers to the nearest whole value; NaN is 0.
+  const struct {
+    uint32_t id;
+    double shown;
+    double normalized;
+  } limited[] = {
+    {gain, 100.0, 1.0},  {gain, -70.0, 0.0},   {octave, -20.0, 0.0},
+    {octave, 99.0, 1.0}, {octave, 1.4, 13.0 / 16}, {octave, 1.6, 14.0 / 16},
+    {pitchA4Hz, 441.5, 342.0 / 900}, {fdnFeedback, 2.0, 1.0}, {oscDecay, 1e9, 1.0},
+    {gain, std::nan(""), 0.0}, {octave, std::nan(""), 0.0}, {fdnFeedback, std::nan(""), 0.0},
+  };
+  for (const auto &c : limited) {
+    SCOPED_TRACE(parameterIdentifier(c.id) + " shown as " + std::to_string(c.shown));
+    EXPECT_NEAR(normalizedFromPanel(c.id, c.shown), c.normalized, 1e-12);
+  }
+  EXPECT_EQ(panelFromNormalized(octave, 7.0), 4.0);
+  EXPECT_EQ(panelFromNormalized(octave, -1.0), -12.0);
+  EXPECT_EQ(panelFromNormalized(gain, std::nan("")), -inf);
+}
+
+// Every parameter over its whole range: normalized -> shown -> normalized comes back, and an
+// integer's every whole value exactly.
+TEST(PanelValue, EveryParameterRoundTrips)
+{
+  GlobalParameter store;
+  for (uint32_t id = 0; id < parameterCount; ++id) {
+    SCOPED_TRACE(parameterIdentifier(id));
+    EXPECT_EQ(defaultNormalized(id), store.value[id]->getDefaultNormalized());
+    const ParameterRow &row = parameterRow(id);
+    if (row.scale.kind == ValueKind::integer) {
+      const uint32_t top = row.scale.integer->getMax();
+      for (uint32_t raw = 0; raw <= top; raw += std::max(1u, top / 1000)) {
+        const double normalized = double(raw) / double(top);
+        const double shown = panelFromNormalized(id, normalized);
+        ASSERT_EQ(shown, double(raw) + double(row.panel.offset));
+        ASSERT_EQ(normalizedFromPanel(id, shown), normalized);
+      }
+      continue;
+    }
+    for (int k = 0; k <= 100; ++k) {
+      const double normalized = k / 100.0;
+      EXPECT_NEAR(normalizedFromPanel(id, panelFromNormalized(id, normalized)), normalized, 1e-9)
+        << normalized;
+    }
+  }
+}
+
+TEST(ParameterTable, IdentifiersAndBlobOffsets)
+{
+  for (uint32_t id = 0; id < parameterCount; ++id)
+    EXPECT_EQ(parameterIdOf(parameterIdentifier(id)), id) << id;
+  EXPECT_EQ(parameterIdentifier(ParameterID::fdnLowpassQ0 + 7), "fdnLowpassQ7");
+  EXPECT_EQ(parameterIdOf("fdnLowpassQ"), uint32_t(ParameterID::fdnLowpassQ));
+  EXPECT_EQ(parameterIdOf("Gain"), parameterCount);
+  EXPECT_EQ(parameterIdentifier(uint32_t(parameterCount)), "");
+
+  // What a store writes for one changed value lands at the table's offset.
+  GlobalParameter store;
+  const auto before = writeBlob(store);
+  store.value[ParameterID::fdnFeedback]->setFromNormalized(0.25);
+  store.value[ParameterID::pitchA4Hz]->setFromInt(42);
+  const auto after = writeBlob(store);
+  EXPECT_EQ(f64At(after, stateBlobOffset(ParameterID::fdnFeedback)), 0.25);
+  EXPECT_EQ(u32At(after, stateBlobOffset(ParameterID::pitchA4Hz)), 42u);
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_LE(changed, 12u);
+  EXPECT_EQ(stateBlobOffset(parameterCount - 1) + 8, stateBlobBytes);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Preset sources: values in each parameter's own unit become the store's normalized values,
-// and anything a build must not accept is refused with its file and line.
+// Preset sources: values as the panel shows them become the store's normalized values, and
+// anything a build must not accept is refused with its file and line.
 #include "preset/presetsource.hpp"
 
 #include "source/parameter.hpp"
@@ -18,22 +18,26 @@ namespace {
 using namespace Steinberg::Synth;
 using Vantrel::Preset::Source;
 
-TEST(PresetSource, ValuesInTheirOwnUnitBecomeTheStoresValues)
+TEST(PresetSource, ValuesAsThePanelShowsThemBecomeTheStoresValues)
 {
   Source source;
   std::string error;
   ASSERT_TRUE(Vantrel::Preset::parse("# A test bell.\n"
-                                     "gain = 0.5\n"
-                                     "  octave=9  \n"
+                                     "gain = -6.0205999132796239\n"
+                                     "  octave=-3  \n"
                                      "\n"
                                      "# a comment between settings\n"
                                      "gateReleaseSecond = 2.5\n"
                                      "fdnLowpassCutoffSemi = -12\n"
-                                     "lowpassCutoffSemi7 = 3\n",
+                                     "lowpassCutoffSemi7 = 3\n"
+                                     "pitchA4Hz = 442\n"
+                                     "semitone = -7\n"
+                                     "oscGain = -inf\n"
+                                     "equalTemperament = 19\n",
                                      "bell.txt", source, error))
     << error;
   EXPECT_EQ(source.description, "A test bell.");
-  ASSERT_EQ(source.settings.size(), 5u);
+  ASSERT_EQ(source.settings.size(), 9u);
 
   // The blob, decoded by a store, reads the raw values back.
   const auto blob = Vantrel::Preset::stateBlob(source);
@@ -55,41 +59,70 @@ TEST(PresetSource, ValuesInTheirOwnUnitBecomeTheStoresValues)
     return store.value[id]->getDouble();
   };
   using namespace ParameterID;
-  EXPECT_NEAR(rawOf(gain), 0.5, 1e-12);
-  EXPECT_EQ(rawOf(octave), 9.0);
+  EXPECT_NEAR(rawOf(gain), 0.5, 1e-12); // -6.02 dB
+  EXPECT_EQ(rawOf(octave), 9.0);        // the panel's -3
+  EXPECT_EQ(rawOf(pitchA4Hz), 342.0);   // 442 Hz
+  EXPECT_EQ(rawOf(semitone), 113.0);
+  EXPECT_EQ(rawOf(equalTemperament), 18.0);
+  EXPECT_EQ(rawOf(oscGain), 0.0);       // off
   EXPECT_NEAR(rawOf(gateReleaseSecond), 2.5, 1e-12);
   EXPECT_NEAR(rawOf(fdnLowpassCutoffSemi), -12.0, 1e-12);
   EXPECT_NEAR(rawOf(lowpassCutoffSemi0 + 7), 3.0, 1e-12);
   EXPECT_NEAR(rawOf(gateAttackSecond), 0.01, 1e-12); // untouched: its default
 }
 
+// A number written with more digits than a host's text field holds is still that number.
+TEST(PresetSource, ALongNumberIsReadWhole)
+{
+  Source longForm, shortForm;
+  std::string error;
+  ASSERT_TRUE(Vantrel::Preset::parse("# d\noscDecay = 5" + std::string(126, '0') + "e-127\n",
+                                     "long.txt", longForm, error))
+    << error;
+  ASSERT_TRUE(Vantrel::Preset::parse("# d\noscDecay = 0.5\n", "short.txt", shortForm, error))
+    << error;
+  ASSERT_EQ(longForm.settings.size(), 1u);
+  EXPECT_EQ(longForm.settings[0].normalized, shortForm.settings[0].normalized);
+}
+
 TEST(PresetSource, RefusesWhatABuildMustNotAccept)
 {
   struct Case {
-    const char *text;
+    std::string text;
     const char *message; // expected in the error, after "p.txt:<line>: "
     int line;
   };
   const Case cases[] = {
-    {"# d\ngain = 0.5\nnoSuchThing = 1\n", "unknown parameter 'noSuchThing'", 3},
-    {"# d\ngain 0.5\n", "expected 'identifier = value'", 2},
+    {"# d\ngain = -6\nnoSuchThing = 1\n", "unknown parameter 'noSuchThing'", 3},
+    {"# d\ngain -6\n", "expected 'identifier = value'", 2},
     {"# d\ngain = loud\n", "'loud' is not a number", 2},
     {"# d\ngain = 0.5dB\n", "'0.5dB' is not a number", 2},
     {"# d\ngain = nan\n", "is not a number", 2},
     {"# d\ngain =\n", "is not a number", 2},
-    {"# d\ngain = 2000\n", "outside its range 0 .. 1000", 2},
+    {"# d\ngain = 61\n", "outside its range -inf .. 60", 2},
+    {"# d\ngain = inf\n", "outside its range -inf .. 60", 2},
     {"# d\nfdnLowpassCutoffSemi = -121\n", "outside its range -120 .. 200", 2},
+    {"# d\nfdnLowpassCutoffSemi = -inf\n", "outside its range -120 .. 200", 2},
     {"# d\noscDecay = 0\n", "outside its range 0.0001 .. 100", 2},
-    {"# d\noctave = 17\n", "outside its range 0 .. 16", 2},
-    {"# d\noctave = 9.5\n", "takes whole numbers only", 2},
-    {"# d\noctave = 12\n", "is its default; leave it out", 2},
-    {"# d\ngain = 0.5\n\ngain = 0.25\n", "'gain' is already set on line 2", 4},
-    {"gain = 0.5\n", "no description", 1},
+    {"# d\noctave = 99\n", "'octave' = 99 is outside its range -12 .. 4", 2},
+    {"# d\noctave = -13\n", "'octave' = -13 is outside its range -12 .. 4", 2},
+    {"# d\npitchA4Hz = 99\n", "outside its range 100 .. 1000", 2},
+    {"# d\noctave = 1.5\n", "'octave' takes whole numbers only", 2},
+    {"# d\noctave = 0\n", "is its default; leave it out", 2},
+    {"# d\npitchA4Hz = 440\n", "is its default; leave it out", 2},
+    {"# d\ngain = 0\n", "is its default; leave it out", 2},
+    {"# d\ngain = -6\n\ngain = -12\n", "'gain' is already set on line 2", 4},
+    {"gain = -6\n", "no description", 1},
+    // The whole text is the number: nothing after it, however long it is.
+    {"# d\noscDecay = 5" + std::string(126, '0') + "e-127x\n", "is not a number", 2},
+    {"# d\noscDecay = 0.5" + std::string(1, '\0') + "garbage\n", "'0.5?garbage' is not a number",
+     2},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
     Source source;
     std::string error;
-    EXPECT_FALSE(Vantrel::Preset::parse(c.text, "p.txt", source, error)) << c.text;
+    EXPECT_FALSE(Vantrel::Preset::parse(c.text, "p.txt", source, error));
     const std::string where = "p.txt:" + std::to_string(c.line) + ": ";
     EXPECT_EQ(error.rfind(where, 0), 0u) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;

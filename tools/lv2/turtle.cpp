@@ -16,18 +16,12 @@ namespace Lv2 {
 using namespace Steinberg::Synth;
 namespace Uri = Steinberg::Synth::Lv2;
 
-// A real value goes by the blob's normalized value itself, so that the way back reaches the
-// raw value the store makes of the blob, bit for bit.
 bool portValuesOf(const uint8_t *blob, size_t size, PortValues &ports)
 {
   GlobalParameter store;
-  StateBlob::Entries entries;
-  if (!StateBlob::entries(blob, size, entries) || !StateBlob::read(blob, size, store)) return false;
-  for (uint32_t id = 0; id < Uri::controlPortCount; ++id) {
-    const bool integer = parameterRow(id).scale.kind == ValueKind::integer;
-    ports[id] = integer || std::isnan(entries[id]) ? PortValue::of(id, *store.value[id])
-                                                    : PortValue::ofNormalized(id, entries[id]);
-  }
+  if (!StateBlob::read(blob, size, store)) return false;
+  for (uint32_t id = 0; id < Uri::controlPortCount; ++id)
+    ports[id] = PortValue::of(id, *store.value[id]);
   return true;
 }
 
@@ -75,11 +69,7 @@ std::string base64(const uint8_t *data, size_t size)
   return out;
 }
 
-std::string portSymbol(uint32_t id)
-{
-  const ParameterRow &row = parameterRow(id);
-  return row.count == 1 ? row.identifier : row.identifier + std::to_string(id - row.id);
-}
+std::string portSymbol(uint32_t id) { return parameterIdentifier(id); }
 
 namespace {
 
@@ -143,29 +133,45 @@ const char *prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
 
 const char *generatedNote = "# Made by the build from the parameter table: do not edit.\n";
 
-const char *unitUri(PortValue::Unit unit)
+// The panel's unit as an LV2 unit: a standard one where there is one, else one of its own.
+std::string unitOf(uint32_t id)
 {
-  switch (unit) {
-    case PortValue::Unit::decibel: return "units:db";
-    case PortValue::Unit::second: return "units:s";
-    case PortValue::Unit::hertz: return "units:hz";
-    case PortValue::Unit::semitone: return "units:semitone12TET";
-    default: return nullptr;
-  }
+  const std::string unit = parameterRow(id).panel.unit;
+  if (unit.empty()) return {};
+  if (unit == "dB") return "units:db";
+  if (unit == "s") return "units:s";
+  if (unit == "Hz") return "units:hz";
+  if (unit == "st.") return "units:semitone12TET";
+  if (unit == "oct.") return "units:oct";
+  return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label " + quoted(unit) + " ;\n\t\t\tunits:symbol "
+         + quoted(unit) + " ;\n\t\t\tunits:render " + quoted("%f " + unit) + "\n\t\t]";
+}
+
+// What a host shows for the port: the panel's section and caption (without the unit, which
+// the port carries), an array element's index after it; the identifier where the panel has no
+// control.
+std::string portName(uint32_t id)
+{
+  const ParameterRow &row = parameterRow(id);
+  if (!row.panel.section) return portSymbol(id);
+  std::string label = row.panel.label;
+  if (const auto bracket = label.find(" ["); bracket != std::string::npos) label.erase(bracket);
+  std::string name = label == row.panel.section ? label : std::string(row.panel.section) + " " + label;
+  if (row.count > 1) name += " " + std::to_string(id - row.id);
+  return name;
 }
 
 void controlPort(std::ostream &out, uint32_t id)
 {
   const ParameterRow &row = parameterRow(id);
-  const std::string symbol = portSymbol(id);
   const auto range = PortValue::range(id);
   const bool integer = row.scale.kind == ValueKind::integer;
   const bool toggle = integer && row.scale.integer->getMax() == 1;
 
   out << "\t\ta lv2:InputPort, lv2:ControlPort ;\n"
       << "\t\tlv2:index " << id << " ;\n"
-      << "\t\tlv2:symbol " << quoted(symbol) << " ;\n"
-      << "\t\tlv2:name " << quoted(symbol) << " ;\n"
+      << "\t\tlv2:symbol " << quoted(portSymbol(id)) << " ;\n"
+      << "\t\tlv2:name " << quoted(portName(id)) << " ;\n"
       << "\t\tlv2:default " << portLiteral(range.defaultValue) << " ;\n"
       << "\t\tlv2:minimum " << portLiteral(range.minimum) << " ;\n"
       << "\t\tlv2:maximum " << portLiteral(range.maximum);
@@ -175,14 +181,17 @@ void controlPort(std::ostream &out, uint32_t id)
     out << " ;\n\t\tlv2:portProperty lv2:integer, lv2:enumeration";
     for (size_t k = 0; k < row.choices.count; ++k)
       out << " ;\n\t\tlv2:scalePoint [ rdfs:label " << quoted(row.choices.names[k])
-          << " ; rdf:value " << portLiteral(double(k) + double(row.displayOffset)) << " ]";
+          << " ; rdf:value " << portLiteral(double(k) + double(row.panel.offset)) << " ]";
   } else if (integer) {
     out << " ;\n\t\tlv2:portProperty lv2:integer";
-  } else if (row.scale.kind == ValueKind::decibel && !PortValue::showsDecibels(id)
+  } else if (row.scale.kind == ValueKind::decibel && row.panel.display == PanelDisplay::value
              && range.minimum > 0) {
+    // Times and frequencies on a decibel scale: a host's slider should be logarithmic too.
     out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
   }
-  if (const char *unit = unitUri(PortValue::unitOf(id))) out << " ;\n\t\tunits:unit " << unit;
+  if (!row.panel.section) out << " ;\n\t\tlv2:portProperty pprops:notOnGUI";
+  const std::string unit = unitOf(id);
+  if (!unit.empty()) out << " ;\n\t\tunits:unit " << unit;
 }
 
 } // namespace

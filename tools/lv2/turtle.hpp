@@ -19,10 +19,11 @@ using PortValues = std::array<double, Steinberg::Synth::Lv2::controlPortCount>;
 // A control port's symbol: the parameter's identifier.
 std::string portSymbol(uint32_t id);
 
-// The port values of a blob, in double precision; false when the blob is cut short.
+// The port values of a blob; false when the blob is cut short.
 bool portValuesOf(const uint8_t *blob, size_t size, PortValues &ports);
-// The blob of port values. From the port values of a blob it is the blob as the instrument
-// writes it back after reading it (on either face), byte for byte.
+// The blob of port values. A port value survives the round trip at the precision of a port,
+// and a blob made of single-precision port values comes back byte for byte; the blob itself
+// moves whole as the plug-in's state property (stateDescription).
 Steinberg::Synth::StateBlob::Bytes blobOf(const PortValues &ports);
 
 // A number as a Turtle literal: the shortest text that reads back as the same single-precision

@@ -10,8 +10,10 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <locale>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -31,38 +33,68 @@ std::string trim(const std::string &s)
   return s.substr(first, last - first + 1);
 }
 
-std::string narrow(const Vst::TChar *text)
+// A text as a message shows it: control characters (a NUL among them) as '?'.
+std::string printable(std::string text)
 {
-  std::string s;
-  for (size_t i = 0; text[i] != 0 && i < 128; ++i) s.push_back(char(text[i]));
-  return s;
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
 }
 
-// The host parameters of a fresh store: the same objects, units and conversions a host sees.
-struct ParameterList {
-  Synth::GlobalParameter store;
-  Vst::ParameterContainer container;
-  std::map<std::string, uint32_t> idOf;
+// The whole text as one number, or false: nothing may follow it, not even a NUL.
+bool wholeNumber(const std::string &text, double &value)
+{
+  if (text.empty()) return false;
+  char *end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && !std::isnan(value);
+}
 
-  ParameterList()
-  {
-    container.init(Synth::ParameterID::ID_ENUM_LENGTH);
-    for (auto &value : store.value) value->addParameter(container);
-    for (int32 i = 0; i < container.getParameterCount(); ++i) {
-      auto *p = container.getParameterByIndex(i);
-      idOf[narrow(p->getInfo().title)] = p->getInfo().id;
-    }
-  }
-};
-
-bool isWholeNumber(double x) { return std::floor(x) == x; }
+std::string number(double x)
+{
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << x;
+  return s.str();
+}
 
 } // namespace
+
+bool parseSetting(const std::string &identifier, const std::string &valueText, Setting &setting,
+                  std::string &error)
+{
+  const uint32_t id = Synth::parameterIdOf(identifier);
+  if (id >= Synth::parameterCount) {
+    error = "unknown parameter '" + printable(identifier) + "'";
+    return false;
+  }
+  double shown = 0;
+  if (!wholeNumber(valueText, shown)) {
+    error = "'" + printable(valueText) + "' is not a number";
+    return false;
+  }
+  // The panel's range; the lowest decibels of a gain that can be off are -inf.
+  const double low = Synth::panelFromNormalized(id, 0.0);
+  const double high = Synth::panelFromNormalized(id, 1.0);
+  const double finiteLow = std::isfinite(low) ? std::fabs(low) : 0.0;
+  const double slack = 1e-9 * std::max({1.0, finiteLow, std::fabs(high)});
+  if (!(shown >= low - slack && shown <= high + slack)) {
+    error = "'" + identifier + "' = " + printable(valueText) + " is outside its range "
+            + number(low) + " .. " + number(high);
+    return false;
+  }
+  if (Synth::parameterRow(id).scale.kind == Synth::ValueKind::integer
+      && std::floor(shown) != shown) {
+    error = "'" + identifier + "' takes whole numbers only";
+    return false;
+  }
+  setting = {id, Synth::normalizedFromPanel(id, shown)};
+  return true;
+}
 
 bool parse(const std::string &text, const std::string &fileName, Source &source,
            std::string &error)
 {
-  ParameterList list;
   source = Source{};
   std::map<uint32_t, int> lineOf;
   std::istringstream in(text);
@@ -85,40 +117,15 @@ bool parse(const std::string &text, const std::string &fileName, Source &source,
     if (eq == std::string::npos) return fail("expected 'identifier = value'");
     const std::string name = trim(content.substr(0, eq));
     const std::string valueText = trim(content.substr(eq + 1));
-    const auto found = list.idOf.find(name);
-    if (found == list.idOf.end()) return fail("unknown parameter '" + name + "'");
-    const uint32_t id = found->second;
-    if (lineOf.count(id))
-      return fail("'" + name + "' is already set on line " + std::to_string(lineOf[id]));
-
-    char *end = nullptr;
-    const double plain = std::strtod(valueText.c_str(), &end);
-    if (valueText.empty() || *end != '\0' || !std::isfinite(plain))
-      return fail("'" + valueText + "' is not a number");
-
-    auto *parameter = list.container.getParameter(id);
-    const double low = parameter->toPlain(0.0);
-    const double high = parameter->toPlain(1.0);
-    const double slack = 1e-9 * std::max(1.0, std::max(std::fabs(low), std::fabs(high)));
-    std::ostringstream range;
-    range << low << " .. " << high;
-    if (plain < low - slack || plain > high + slack)
-      return fail("'" + name + "' = " + valueText + " is outside its range " + range.str());
-    if (Synth::parameterRow(id).scale.kind == Synth::ValueKind::integer && !isWholeNumber(plain))
-      return fail("'" + name + "' takes whole numbers only");
-
-    // The host parameter's own text parsing gives the normalized value.
-    Vst::String128 wide{};
-    for (size_t i = 0; i < valueText.size() && i < 127; ++i) wide[i] = Vst::TChar(valueText[i]);
-    Vst::ParamValue normalized = 0;
-    if (!parameter->fromString(wide, normalized))
-      return fail("'" + valueText + "' is not a value of '" + name + "'");
-    normalized = std::min(1.0, std::max(0.0, normalized));
-    if (std::fabs(normalized - list.store.value[id]->getDefaultNormalized()) < 1e-12)
+    Setting setting{};
+    std::string problem;
+    if (!parseSetting(name, valueText, setting, problem)) return fail(problem);
+    if (lineOf.count(setting.id))
+      return fail("'" + name + "' is already set on line " + std::to_string(lineOf[setting.id]));
+    if (std::fabs(setting.normalized - Synth::defaultNormalized(setting.id)) < 1e-12)
       return fail("'" + name + "' = " + valueText + " is its default; leave it out");
-
-    lineOf[id] = number;
-    source.settings.push_back({id, normalized});
+    lineOf[setting.id] = number;
+    source.settings.push_back(setting);
   }
   if (source.description.empty()) {
     number = 1;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A factory preset's source: a small text file of `identifier = value` lines, each value in the
-// parameter's own unit (seconds, hertz, semitones, linear amplitude, plain integer), listing
-// only what differs from the defaults. Comment lines start with '#'; the first comment is the
-// preset's one-line description.
+// A factory preset's source: a small text file of `identifier = value` lines, each value as the
+// panel shows it (decibels for the gains the panel shows in dB, the panel's octave, semitone,
+// milli and ET, Hz for A4; seconds, hertz and the rest in the scale's own unit), listing only
+// what differs from the defaults. Comment lines start with '#'; the first comment is the
+// preset's one-line description. A gain shown in dB may be -inf (off).
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,16 @@ struct Source {
   std::vector<Setting> settings; // in file order, one per parameter
 };
 
-// Parses and checks a source against the instrument's parameter list: unknown identifiers,
-// values that are no number, out of their range, not whole for an integer parameter, equal to
-// the default, or given twice are refused. False and one `file:line: message` in `error`.
+// One setting, `identifier` = `valueText` as the panel shows the value: refused when the
+// identifier names no parameter, the text is not wholly one number, the number lies outside
+// the panel's range or is not whole for an integer parameter. False and the message in `error`.
+// The render tool's settings go through the same check.
+bool parseSetting(const std::string &identifier, const std::string &valueText, Setting &setting,
+                  std::string &error);
+
+// Parses and checks a source: each setting as `parseSetting` does, and a value equal to the
+// default or a parameter given twice are refused too. False and one `file:line: message` in
+// `error`.
 bool parse(const std::string &text, const std::string &fileName, Source &source,
            std::string &error);
 

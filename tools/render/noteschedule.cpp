@@ -304,5 +304,17 @@ std::vector<TimedEvent> demoPhrase()
   return events;
 }
 
+std::vector<TimedEvent> noteSequence(const std::vector<int> &pitches, double velocity,
+                                     double holdSecond)
+{
+  std::vector<TimedEvent> events;
+  for (size_t i = 0; i < pitches.size(); ++i) {
+    const double at = double(i) * holdSecond;
+    events.push_back({at, TimedEvent::Kind::noteOn, 0, pitches[i], velocity});
+    events.push_back({at + holdSecond, TimedEvent::Kind::noteOff, 0, pitches[i], 0.0});
+  }
+  return events;
+}
+
 } // namespace Render
 } // namespace Vantrel

@@ -37,5 +37,10 @@ bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std:
 // A short phrase of struck notes (a few seconds long).
 std::vector<TimedEvent> demoPhrase();
 
+// The notes one after another from time 0, each held for `holdSecond` at `velocity` (0..1);
+// a note's note-off comes before the next one's note-on.
+std::vector<TimedEvent> noteSequence(const std::vector<int> &pitches, double velocity,
+                                     double holdSecond);
+
 } // namespace Render
 } // namespace Vantrel

@@ -9,6 +9,8 @@
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
 #include "host/toolpaths.hpp"
+#include "preset/presetsource.hpp"
+#include "source/parametertable.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -45,9 +47,10 @@ constexpr size_t maxStateFileBytes = size_t(1) << 20;
 // RIFF sizes are 32-bit; room is kept for the header chunks.
 constexpr uint64_t maxWavDataBytes = 0xffffffffull - 4096;
 
+// A -s or -n setting as given; checked once the options are read.
 struct ParameterSetting {
   std::string id;
-  double value;
+  std::string value;
   bool isNormalized;
 };
 
@@ -63,6 +66,10 @@ struct Options {
   std::string loadState;
   std::string preset;
   bool listPresets = false;
+  bool listParameters = false;
+  std::vector<int> notes;
+  double velocity = 1.0;
+  double noteLengthSecond = 1.0;
   std::string saveState;
   bool quiet = false;
 };
@@ -78,8 +85,15 @@ void usage(FILE *to)
     "  -b, --block N             block size in samples (1..8192), default 512\n"
     "  -p, --plugin PATH         Vantrel.vst3 bundle or its module; default the built one\n"
     "                            (or $VANTREL_PLUGIN)\n"
-    "  -s, --set ID=VALUE        set a parameter in its own unit (ID is its identifier or number)\n"
+    "  -s, --set ID=VALUE        set a parameter to VALUE as the panel shows it (dB for the\n"
+    "                            gains shown in dB, the panel's octave, Hz for A4; ID is the\n"
+    "                            identifier or its number; see --list-parameters)\n"
     "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
+    "      --list-parameters     print every parameter: identifier, ID, panel label, range,\n"
+    "                            unit and default as the panel shows them, and exit\n"
+    "      --note N[,N...]       play these MIDI notes one after another instead of a file\n"
+    "      --velocity V          their velocity, above 0 up to 1 (default 1)\n"
+    "      --length SECONDS      how long each is held (default 1)\n"
     "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
     "  -P, --preset NAME         load the preset NAME (\"Cymbals - Crash\" or just \"Crash\")\n"
     "                            from the build tree or the VST 3 preset folders\n"
@@ -119,6 +133,13 @@ bool parseDouble(const std::string &text, double &out)
   return true;
 }
 
+bool endsWith(const std::string &s, const std::string &suffix)
+{
+  if (s.size() < suffix.size()) return false;
+  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
 Options parseOptions(int argc, char **argv)
 {
   Options o;
@@ -128,10 +149,22 @@ Options parseOptions(int argc, char **argv)
   };
   auto parseSetting = [&](const std::string &text, bool normalized) {
     const auto eq = text.find('=');
-    double value = 0;
-    if (eq == std::string::npos || eq == 0 || !parseDouble(text.substr(eq + 1), value))
+    if (eq == std::string::npos || eq == 0)
       fail("bad parameter setting '" + text + "' (want ID=VALUE)", 2);
-    o.settings.push_back({text.substr(0, eq), value, normalized});
+    o.settings.push_back({text.substr(0, eq), text.substr(eq + 1), normalized});
+  };
+  auto parseNotes = [&](const std::string &text) {
+    size_t at = 0;
+    while (true) {
+      const size_t comma = text.find(',', at);
+      const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+      double n = 0;
+      if (!parseDouble(item, n) || n < 0 || n > 127 || n != std::floor(n))
+        fail("a note is a whole number from 0 to 127 (--note 60,64,67)", 2);
+      o.notes.push_back(int(n));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -159,8 +192,20 @@ Options parseOptions(int argc, char **argv)
       o.loadState = needValue(i, a);
     } else if (a == "-P" || a == "--preset") {
       o.preset = needValue(i, a);
+      if (o.preset.empty()) fail("no preset name given (see --list-presets)", 2);
     } else if (a == "--list-presets") {
       o.listPresets = true;
+    } else if (a == "--list-parameters") {
+      o.listParameters = true;
+    } else if (a == "--note") {
+      parseNotes(needValue(i, a));
+    } else if (a == "--velocity") {
+      if (!parseDouble(needValue(i, a), o.velocity) || !(o.velocity > 0) || o.velocity > 1)
+        fail("velocity must be above 0 and at most 1", 2);
+    } else if (a == "--length") {
+      if (!parseDouble(needValue(i, a), o.noteLengthSecond) || !(o.noteLengthSecond > 0)
+          || o.noteLengthSecond > 600)
+        fail("note length must be above 0 and at most 600 seconds", 2);
     } else if (a == "-w" || a == "--save-state") {
       o.saveState = needValue(i, a);
     } else if (a == "-t" || a == "--tail") {
@@ -182,6 +227,9 @@ Options parseOptions(int argc, char **argv)
   }
   if (!o.preset.empty() && !o.loadState.empty())
     fail("give either --load-state or --preset, not both", 2);
+  if (!o.notes.empty() && !o.input.empty()) fail("give either a MIDI file or --note, not both", 2);
+  if (!endsWith(o.output, ".wav") && !endsWith(o.output, ".flac"))
+    fail("the output must be a .wav or a .flac file: " + o.output, 2);
   if (o.plugin.empty()) {
     o.plugin = Host::defaultPluginPath();
   }
@@ -189,32 +237,91 @@ Options parseOptions(int argc, char **argv)
   return o;
 }
 
-bool endsWith(const std::string &s, const std::string &suffix)
-{
-  if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-}
+using Synth::parameterCount;
 
-std::string narrow(const Vst::TChar *text)
+// A setting's identifier: as given, or the identifier of the parameter of that number.
+std::string settingIdentifier(const std::string &name)
 {
-  std::string s;
-  for (size_t i = 0; text[i] != 0 && i < 128; ++i) s.push_back(text[i] < 128 ? char(text[i]) : '?');
-  return s;
-}
-
-bool findParameter(Vst::IEditController *controller, const std::string &name, Vst::ParamID &id)
-{
-  const int32 count = controller->getParameterCount();
-  for (int32 i = 0; i < count; ++i) {
-    Vst::ParameterInfo info{};
-    if (controller->getParameterInfo(i, info) != kResultOk) continue;
-    if (narrow(info.title) == name || std::to_string(info.id) == name) {
-      id = info.id;
-      return true;
-    }
+  if (!name.empty() && name.size() <= 3
+      && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string identifier = Synth::parameterIdentifier(uint32_t(std::stoul(name)));
+    if (!identifier.empty()) return identifier;
   }
-  return false;
+  return name;
+}
+
+// -s takes the value as the panel shows it, checked as a preset source's setting is; -n takes
+// the normalized value, limited to 0..1.
+Preset::Setting checkSetting(const ParameterSetting &s)
+{
+  const std::string identifier = settingIdentifier(s.id);
+  Preset::Setting setting{};
+  std::string error;
+  if (!s.isNormalized) {
+    if (!Preset::parseSetting(identifier, s.value, setting, error)) fail(error, 2);
+    return setting;
+  }
+  setting.id = Synth::parameterIdOf(identifier);
+  if (setting.id >= parameterCount) fail("unknown parameter '" + s.id + "'", 2);
+  if (!parseDouble(s.value, setting.normalized)) fail("'" + s.value + "' is not a number", 2);
+  setting.normalized = std::clamp(setting.normalized, 0.0, 1.0);
+  return setting;
+}
+
+// A state blob entry: a real value is its normalized value, an integer its raw count, both
+// little-endian.
+void putSetting(std::vector<char> &blob, const Preset::Setting &s)
+{
+  const Synth::ParameterRow &row = Synth::parameterRow(s.id);
+  unsigned char bytes[8];
+  size_t size = 8;
+  if (row.scale.kind == Synth::ValueKind::integer) {
+    const uint32_t raw = row.scale.integer->map(s.normalized);
+    for (size_t i = 0; i < 4; ++i) bytes[i] = (unsigned char)(raw >> (8 * i));
+    size = 4;
+  } else {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &s.normalized, sizeof(bits));
+    for (size_t i = 0; i < 8; ++i) bytes[i] = (unsigned char)(bits >> (8 * i));
+  }
+  std::memcpy(blob.data() + Synth::stateBlobOffset(s.id), bytes, size);
+}
+
+// The settings go into the state before the first block, as a host restores a project, so they
+// hold from the first sample instead of gliding there.
+void applySettings(Host::PluginInstance &instance, const std::vector<Preset::Setting> &settings)
+{
+  if (settings.empty()) return;
+  std::vector<char> blob;
+  if (!instance.getState(blob) || blob.size() != Synth::stateBlobBytes)
+    fail("the plug-in's state is not the layout of this tool's parameter list");
+  for (const auto &s : settings) putSetting(blob, s);
+  if (instance.setState(blob) != kResultOk) fail("the plug-in refused the settings");
+}
+
+std::string shortNumber(double x)
+{
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.10g", x);
+  return text;
+}
+
+void listParameters()
+{
+  std::printf("identifier\tID\tlabel\trange\tunit\tdefault\n");
+  for (uint32_t id = 0; id < parameterCount; ++id) {
+    const Synth::ParameterRow &row = Synth::parameterRow(id);
+    const std::string label
+      = row.panel.section ? std::string(row.panel.section) + ": " + row.panel.label : "-";
+    std::string range = shortNumber(Synth::panelFromNormalized(id, 0.0)) + " .. "
+                        + shortNumber(Synth::panelFromNormalized(id, 1.0));
+    for (size_t k = 0; k < row.choices.count; ++k)
+      range += (k ? ", " : " (") + std::to_string(k) + " " + row.choices.names[k]
+               + (k + 1 == row.choices.count ? ")" : "");
+    std::printf("%s\t%u\t%s\t%s\t%s\t%s\n", Synth::parameterIdentifier(id).c_str(), id,
+                label.c_str(), range.c_str(), row.panel.unit,
+                shortNumber(Synth::panelFromNormalized(id, Synth::defaultNormalized(id))).c_str());
+  }
 }
 
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
@@ -318,6 +425,12 @@ private:
 int run(int argc, char **argv)
 {
   Options options = parseOptions(argc, argv);
+  if (options.listParameters) {
+    listParameters();
+    return 0;
+  }
+  std::vector<Preset::Setting> settings;
+  for (const auto &s : options.settings) settings.push_back(checkSetting(s));
   const auto presetFolders = Host::toolPresetFolders();
   if (options.listPresets) {
     for (const auto &p : Host::listPresets(presetFolders))
@@ -333,7 +446,9 @@ int run(int argc, char **argv)
 
   std::vector<Render::TimedEvent> events;
   std::string error;
-  if (options.input.empty()) {
+  if (!options.notes.empty()) {
+    events = Render::noteSequence(options.notes, options.velocity, options.noteLengthSecond);
+  } else if (options.input.empty()) {
     events = Render::demoPhrase();
   } else if (!Render::readMidiFile(options.input, events, error)) {
     fail(error);
@@ -374,15 +489,7 @@ int run(int argc, char **argv)
   FUnknownPtr<Vst::IMidiMapping> mapping(controller);
 
   if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
-
-  for (const auto &s : options.settings) {
-    Vst::ParamID id = 0;
-    if (!findParameter(controller, s.id, id)) fail("no parameter named '" + s.id + "'", 2);
-    const double normalized
-      = s.isNormalized ? s.value : controller->plainParamToNormalized(id, s.value);
-    if (!instance->setParameter(id, std::clamp(normalized, 0.0, 1.0)))
-      fail("parameter '" + s.id + "' refused its value");
-  }
+  applySettings(*instance, settings);
 
   if (instance->start(options.sampleRate, options.blockSize, Vst::kOffline) != kResultOk)
     fail("the plug-in refused to start at " + std::to_string(options.sampleRate) + " Hz");

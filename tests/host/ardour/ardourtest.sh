@@ -3,10 +3,10 @@
 # Vantrel in Ardour 7, headless. Runs in a scratch HOME so the user's own configuration and
 # plug-in caches are never touched.
 #   ardourtest.sh scan    <bundle> <scratch dir>   the scanner lists the instrument
-#   ardourtest.sh session <bundle> <scratch dir> <built presets> <preset sources>
+#   ardourtest.sh session <bundle> <scratch dir> <built presets> <preset sources> <render tool>
 #                         factory presets listed and loaded; play, change, save, reload
 set -euo pipefail
-mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-}
+mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-} render=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 libs=/usr/lib/ardour7
 scanner=$libs/ardour-vst3-scanner
@@ -59,9 +59,11 @@ case $mode in
     mkdir -p "$folder"
     cp "$presets"/*.vstpreset "$folder/"
     (cd "$folder" && ls -1 -- *.vstpreset | sed 's/\.vstpreset$//') >"$scratch/preset-names.txt"
+    # How the panel shows each value, which is how the preset sources give them.
+    "$render" --list-parameters >"$scratch/parameters.tsv"
     for phase in create reload; do
       output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session.lua" "$phase" "$scratch/session" \
-                 "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" 2>&1) \
+                 "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" "$scratch/parameters.tsv" 2>&1) \
         && status=0 || status=$?
       echo "$output" | grep -v '^Butler drops pool trash$' || true
       if [ "$status" -ne 0 ] || ! grep -qx 'PASS' <<<"$output"; then

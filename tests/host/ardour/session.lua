@@ -4,11 +4,13 @@
 -- (the parameters then read as the preset's source says), it sounds when played, and the
 -- loaded preset and a changed parameter survive saving and reloading.
 -- Usage: ardour7-lua session.lua create|reload <session folder> <preset names file> <source>
+--                     <parameter list>
+-- The parameter list is what `vantrel-render --list-parameters` prints.
 -- Ardour's headless interpreter cannot reopen a session in the process that closed one (it
 -- crashes restarting its engine), so saving and reloading are two runs of this script.
-local mode, folder, namesFile, sourceFile = arg[1], arg[2], arg[3], arg[4]
-if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile then
-  print("usage: session.lua create|reload <session folder> <preset names file> <source>")
+local mode, folder, namesFile, sourceFile, listFile = arg[1], arg[2], arg[3], arg[4], arg[5]
+if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile or not listFile then
+  print("usage: session.lua create|reload <session folder> <preset names file> <source> <parameter list>")
   os.exit(2)
 end
 local presetName = "Cymbals - Crash" -- the source file given
@@ -29,12 +31,38 @@ end
 
 local function isFinite(x) return x == x and x ~= math.huge and x ~= -math.huge end
 
--- The preset's source: identifier = value in the parameter's own unit, as Ardour shows them.
-local function sourceValues()
+-- Per identifier, the unit and the default as the panel shows them.
+local function panelForms()
+  local forms = {}
+  for line in io.lines(listFile) do
+    local id, unit, default = line:match("^([%w]+)\t%d+\t[^\t]*\t[^\t]*\t([^\t]*)\t(%S+)$")
+    if id then forms[id] = {unit = unit, default = tonumber(default)} end
+  end
+  return forms
+end
+
+-- The preset's source gives values as the panel shows them; Ardour shows the host's plain
+-- value. The two differ by an integer's display offset, which is where the two defaults differ,
+-- or the panel shows decibels of the plain amplitude.
+local function sourceValues(plugin)
+  local p = plugin:to_insert():plugin(0)
+  local forms = panelForms()
+  local indexOf = {}
+  for i = 0, p:parameter_count() - 1 do indexOf[p:parameter_label(i)] = i end
   local values = {}
   for line in io.lines(sourceFile) do
     local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
-    if id then values[id] = tonumber(value) end
+    if id then
+      local shown, form = tonumber(value), forms[id]
+      if not form or not indexOf[id] then
+        values[id] = shown
+      elseif form.unit == "dB" then
+        values[id] = 10 ^ (shown / 20)
+      else
+        local _, t = p:get_parameter_descriptor(indexOf[id], ARDOUR.ParameterDescriptor())
+        values[id] = shown - (form.default - t[2].normal)
+      end
+    end
   end
   return values
 end
@@ -42,7 +70,7 @@ end
 -- Every parameter against the preset: the source's value, or the default read before loading.
 local function checkPresetValues(plugin, defaults)
   local p = plugin:to_insert():plugin(0)
-  local wanted = sourceValues()
+  local wanted = sourceValues(plugin)
   local listed, mismatches = 0, 0
   for i = 0, p:parameter_count() - 1 do
     local label = p:parameter_label(i)
@@ -172,7 +200,7 @@ else
   print(string.format("gain after reload: %.6f", value))
   check(math.abs(value - gainValue) < 1e-6, "changed gain restored")
   local octave = ARDOUR.LuaAPI.get_processor_param(plugin, 4, true)
-  check(octave == sourceValues().octave, "the preset's octave restored")
+  check(octave == sourceValues(plugin).octave, "the preset's octave restored")
 
   insert = plugin:to_insert()
   meter = route:peak_meter()

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -369,6 +373,51 @@ TEST_F(PanelFixture, HostAutomationChangesTheShownText)
   editor->idle();
   EXPECT_EQ(output->getText(), "30.00000");
   EXPECT_EQ(octave->getText(), "4");
+  close(editor);
+}
+
+// The text of a number knob of any scale and highlight; null for any other control.
+template<typename Scale> const std::string *knobTextOf(CControl *control)
+{
+  if (auto k = dynamic_cast<TextKnob<Scale, Style::main> *>(control)) return &k->getText();
+  if (auto k = dynamic_cast<TextKnob<Scale, Style::accent> *>(control)) return &k->getText();
+  if (auto k = dynamic_cast<TextKnob<Scale, Style::warning> *>(control)) return &k->getText();
+  return nullptr;
+}
+const std::string *knobTextOf(CControl *control)
+{
+  for (auto text : {knobTextOf<Scales::Linear>(control), knobTextOf<Scales::Decibel>(control),
+                    knobTextOf<Scales::NegativeDecibel>(control), knobTextOf<Scales::UInt>(control)})
+    if (text) return text;
+  return nullptr;
+}
+
+// Every knob shows the number the parameter table gives for its value, with the table's digits:
+// scale, decibels and offsets come from one place.
+TEST_F(PanelFixture, EveryKnobShowsTheNumberOfItsTableRow)
+{
+  Editor *editor = open();
+  editor->idle();
+  int knobs = 0;
+  for (uint32_t id = 0; id < Synth::parameterCount; ++id) {
+    CControl *control = editor->getControl(id);
+    const std::string *text = control ? knobTextOf(control) : nullptr;
+    if (!text) continue;
+    ++knobs;
+    SCOPED_TRACE(Synth::parameterIdentifier(id));
+    for (const float normalized : {0.0f, 0.3f, 0.875f, 1.0f}) {
+      controller->setParamNormalized(id, normalized);
+      editor->idle();
+      double shown = Synth::panelFromNormalized(id, double(normalized));
+      const int precision = Synth::panelPrecision(id);
+      if (precision == 0 && std::isfinite(shown)) shown = std::floor(shown);
+      std::ostringstream expected;
+      expected.imbue(std::locale::classic());
+      expected << std::fixed << std::setprecision(precision) << shown;
+      EXPECT_EQ(*text, expected.str()) << normalized;
+    }
+  }
+  EXPECT_EQ(knobs, 57);
   close(editor);
 }
 
