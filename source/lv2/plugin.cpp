@@ -55,7 +55,6 @@ private:
   void applyControllers() noexcept;
   void queueNotes() noexcept;
   void releaseHeldNotes(int64_t frame) noexcept;
-  bool timedInFrames() const noexcept;
 
   SynthEngine dsp;
   GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
@@ -73,7 +72,6 @@ private:
   std::array<uint16_t, 128> heldCount{};
 
   LV2_URID midiEvent;
-  LV2_URID frameTime;
   LV2_URID stateKey;
   LV2_URID stateType;
 };
@@ -95,7 +93,6 @@ const void *feature(const LV2_Feature *const *features, const char *uri) noexcep
 Plugin::Plugin(double rate, LV2_URID_Map &map)
   : sampleRate(rate)
   , midiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
-  , frameTime(map.map(map.handle, LV2_ATOM__frameTime))
   , stateKey(map.map(map.handle, stateKeyUri))
   , stateType(map.map(map.handle, stateTypeUri))
 {
@@ -167,16 +164,11 @@ void Plugin::applyPorts() noexcept
   }
 }
 
-bool Plugin::timedInFrames() const noexcept
-{
-  return events && (events->body.unit == 0 || events->body.unit == frameTime);
-}
-
 // Volume, expression and the wheel move their parameters for the whole block, the last
 // message of the block winning, as a host's parameter changes do on the VST 3 face.
 void Plugin::applyControllers() noexcept
 {
-  if (!timedInFrames()) return;
+  if (!events) return;
   LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
     if (ev->body.type != midiEvent) continue;
     const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
@@ -192,9 +184,11 @@ void Plugin::releaseHeldNotes(int64_t frame) noexcept
       Block::noteOff(dsp, frame, -1, pitch);
 }
 
+// Event times are frames: the plug-in asks for no other unit. The sequence's unit is not
+// looked at, as a host may leave it unset.
 void Plugin::queueNotes() noexcept
 {
-  if (!timedInFrames()) return;
+  if (!events) return;
   LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
     if (ev->body.type != midiEvent) continue;
     const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);

@@ -577,6 +577,8 @@ TEST_P(Lv2Midi, EndsTheNotesItShould)
   ASSERT_TRUE(world);
   auto lv2 = createLv2(*world, 48000.0, 480);
   ASSERT_TRUE(lv2);
+  // A host that leaves the sequence's time unit unset: times are frames all the same.
+  lv2->setSequenceUnit(0xdead);
   lv2->setControl(ParameterID::gateReleaseSecond, 0.01f);
   uint32_t frame = 0;
   for (const auto &note : c.notes) {

@@ -149,15 +149,23 @@ std::string unitOf(uint32_t id)
 
 // What a host shows for the port: the panel's section and caption (without the unit, which
 // the port carries), an array element's index after it; the identifier where the panel has no
-// control.
-std::string portName(uint32_t id)
+// control. Captions the panel tells apart by their column get the identifier too.
+std::string panelName(uint32_t id)
 {
   const ParameterRow &row = parameterRow(id);
   if (!row.panel.section) return portSymbol(id);
   std::string label = row.panel.label;
   if (const auto bracket = label.find(" ["); bracket != std::string::npos) label.erase(bracket);
-  std::string name = label == row.panel.section ? label : std::string(row.panel.section) + " " + label;
+  std::string name = label == row.panel.section ? label : std::string(row.panel.section) + ": " + label;
   if (row.count > 1) name += " " + std::to_string(id - row.id);
+  return name;
+}
+
+std::string portName(uint32_t id)
+{
+  const std::string name = panelName(id);
+  for (uint32_t other = 0; other < Uri::controlPortCount; ++other)
+    if (other != id && panelName(other) == name) return name + " (" + portSymbol(id) + ")";
   return name;
 }
 

@@ -138,6 +138,7 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
   self->midiEvent = urids.map(LV2_MIDI__MidiEvent);
   self->frameTime = urids.map(LV2_ATOM__frameTime);
   self->sequenceType = urids.map(LV2_ATOM__Sequence);
+  self->sequenceUnit = self->frameTime;
 
   // What a host offers: URIs, bounded blocks and their lengths, the rate.
   self->rateValue = float(sampleRate);
@@ -261,7 +262,7 @@ void Instance::run(uint32_t frames)
   auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(sequence.data());
   seq->atom.type = sequenceType;
   seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-  seq->body.unit = frameTime;
+  seq->body.unit = sequenceUnit;
   seq->body.pad = 0;
 }
 

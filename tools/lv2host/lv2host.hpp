@@ -93,6 +93,8 @@ public:
   void setControl(uint32_t index, float value) { ports[index].control = value; }
   float control(uint32_t index) const { return ports[index].control; }
 
+  // The time unit the sequences carry (frames by default); a host may leave it unset.
+  void setSequenceUnit(uint32_t urid) { sequenceUnit = urid; }
   // MIDI for the next block, at `frame` inside it. False when the sequence is full.
   bool midi(uint32_t frame, const uint8_t *bytes, uint32_t size);
   // Runs one block of `frames` (≤ the block size given at creation) and clears the MIDI.
@@ -139,6 +141,7 @@ private:
   uint32_t midiEvent = 0;
   uint32_t frameTime = 0;
   uint32_t sequenceType = 0;
+  uint32_t sequenceUnit = 0;
   float rateValue = 0.0f;
   int32_t blockLength[2] = {0, 0}; // the smallest and largest block
   std::vector<LV2_Options_Option> options;
