@@ -15,7 +15,9 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb x11-apps imagemagick sox
+  lv2-dev liblilv-dev
   ardour
+  lilv-utils sordi jalv jackd2 libjack-jackd2-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 # The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
