@@ -63,7 +63,7 @@ private:
   std::array<const float *, controlPortCount> controls{};
   std::array<uint32_t, controlPortCount> seenBits{};
   std::array<bool, controlPortCount> seen{};
-  std::atomic<bool> recheckPorts{true};
+  std::atomic<bool> recheckPorts{false}; // set by a restore, taken by the next block
   const LV2_Atom_Sequence *events = nullptr;
   float *left = nullptr;
   float *right = nullptr;
