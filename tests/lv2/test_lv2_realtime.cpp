@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time rules of the LV2 face, seen through lilv: no allocation in run whatever the ports
-// and the MIDI bring (restores between blocks included), and the caller's floating-point mode
-// untouched.
+// and the MIDI bring (restores between blocks included), the caller's floating-point mode
+// untouched, and restores on another thread while blocks run (as Ardour restores) race safely.
 #include "lv2fixture.hpp"
 
 #include "common/dsp/denormal.hpp"
 #include "source/lv2/portvalue.hpp"
 #include "tests/support/allocationcounter.hpp"
 
+#include <atomic>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace VantrelTest {
 namespace {
@@ -90,6 +92,47 @@ TEST(Lv2Realtime, RunLeavesTheCallersFloatingPointModeAlone)
   const uint64_t before = SomeDSP::ScopedNoDenormals::currentMode();
   for (int i = 0; i < 4; ++i) lv2->run(256);
   EXPECT_EQ(SomeDSP::ScopedNoDenormals::currentMode(), before);
+}
+
+// Under the thread sanitizer this is the race check. In every build: once the blocks stop, the
+// plug-in holds what its ports show, whatever the restores brought meanwhile.
+TEST(Lv2Realtime, RestoresRaceSafelyWithBlocks)
+{
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  auto lv2 = createLv2(*world, 48000.0, 128);
+  ASSERT_TRUE(lv2);
+  lv2->run(128);
+  std::atomic<bool> running{true};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    int n = 0;
+    while (running.load(std::memory_order_acquire)) {
+      if (n % 16 == 0) midi(*lv2, 0, {0x90, uint8_t(40 + n % 50), 110});
+      lv2->run(128);
+      blocks.store(++n, std::memory_order_release);
+    }
+  });
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 60; ++round) {
+    Steinberg::Synth::GlobalParameter store;
+    for (uint32_t id = 1; id < Lv2::controlPortCount; ++id)
+      store.value[id]->setFromNormalized(unit(random));
+    StateBlob::Bytes blob;
+    StateBlob::write(store, blob);
+    ASSERT_TRUE(lv2->restoreProperty(Lv2::stateKeyUri, Lv2::stateTypeUri,
+                                     std::vector<uint8_t>(blob.begin(), blob.end())));
+  }
+  while (blocks.load(std::memory_order_acquire) < 20) std::this_thread::yield();
+  running.store(false, std::memory_order_release);
+  audio.join();
+  lv2->run(128);
+  Steinberg::Synth::GlobalParameter held;
+  const auto now = lv2Blob(*lv2);
+  ASSERT_TRUE(StateBlob::read(reinterpret_cast<const uint8_t *>(now.data()), now.size(), held));
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+    ASSERT_TRUE(PortValue::holds(id, *held.value[id], lv2->control(id))) << id;
 }
 
 } // namespace

@@ -395,5 +395,29 @@ std::vector<uint8_t> Instance::savedProperty(const std::string &key)
   return found.bytes;
 }
 
+bool Instance::restoreProperty(const std::string &key, const std::string &type,
+                               const std::vector<uint8_t> &bytes)
+{
+  struct Given {
+    uint32_t key, type;
+    const std::vector<uint8_t> *bytes;
+  } given{world->urids().map(key.c_str()), world->urids().map(type.c_str()), &bytes};
+  LV2_State_Retrieve_Function retrieve = [](LV2_State_Handle h, uint32_t k, size_t *size,
+                                            uint32_t *t, uint32_t *flags) -> const void * {
+    auto *g = static_cast<Given *>(h);
+    if (k != g->key) return nullptr;
+    *size = g->bytes->size();
+    *t = g->type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return g->bytes->data();
+  };
+  const auto *descriptor = lilv_instance_get_descriptor(instance);
+  const auto *iface = static_cast<const LV2_State_Interface *>(
+    descriptor->extension_data ? descriptor->extension_data(LV2_STATE__interface) : nullptr);
+  if (!iface || !iface->restore) return false;
+  return iface->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, features.data())
+         == LV2_STATE_SUCCESS;
+}
+
 } // namespace Lv2Host
 } // namespace Vantrel

@@ -113,6 +113,10 @@ public:
   bool loadPreset(const std::string &uri);
   // The state property `key`, as the plug-in saved it; empty when there is none.
   std::vector<uint8_t> savedProperty(const std::string &key);
+  // Gives the plug-in's restore one property and nothing else (no port), as a host that
+  // restores from another thread while blocks run does; false when the plug-in refused it.
+  bool restoreProperty(const std::string &key, const std::string &type,
+                       const std::vector<uint8_t> &bytes);
 
   LilvInstance *raw() const { return instance; }
   uint32_t blockSize() const { return maxBlock; }
