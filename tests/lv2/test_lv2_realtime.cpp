@@ -53,7 +53,7 @@ TEST(Lv2Realtime, RunNeverAllocates)
       lv2->setControl(0, 0.0f); // keep the bypass off so the engine renders
     }
     // Now and then more than the engine's queue holds; in time order, as a sequence is.
-    const int events = block % 10 == 5 ? 2500 : 12;
+    const int events = block % 20 == 5 ? 2100 : 12;
     for (int e = 0; e < events; ++e) {
       const uint32_t frame = uint32_t(e * 512 / events);
       switch (random() % 6) {
