@@ -76,6 +76,7 @@ double median(std::vector<double> x)
 } // namespace
 
 bool singleEngineFigures(bool quick);
+bool stormFigures(bool quick);
 bool pairedFigures(bool quick);
 
 const char *levelName(SomeDSP::SimdLevel level)
@@ -90,20 +91,26 @@ const char *levelName(SomeDSP::SimdLevel level)
 int main(int argc, char **argv)
 {
   // --portable or --avx2 caps the kernels of the single-engine figures; --quick runs every
-  // part briefly (a smoke test); --paired-only skips the single-engine figures.
-  bool quick = false, pairedOnly = false;
+  // part briefly (a smoke test); --paired-only skips the single-engine figures, --storm-only
+  // runs only the note storms.
+  bool quick = false, pairedOnly = false, stormOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--portable") == 0) setLineKernelLimit(SomeDSP::SimdLevel::baseline);
     else if (std::strcmp(argv[i], "--avx2") == 0) setLineKernelLimit(SomeDSP::SimdLevel::avx2);
     else if (std::strcmp(argv[i], "--quick") == 0) quick = true;
     else if (std::strcmp(argv[i], "--paired-only") == 0) pairedOnly = true;
+    else if (std::strcmp(argv[i], "--storm-only") == 0) stormOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--portable | --avx2] [--quick] [--paired-only]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--portable | --avx2] [--quick] [--paired-only | --storm-only]\n",
+                   argv[0]);
       return 2;
     }
   }
   const SomeDSP::SimdLevel limit = lineKernelLimit();
+  if (stormOnly) return stormFigures(quick) ? 0 : 1;
   if (!pairedOnly && !singleEngineFigures(quick)) return 1;
+  if (!pairedOnly && !stormFigures(quick)) return 1;
   setLineKernelLimit(limit);
   return pairedFigures(quick) ? 0 : 1;
 }
@@ -200,6 +207,128 @@ bool singleEngineFigures(bool quick)
               double(bytes44) / 1048576.0);
   std::printf("  engine memory at 48 kHz         %zu bytes (%.1f MiB)\n", bytes48,
               double(bytes48) / 1048576.0);
+  return true;
+}
+
+// Note storms while a note sounds: 2048 note-ons on one frame or spread over the block, the
+// most note-ons a block plays one by one, each on a frame of its own, or 2048 note-ons and
+// then 20000 note-offs (past the queue's capacity); after each, the block that releases the
+// storm's notes. A storm's time includes queueing its events, as the processor does inside
+// its process call. Each storm is paired with a block holding one note-on with the reset
+// switch on, on a second engine right before it; the worst block of a storm (its own or one
+// of those after it, while its transition plays out) is compared with that block, and the
+// median of the per-storm ratios is reported.
+namespace {
+enum class Storm { oneFrame, spread, fewFrames, flood };
+
+struct StormPlayer {
+  std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+  std::vector<float> l, r;
+  int32_t nextId = 1;
+
+  StormPlayer(size_t frames, bool reset) : l(frames), r(frames)
+  {
+    engine->setup(sampleRate);
+    engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(reset ? 1 : 0);
+    engine->pushNoteEvent(true, 0, nextId++, 69, 0.0f, 1.0f);
+    for (int i = 0; i < 100; ++i) block();
+  }
+  void render()
+  {
+    engine->setParameters();
+    engine->process(l.size(), l.data(), r.data());
+  }
+  template<typename Events> double block(Events &&events)
+  {
+    const auto t0 = Clock::now();
+    events();
+    render();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  double block()
+  {
+    return block([] {});
+  }
+};
+} // namespace
+
+bool stormFigures(bool quick)
+{
+  constexpr int32_t stormNotes = 2048;
+  constexpr int32_t floodOffs = 20000;
+  const int runs = quick ? 1 : 25;
+  std::printf("\nNote storms at %.0f Hz while a note sounds; worst block of the storm, and the block\n"
+              "releasing its notes, against a block with one note-on (reset on), paired; medians\n"
+              "over %d storms.\n",
+              sampleRate, runs);
+  std::printf("  %-6s %-5s %-24s %10s %10s %7s %12s %7s\n", "frames", "reset", "storm", "worst us",
+              "one on us", "ratio", "releases us", "ratio");
+  for (size_t frames : {size_t(64), size_t(512)}) {
+    for (Storm kind : {Storm::oneFrame, Storm::spread, Storm::fewFrames, Storm::flood}) {
+      for (bool reset : {false, true}) {
+        if (kind == Storm::flood && !reset) continue;
+        StormPlayer storm(frames, reset);
+        StormPlayer single(frames, true);
+        const int32_t notes = kind == Storm::fewFrames ? int32_t(SynthEngine::fewNoteOnFrames)
+                                                       : stormNotes;
+        auto frameOf = [&](int32_t k) -> int64_t {
+          if (kind == Storm::oneFrame) return 0;
+          return int64_t(size_t(k) * frames / size_t(notes));
+        };
+        std::vector<double> worst, ratio, releases, releaseRatio, one;
+        // Blocks after the storm's own that the 5 ms transition can reach.
+        const size_t after = size_t(0.005 * sampleRate) / frames + 2;
+        for (int run = 0; run < runs; ++run) {
+          // A note sounds when the storm comes (the storm's notes push it out of the list).
+          storm.engine->pushNoteEvent(true, 0, storm.nextId++, 69, 0.0f, 1.0f);
+          for (int k = 0; k < 30; ++k) {
+            storm.block();
+            single.block();
+          }
+          const double reference = single.block([&] {
+            single.engine->pushNoteEvent(true, 0, single.nextId++, 60 + run % 12, 0.0f, 1.0f);
+          });
+          const int32_t first = storm.nextId;
+          double w = storm.block([&] {
+            for (int32_t k = 0; k < notes; ++k)
+              storm.engine->pushNoteEvent(true, frameOf(k), storm.nextId++, 36 + k % 60, 0.0f,
+                                          1.0f);
+            if (kind == Storm::flood)
+              for (int32_t k = 0; k < floodOffs; ++k)
+                storm.engine->pushNoteEvent(false, frames - 1, first + k % notes, 0, 0.0f, 0.0f);
+          });
+          for (size_t b = 0; b < after; ++b) w = std::max(w, storm.block());
+          worst.push_back(w);
+          one.push_back(reference);
+          ratio.push_back(w / reference);
+
+          for (int k = 0; k < 10; ++k) single.block();
+          const double reference2 = single.block([&] {
+            single.engine->pushNoteEvent(true, 0, single.nextId++, 60 + run % 12, 0.0f, 1.0f);
+          });
+          // Oldest first, the order that costs a list kept in an array the most.
+          const double release = storm.block([&] {
+            for (int32_t k = 0; k < notes; ++k)
+              storm.engine->pushNoteEvent(false, frameOf(k), first + k, 0, 0.0f, 0.0f);
+          });
+          releases.push_back(release);
+          releaseRatio.push_back(release / reference2);
+        }
+        char label[48];
+        switch (kind) {
+          case Storm::oneFrame: std::snprintf(label, sizeof label, "%d on one frame", notes); break;
+          case Storm::spread: std::snprintf(label, sizeof label, "%d spread", notes); break;
+          case Storm::fewFrames: std::snprintf(label, sizeof label, "%d on own frames", notes); break;
+          case Storm::flood:
+            std::snprintf(label, sizeof label, "%d on, %d off", notes, floodOffs);
+            break;
+        }
+        std::printf("  %-6zu %-5s %-24s %10.1f %10.1f %6.2fx %12.1f %6.2fx\n", frames,
+                    reset ? "on" : "off", label, median(worst) * 1e6, median(one) * 1e6,
+                    median(ratio), median(releases) * 1e6, median(releaseRatio));
+      }
+    }
+  }
   return true;
 }
 

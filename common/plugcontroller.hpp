@@ -3,7 +3,6 @@
 // creates editors and keeps every open editor in step with the host's values.
 #pragma once
 
-#include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -11,6 +10,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include "dsp/scale.hpp"
+#include "value/statestreamer.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +78,7 @@ public:
     if (!state) return kResultFalse;
     try {
       ParameterType store;
-      IBStreamer streamer(state, kLittleEndian);
+      StateStreamer streamer(state);
       for (auto &value : store.value)
         if (value->setState(streamer) != kResultOk) return kResultFalse;
       for (auto &value : store.value)
@@ -103,8 +103,8 @@ public:
     auto *parameter = parameters.getParameter(tag);
     if (!parameter) return kResultFalse;
     parameter->setNormalized(value);
-    // Editors get the value as stored (limited, NaN replaced), never the host's raw input,
-    // so nothing an editor sends back can be out of range.
+    // Editors get the value as stored (limited, NaN as 0), never the host's raw input, so
+    // nothing an editor sends back can be out of range.
     if constexpr (!std::is_void_v<EditorType>) {
       const Vst::ParamValue stored = parameter->getNormalized();
       for (auto *editor : editors) editor->updateUI(tag, stored);
@@ -112,12 +112,10 @@ public:
     return kResultOk;
   }
 
-  // The host hears only values its parameters can hold.
+  // The host hears only values its parameters can hold: 0..1, NaN as 0.
   tresult performEdit(Vst::ParamID tag, Vst::ParamValue value) override
   {
-    if (auto *parameter = parameters.getParameter(tag))
-      value = SomeDSP::limitNormalized(value, parameter->getInfo().defaultNormalizedValue);
-    return Base::performEdit(tag, value);
+    return Base::performEdit(tag, SomeDSP::clamp01(value));
   }
 
   IPlugView *PLUGIN_API createView(FIDString name) SMTG_OVERRIDE

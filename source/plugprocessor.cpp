@@ -4,6 +4,7 @@
 #include "ids.hpp"
 
 #include "../common/dsp/denormal.hpp"
+#include "../common/value/statestreamer.hpp"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/vst/ivstevents.h"
@@ -163,7 +164,7 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream *state)
     return kResultFalse;
   }
   auto &scratch = stateScratch->value;
-  IBStreamer streamer(state, kLittleEndian);
+  StateStreamer streamer(state);
   for (auto &value : scratch)
     if (value->setState(streamer) != kResultOk) return kResultFalse;
 

@@ -8,19 +8,13 @@
 
 namespace SomeDSP {
 
-// r > 1 gives 1; r >= 0 gives r; anything else (negative, NaN) gives 0.
+// r > 1 gives 1; r >= 0 gives r; anything else (negative, NaN) gives 0. Every normalized value
+// from outside (host, state blob, editor) goes through it, so no NaN is stored or passed on.
 template<typename T> inline T clamp01(T r)
 {
   if (r > T(1)) return T(1);
   if (r >= T(0)) return r;
   return T(0);
-}
-
-// Normalized input from outside (host, state blob, editor): limited to 0..1, and NaN, which
-// has no place in the range, replaced by `nanValue` (the parameter's default).
-template<typename T> inline T limitNormalized(T r, T nanValue)
-{
-  return std::isnan(r) ? clamp01(nanValue) : clamp01(r);
 }
 
 // Not <= hi (NaN included) gives hi; then not >= lo gives lo.

@@ -25,11 +25,9 @@ public:
     precision = 16;
   }
 
-  // Normalized input is limited to 0..1 and NaN taken as the default, as the store does.
-  ParamValue limit(ParamValue normalized) const
-  {
-    return SomeDSP::limitNormalized(normalized, info.defaultNormalizedValue);
-  }
+  // Normalized input is limited to 0..1, NaN giving 0, as the store does (the base class
+  // would keep a NaN).
+  static ParamValue limit(ParamValue normalized) { return SomeDSP::clamp01(normalized); }
 
   bool setNormalized(ParamValue normalized) override
   {

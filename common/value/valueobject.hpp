@@ -75,11 +75,8 @@ public:
 
   void setFromInt(uint32_t value) override { store(limit(double(value))); }
   void setFromFloat(double value) override { store(limit(value)); }
-  // Limited to 0..1; NaN takes the default.
-  void setFromNormalized(double value) override
-  {
-    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
-  }
+  // Limited to 0..1; NaN gives 0.
+  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
 
   tresult setState(IBStreamer &streamer) override;
   tresult getState(IBStreamer &streamer) override;
@@ -134,11 +131,8 @@ public:
   }
   // NaN and negative input give 0 rather than an undefined conversion.
   void setFromFloat(double value) override { store(scale.fromReal(value)); }
-  // Limited to 0..1; NaN takes the default.
-  void setFromNormalized(double value) override
-  {
-    store(scale.map(SomeDSP::limitNormalized(value, defaultNormalized)));
-  }
+  // Limited to 0..1; NaN gives 0.
+  void setFromNormalized(double value) override { store(scale.map(SomeDSP::clamp01(value))); }
 
   tresult setState(IBStreamer &streamer) override;
   tresult getState(IBStreamer &streamer) override;

@@ -15,7 +15,8 @@ using namespace ParameterID;
 SynthEngine::SynthEngine() : voice(settings, smoother)
 {
   noteEvents.reserve(noteEventCapacity);
-  heldNotes.reserve(heldNoteCapacity);
+  sortScratch.reserve(noteEventCapacity);
+  startsVoice.reserve(noteEventCapacity);
 }
 
 float SynthEngine::gainRaw() const noexcept { return param.value[gain]->getFloat(); }
@@ -31,6 +32,7 @@ void SynthEngine::setup(double fs)
 
   sampleRate = float(fs);
   upRate = float(2.0 * fs);
+  stormSpacingFrames = std::max<int64_t>(1, int64_t(std::lround(stormSpacingSecond * fs)));
   smoother.setRate(upRate);
   smoother.setTime(0.04f);
 
@@ -85,31 +87,43 @@ void SynthEngine::pushNoteEvent(
   event.velocity = isNoteOn ? velocityMap.map(velocity) : 0.0f;
 
   if (noteEvents.size() < noteEventCapacity) {
+    if (isNoteOn) {
+      ++queuedNoteOns;
+      newestNoteOn = noteEvents.size();
+    }
     noteEvents.push_back(event);
     return;
   }
   if (isNoteOn) return; // a note never started cannot hang
-  auto newestOn = std::find_if(noteEvents.rbegin(), noteEvents.rend(),
-                               [](const NoteEvent &e) { return e.isNoteOn; });
-  if (newestOn == noteEvents.rend()) {
+  if (queuedNoteOns == 0) {
     releaseAllPending = true;
     return;
   }
-  noteEvents.erase(std::next(newestOn).base());
-  noteEvents.push_back(event);
+  // Only note-offs lie after the newest note-on, and a full queue takes no new note-on, so the
+  // search only ever moves down: constant time per event over a block.
+  while (!noteEvents[newestNoteOn].isNoteOn) --newestNoteOn;
+  noteEvents[newestNoteOn] = event;
+  --queuedNoteOns;
 }
 
 size_t SynthEngine::memoryBytes() const
 {
   return sizeof(*this) + voice.bufferBytes() + transitionBuffer.capacity() * sizeof(float)
-    + noteEvents.capacity() * sizeof(NoteEvent) + heldNotes.capacity() * sizeof(HeldNote);
+    + (noteEvents.capacity() + sortScratch.capacity()) * sizeof(NoteEvent)
+    + startsVoice.capacity() + heldNotes.memoryBytes();
 }
 
-void SynthEngine::noteOn(const NoteEvent &event) noexcept
+void SynthEngine::noteOn(const NoteEvent &event, bool startsVoice) noexcept
 {
   const float notePitch = float(event.pitch) + event.tuning / 100.0f;
+  if (!startsVoice) {
+    heldNotes.push({event.id, notePitch, event.velocity});
+    return;
+  }
 
+  ++noteWork.voiceNoteOns;
   if (settings.resetAtNoteOn && voice.state != Voice::resting) {
+    ++noteWork.transitions;
     // Render the old note ahead, fading it out, and play it under the restarted voice.
     const size_t length = transitionBuffer.size();
     isTransitioning = true;
@@ -122,16 +136,12 @@ void SynthEngine::noteOn(const NoteEvent &event) noexcept
   }
 
   voice.noteOn(event.id, notePitch, event.velocity, upRate);
-  if (heldNotes.size() >= heldNoteCapacity) heldNotes.erase(heldNotes.begin());
-  heldNotes.push_back({event.id, notePitch, event.velocity});
+  heldNotes.push({event.id, notePitch, event.velocity});
 }
 
 void SynthEngine::noteOff(const NoteEvent &event) noexcept
 {
-  auto it = std::find_if(
-    heldNotes.begin(), heldNotes.end(), [&](const HeldNote &n) { return n.id == event.id; });
-  if (it == heldNotes.end()) return;
-  heldNotes.erase(it);
+  if (!heldNotes.removeFirst(event.id)) return;
   if (event.id != voice.noteId) return;
 
   if (heldNotes.empty()) {
@@ -151,10 +161,65 @@ void SynthEngine::releaseAll() noexcept
   if (voice.state != Voice::resting) voice.release(upRate);
 }
 
-void SynthEngine::handleEvent(const NoteEvent &event) noexcept
+void SynthEngine::handleEvent(size_t index) noexcept
 {
-  if (event.isNoteOn) noteOn(event);
+  const NoteEvent &event = noteEvents[index];
+  if (event.isNoteOn) noteOn(event, startsVoice[index] != 0);
   else noteOff(event);
+}
+
+// Stable by frame, so events of one frame keep their queue order. Hosts deliver sorted events,
+// which costs one pass; anything else a merge sort in the preallocated scratch.
+void SynthEngine::sortNoteEvents() noexcept
+{
+  const size_t n = noteEvents.size();
+  auto byFrame = [](const NoteEvent &a, const NoteEvent &b) { return a.frame < b.frame; };
+  if (std::is_sorted(noteEvents.begin(), noteEvents.end(), byFrame)) return;
+  sortScratch.resize(n); // within the reserved capacity
+  NoteEvent *from = noteEvents.data();
+  NoteEvent *to = sortScratch.data();
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n);
+      const size_t hi = std::min(lo + 2 * width, n);
+      std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, byFrame);
+    }
+    std::swap(from, to);
+  }
+  if (from != noteEvents.data()) std::copy(from, from + n, noteEvents.data());
+}
+
+// Which queued note-ons start the voice (see the header); the queue is sorted by frame.
+void SynthEngine::planVoiceStarts() noexcept
+{
+  enum : uint8_t { heldOnly, lastOfItsFrame, spacedStart };
+  const size_t n = noteEvents.size();
+  startsVoice.assign(n, heldOnly); // within the reserved capacity
+  // From the back, frame by frame: the last note-on of each, and whether it lies far enough
+  // before the next start to be one.
+  size_t noteOnFrames = 0;
+  bool started = false;
+  int64_t nextStart = 0;
+  for (size_t end = n; end > 0;) {
+    const int64_t frame = noteEvents[end - 1].frame;
+    size_t begin = end;
+    size_t lastOn = n;
+    while (begin > 0 && noteEvents[begin - 1].frame == frame) {
+      --begin;
+      if (lastOn == n && noteEvents[begin].isNoteOn) lastOn = begin;
+    }
+    end = begin;
+    if (lastOn == n) continue;
+    ++noteOnFrames;
+    startsVoice[lastOn] = lastOfItsFrame;
+    if (!started || frame <= nextStart - stormSpacingFrames) {
+      startsVoice[lastOn] = spacedStart;
+      started = true;
+      nextStart = frame;
+    }
+  }
+  const bool few = noteOnFrames <= fewNoteOnFrames; // each starts, however close
+  for (auto &s : startsVoice) s = s == spacedStart || (few && s == lastOfItsFrame);
 }
 
 bool SynthEngine::isSilentAtRest() const noexcept
@@ -177,14 +242,8 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcep
   // therefore empty after every call and can never grow without bound.
   const int64_t lastFrame = frameCount == 0 ? 0 : int64_t(std::min<uint64_t>(frameCount - 1, INT64_MAX));
   for (auto &event : noteEvents) event.frame = std::clamp<int64_t>(event.frame, 0, lastFrame);
-  // Stable insertion sort by frame keeps queue order among equal frames and allocates nothing;
-  // hosts deliver sorted events, which makes it a single pass.
-  for (size_t i = 1; i < noteEvents.size(); ++i) {
-    const NoteEvent event = noteEvents[i];
-    size_t j = i;
-    for (; j > 0 && noteEvents[j - 1].frame > event.frame; --j) noteEvents[j] = noteEvents[j - 1];
-    noteEvents[j] = event;
-  }
+  sortNoteEvents();
+  planVoiceStarts();
 
   if (frameCount > 0 && noteEvents.empty() && isSilentAtRest()) {
     // Every frame would be +0 and leave all state as it is.
@@ -196,13 +255,13 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcep
 
   size_t nextEvent = 0;
   if (frameCount == 0) {
-    for (; nextEvent < noteEvents.size(); ++nextEvent) handleEvent(noteEvents[nextEvent]);
+    for (; nextEvent < noteEvents.size(); ++nextEvent) handleEvent(nextEvent);
   }
 
   const size_t transitionLength = transitionBuffer.size();
   for (uint64_t i = 0; i < frameCount; ++i) {
     while (nextEvent < noteEvents.size() && uint64_t(noteEvents[nextEvent].frame) == i) {
-      handleEvent(noteEvents[nextEvent]);
+      handleEvent(nextEvent);
       ++nextEvent;
     }
 
@@ -222,6 +281,8 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcep
     if (out1) out1[i] = y;
   }
   noteEvents.clear();
+  queuedNoteOns = 0;
+  newestNoteOn = 0;
   if (releaseAllPending) {
     releaseAllPending = false;
     releaseAll();

@@ -3,6 +3,21 @@
 // the cross-fade that hides a voice restart. Everything but `setup` is real-time safe: no
 // allocation, no lock, no I/O.
 //
+// Note-ons cost the voice a new matrix and, with reset at note-on, 5 ms of the old note
+// rendered ahead, so the note-on work of a block is bounded whatever the host sends:
+// - note-ons that share a frame start the voice once, with the last of them (a monophonic
+//   voice sounds at most one new note per frame); the others are only held;
+// - a block with at most `fewNoteOnFrames` frames holding note-ons starts the voice on each;
+// - a block with more (a storm) starts it on the last of them, and on each earlier one that
+//   lies at least `stormSpacingSecond` before the next start; the note-ons between are only
+//   held.
+// The voice thus starts at most max(fewNoteOnFrames, 1 + (frames - 1) / spacing) times per
+// block, each start with at most one transition. Every note-on is held and every note-off
+// handled as always: the newest held note sounds at the end of every block, a held note that
+// never sounded takes the voice over without an attack when the notes after it are released,
+// and releasing the last held note releases the voice. Queueing an event, holding a note and
+// releasing one take constant time.
+//
 // The note queue and the held-note list have fixed capacities, allocated at construction.
 // Beyond them nothing grows and no note-off is lost:
 // - a note-on that finds the queue full is dropped;
@@ -14,6 +29,7 @@
 
 #include "common/dsp/decimator.hpp"
 #include "common/dsp/smoother.hpp"
+#include "source/dsp/heldnotes.hpp"
 #include "source/dsp/noteevent.hpp"
 #include "source/dsp/voice.hpp"
 #include "source/parameter.hpp"
@@ -29,6 +45,8 @@ class SynthEngine {
 public:
   static constexpr size_t noteEventCapacity = 2048; // per block
   static constexpr size_t heldNoteCapacity = 2048;
+  static constexpr size_t fewNoteOnFrames = 2;
+  static constexpr double stormSpacingSecond = 0.012; // 83 attacks per second, past any roll
   // Host rates the engine runs at. Far below the minimum, a rate rounds to 0 in single
   // precision and the coefficient formulas divide by it; above the maximum the rings would be
   // sized absurdly. The processor refuses any other rate (NaN included).
@@ -53,7 +71,7 @@ public:
 
   // Read-only views for tests and the benchmark.
   const Voice &getVoice() const { return voice; }
-  const std::vector<HeldNote> &getHeldNotes() const { return heldNotes; }
+  const HeldNoteList &getHeldNotes() const { return heldNotes; }
   const std::vector<NoteEvent> &getNoteEvents() const { return noteEvents; }
   const std::vector<float> &getTransitionBuffer() const { return transitionBuffer; }
   bool getIsTransitioning() const { return isTransitioning; }
@@ -65,9 +83,19 @@ public:
   const VelocityMap &getVelocityMap() const { return velocityMap; }
   size_t memoryBytes() const; // the engine object plus every buffer it owns
 
+  // Work done for note-ons since construction: voice note-ons, and transitions rendered ahead.
+  struct NoteWork {
+    uint64_t voiceNoteOns = 0;
+    uint64_t transitions = 0;
+  };
+  const NoteWork &getNoteWork() const { return noteWork; }
+  int64_t getStormSpacingFrames() const { return stormSpacingFrames; } // host frames
+
 private:
-  void handleEvent(const NoteEvent &event) noexcept;
-  void noteOn(const NoteEvent &event) noexcept;
+  void sortNoteEvents() noexcept;
+  void planVoiceStarts() noexcept;
+  void handleEvent(size_t index) noexcept;
+  void noteOn(const NoteEvent &event, bool startsVoice) noexcept;
   void noteOff(const NoteEvent &event) noexcept;
   void releaseAll() noexcept;
   float gainRaw() const noexcept;
@@ -77,8 +105,14 @@ private:
   bool isSilentAtRest() const noexcept;
 
   std::vector<NoteEvent> noteEvents;
-  std::vector<HeldNote> heldNotes;
+  std::vector<NoteEvent> sortScratch;
+  std::vector<uint8_t> startsVoice; // per queued event, once sorted: this note-on starts the voice
+  size_t queuedNoteOns = 0;
+  size_t newestNoteOn = 0;        // no note-on queued after this index
+  HeldNoteList heldNotes{heldNoteCapacity};
   bool releaseAllPending = false; // a note-off found the queue full of note-offs
+  int64_t stormSpacingFrames = 529;
+  NoteWork noteWork;
   float sampleRate = 44100.0f;
   float upRate = 88200.0f;
   VelocityMap velocityMap;

@@ -3,6 +3,7 @@
 // driven as a host drives it, and readers for the state blob.
 #pragma once
 
+#include "host/hostobject.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef VANTREL_PLUGIN_PATH
@@ -108,6 +110,51 @@ inline std::vector<char> stateOf(PluginInstance &instance)
   EXPECT_TRUE(instance.getState(blob));
   return blob;
 }
+
+// A host's stream that hands out at most `chunk` bytes per read, as an IBStream may. At the
+// end a read gives 0 bytes with `endResult`.
+class TrickleStream : public Vantrel::Host::OwnedObject<IBStream> {
+public:
+  TrickleStream(std::vector<char> bytes, int32 chunk, tresult endResult = kResultOk)
+    : bytes(std::move(bytes)), chunk(chunk), endResult(endResult)
+  {
+  }
+  tresult PLUGIN_API read(void *buffer, int32 numBytes, int32 *numBytesRead) override
+  {
+    const int64 left = int64(bytes.size()) - position;
+    const int32 n = int32(std::max<int64>(0, std::min<int64>({numBytes, chunk, left})));
+    if (n > 0) std::memcpy(buffer, bytes.data() + position, size_t(n));
+    position += n;
+    ++reads;
+    if (numBytesRead) *numBytesRead = n;
+    return n > 0 ? kResultOk : endResult;
+  }
+  tresult PLUGIN_API write(void *, int32, int32 *numBytesWritten) override
+  {
+    if (numBytesWritten) *numBytesWritten = 0;
+    return kResultFalse;
+  }
+  tresult PLUGIN_API seek(int64 pos, int32 mode, int64 *result) override
+  {
+    const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : int64(bytes.size());
+    if (base + pos < 0 || base + pos > int64(bytes.size())) return kResultFalse;
+    position = base + pos;
+    if (result) *result = position;
+    return kResultOk;
+  }
+  tresult PLUGIN_API tell(int64 *pos) override
+  {
+    if (pos) *pos = position;
+    return kResultOk;
+  }
+  int reads = 0;
+
+private:
+  std::vector<char> bytes;
+  int32 chunk;
+  tresult endResult;
+  int64 position = 0;
+};
 
 struct Signal {
   double peak = 0;

@@ -199,8 +199,8 @@ TEST_F(PlugControllerTest, ComponentStateIsAppliedWholeAndReachesEditors)
 }
 
 // Whatever normalized value arrives, the controller stores, shows and reports a value in 0..1;
-// NaN becomes the parameter's default, as in the processor's store.
-TEST_F(PlugControllerTest, NormalizedInputIsLimitedAndNanTakesTheDefault)
+// NaN gives 0, as in the processor's store.
+TEST_F(PlugControllerTest, NormalizedInputIsLimitedAndNanGivesZero)
 {
   IPlugView *view = controller->createView("editor");
   Vantrel::Host::ComponentHandler handler;
@@ -210,10 +210,10 @@ TEST_F(PlugControllerTest, NormalizedInputIsLimitedAndNanTakesTheDefault)
   for (Vst::ParamID tag : {1u, 5u, 300u}) { // decibel, integer, per-line real
     Vst::ParameterInfo info{};
     ASSERT_EQ(controller->getParameterInfoByTag(tag, info), kResultTrue);
-    const double def = info.defaultNormalizedValue;
+    ASSERT_NE(info.defaultNormalizedValue, 0.0); // so a NaN taken as the default would show
     const struct {
       double in, expected;
-    } cases[] = {{nan, def}, {-nan, def}, {inf, 1.0}, {-inf, 0.0}, {1.5, 1.0}, {-0.5, 0.0},
+    } cases[] = {{nan, 0.0}, {-nan, 0.0}, {inf, 1.0}, {-inf, 0.0}, {1.5, 1.0}, {-0.5, 0.0},
                  {0.25, 0.25}};
     for (const auto &c : cases) {
       controller->setParamNormalized(tag, 0.75);

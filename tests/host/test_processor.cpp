@@ -486,6 +486,74 @@ TEST_F(ProcessorTest, StateHasTheDesignedSizeAndRoundTrips)
   EXPECT_NE(instance->component()->getState(nullptr), kResultOk);
 }
 
+// NaN in a blob's real entries loads as 0 on both halves, whatever the bit pattern.
+TEST_F(ProcessorTest, NanEntriesOfABlobLoadAsZero)
+{
+  auto blob = stateOf(*instance);
+  const uint64_t patterns[] = {0x7ff8000000000000u, 0xfff8000000000000u, 0x7ff0000000000001u,
+                               0xffffffffffffffffu};
+  const uint32_t ids[] = {1, 3, 300, 448}; // decibel, linear, per-line, last
+  for (size_t k = 0; k < std::size(ids); ++k) {
+    ASSERT_FALSE(isIntegerEntry(ids[k]));
+    ASSERT_NE(blobValue(blob, ids[k]), 0.0); // the default is not the value for 0
+    std::memcpy(blob.data() + blobOffset(ids[k]), &patterns[k], 8);
+  }
+  ASSERT_EQ(instance->setState(blob), kResultOk);
+  const auto back = stateOf(*instance);
+  for (uint32_t id : ids) {
+    EXPECT_EQ(blobValue(back, id), 0.0) << id;
+    EXPECT_EQ(instance->controller()->getParamNormalized(id), 0.0) << id;
+  }
+}
+
+// A host's stream may return fewer bytes per read than asked: both halves read on until the
+// blob is in. A blob one byte short is still refused and changes nothing.
+TEST_F(ProcessorTest, StateArrivingInSmallPiecesLoadsOnBothHalves)
+{
+  auto *controller = instance->controller();
+  auto controllerValues = [&] {
+    std::vector<double> v;
+    for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id)
+      v.push_back(controller->getParamNormalized(id));
+    return v;
+  };
+  auto blob = stateOf(*instance);
+  for (uint32_t id = 1; id < uint32_t(parameterCount); ++id)
+    setBlobValue(blob, id, isIntegerEntry(id) ? 1.0 : 0.25 + 0.5 * double(id % 7) / 7.0);
+  const auto defaults = stateOf(*instance);
+  const auto defaultValues = controllerValues();
+  // What the blob gives when it arrives whole.
+  ASSERT_EQ(instance->setState(blob), kResultOk);
+  const auto loaded = stateOf(*instance);
+  const auto loadedValues = controllerValues();
+  ASSERT_NE(loaded, defaults);
+
+  for (int32 chunk : {1, 3, 7, 4096}) {
+    for (tresult endResult : {kResultOk, kResultFalse}) {
+      SCOPED_TRACE(chunk);
+      SCOPED_TRACE(endResult);
+      ASSERT_EQ(instance->setState(defaults), kResultOk);
+      ASSERT_EQ(controllerValues(), defaultValues);
+
+      TrickleStream cut(std::vector<char>(blob.begin(), blob.end() - 1), chunk, endResult);
+      EXPECT_EQ(instance->component()->setState(&cut), kResultFalse);
+      EXPECT_EQ(stateOf(*instance), defaults);
+      TrickleStream cutToo(std::vector<char>(blob.begin(), blob.end() - 1), chunk, endResult);
+      EXPECT_EQ(controller->setComponentState(&cutToo), kResultFalse);
+      EXPECT_EQ(controllerValues(), defaultValues);
+
+      TrickleStream whole(blob, chunk, endResult), wholeToo(blob, chunk, endResult);
+      EXPECT_EQ(instance->component()->setState(&whole), kResultOk);
+      EXPECT_EQ(stateOf(*instance), loaded);
+      EXPECT_EQ(controller->setComponentState(&wholeToo), kResultOk);
+      EXPECT_EQ(controllerValues(), loadedValues);
+      if (chunk == 1) {
+        EXPECT_GE(whole.reads, int(blobSize)); // the pieces really were small
+      }
+    }
+  }
+}
+
 TEST_F(ProcessorTest, ShortOrDamagedBlobsChangeNothing)
 {
   // Move every value off its default so that a partial read would show.

@@ -61,8 +61,8 @@ protected:
 };
 
 // Each parameter alone at 0, 1, NaN, +inf, -inf and a random value, applied by the host while
-// a note sounds, on both sides: the processor stores 0, 1, the default, 1, 0 and the value's
-// own conversion; the controller likewise in normalized terms.
+// a note sounds, on both sides: the processor stores 0, 1, 0, 1, 0 and the value's own
+// conversion; the controller likewise in normalized terms.
 TEST_F(TortureTest, EveryParameterAloneAtItsExtremesAndInvalidValues)
 {
   std::mt19937_64 random(449);
@@ -84,13 +84,10 @@ TEST_F(TortureTest, EveryParameterAloneAtItsExtremesAndInvalidValues)
 
       ASSERT_EQ(controller->setParamNormalized(id, values[k]), kResultOk);
       const double shown = controller->getParamNormalized(id);
-      const double expected = std::isnan(values[k]) ? info.defaultNormalizedValue
-                              : values[k] > 1.0     ? 1.0
-                              : values[k] < 0.0     ? 0.0
-                                                    : values[k];
+      const double expected = values[k] > 1.0 ? 1.0 : values[k] >= 0.0 ? values[k] : 0.0;
       ASSERT_EQ(shown, expected) << "id " << id << " value " << values[k];
     }
-    EXPECT_EQ(stored[2], blobValue(defaults, id)) << "NaN gives the default, id " << id;
+    EXPECT_EQ(stored[2], stored[0]) << "NaN gives 0, id " << id;
     EXPECT_EQ(stored[3], stored[1]) << "+inf gives the top, id " << id;
     EXPECT_EQ(stored[4], stored[0]) << "-inf gives the bottom, id " << id;
     instance->changes().add(id, info.defaultNormalizedValue);

@@ -35,7 +35,8 @@ TEST(UIntValue, SetOperationsLimitToRange)
     {"normalized 0.5", [](UIntValue &v) { v.setFromNormalized(0.5); }, 1},
     {"normalized -0.3", [](UIntValue &v) { v.setFromNormalized(-0.3); }, 0},
     {"normalized 1.7", [](UIntValue &v) { v.setFromNormalized(1.7); }, 2},
-    {"normalized NaN gives the default", [](UIntValue &v) { v.setFromNormalized(qnan); }, 1},
+    {"normalized NaN gives 0", [](UIntValue &v) { v.setFromNormalized(qnan); }, 0},
+    {"normalized -NaN gives 0", [](UIntValue &v) { v.setFromNormalized(-qnan); }, 0},
     {"int 5", [](UIntValue &v) { v.setFromInt(5); }, 2},
     {"float 1.9", [](UIntValue &v) { v.setFromFloat(1.9); }, 1},
     {"float negative", [](UIntValue &v) { v.setFromFloat(-7.0); }, 0},
@@ -64,8 +65,12 @@ TEST(DoubleValue, SetOperationsLimitToScaleBounds)
   v.setFromFloat(-1e9);
   EXPECT_EQ(v.getDouble(), -120.0);
   EXPECT_EQ(v.getInt(), 0u); // negative raw never reaches an undefined conversion
+  v.setFromFloat(40.0);
   v.setFromNormalized(qnan);
-  EXPECT_DOUBLE_EQ(v.getDouble(), 40.0); // the default
+  EXPECT_EQ(v.getDouble(), -120.0); // the value for 0, not the default
+  v.setFromFloat(40.0);
+  v.setFromNormalized(-qnan);
+  EXPECT_EQ(v.getDouble(), -120.0);
   v.setFromNormalized(-inf);
   EXPECT_EQ(v.getDouble(), -120.0);
   v.setFromInt(7);

@@ -153,6 +153,76 @@ const Phrase phrases[] = {
      if (b == 190) t.note(true, 3, 70);
    },
    200, 480},
+  // Two note-ons in one block, each on its own frame, with note-offs between and on their
+  // frames: played one by one, as they always were.
+  {"two note-ons per block, reset on", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) {
+       t.set(PID::resetAtNoteOn, 1);
+       t.set(PID::gateReleaseSecond, 0.05);
+       t.note(true, 1, 60, 0);
+       t.note(true, 2, 64, 100);
+     }
+     if (b == 10) {
+       t.note(false, 2, 0, 20); // the owner, on the frame of the next note-on
+       t.note(true, 3, 72, 20);
+       t.note(true, 4, 48, 159);
+     }
+     if (b == 20) {
+       t.note(true, 5, 50, 10);
+       t.note(false, 3, 0, 30); // not the owner
+       t.note(true, 6, 53, 130);
+     }
+     if (b == 30) {
+       t.note(false, 6, 0, 5); // the owner: the voice goes back to note 5
+       t.note(true, 7, 55, 6);
+       t.note(true, 8, 57, 7);
+     }
+     if (b == 45)
+       for (int32_t id = 1; id <= 8; ++id) t.note(false, id, 0, id * 7);
+     if (b == 80) {
+       t.note(true, 9, 62, 0); // from rest, then a restart while the transition plays
+       t.note(true, 10, 66, 3);
+     }
+   }},
+  {"two note-ons per block, gliding", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) {
+       t.set(PID::slideType, 1); // always glide
+       t.set(PID::slideTimeSecond, 0.02);
+       t.note(true, 1, 60, 12);
+       t.note(true, 2, 70, 13);
+     }
+     if (b == 5) {
+       t.note(true, 3, 52, 0);
+       t.note(false, 2, 0, 80);
+       t.note(true, 4, 58, 80);
+       t.note(false, 4, 0, 120); // back to note 3 without an attack
+     }
+     if (b == 15) {
+       t.note(true, 5, 40, 159);
+       t.note(true, 6, 47, 99);
+     }
+     if (b == 25) {
+       t.note(false, 5, 0, 1);
+       t.note(false, 1, 0, 1);
+       t.note(false, 3, 0, 2);
+     }
+     if (b == 40)
+       for (int32_t id = 2; id <= 6; ++id) t.note(false, id, 0, 0);
+   }},
+  // More note-ons in a long block, but 15.6 ms apart: each still starts the voice.
+  {"spaced note-ons in long blocks", 16000.0,
+   [](Twin &t, size_t b) {
+     if (b == 0) t.set(PID::resetAtNoteOn, 1);
+     if (b % 4 != 0 || b > 20) return;
+     for (int32_t k = 0; k < 4; ++k) {
+       const int32_t id = int32_t(b) * 4 + k + 1;
+       t.note(true, id, 48 + (id * 5) % 24, 250 * k);
+       if (k > 0) t.note(false, id - 1, 0, 250 * k + 10);
+     }
+   },
+   40, 1000},
   {"a new set-up at another rate", 8000.0,
    [](Twin &t, size_t b) {
      if (b == 0) t.note(true, 1, 69);

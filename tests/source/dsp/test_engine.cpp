@@ -42,7 +42,7 @@ TEST(Engine, HeldNotesHandTheVoiceBack)
   EXPECT_EQ(f.voice().pitchRatio.target, target);
   EXPECT_EQ(f.voice().state, Voice::playing);
   ASSERT_EQ(f.engine->getHeldNotes().size(), 2u);
-  EXPECT_EQ(f.engine->getHeldNotes()[0].id, 1);
+  EXPECT_EQ(f.engine->getHeldNotes().front().id, 1);
 
   // Releasing the owner hands over to the newest held note at its pitch and velocity.
   f.noteOff(3);
