@@ -1,32 +1,47 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
-#   ./run.sh        build the plug-in, install the bundle, render the demo
-#   ./run.sh test   build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
-#                   Windows under wine)
+#   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
+#                     to ~/.vst3 and the LV2 bundle to ~/.lv2, render the demo
+#   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
+#                     Windows under wine, the packages)
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
+#   ./run.sh package  both builds, then the packages in dist/
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
+# What building, installing and the demo need: the compiler, the VST 3 SDK (the copy in JUCE's
+# sources), the JSON reader, libsndfile for the tools, cairo/Pango/xcb for the editor, the
+# editor's font, and the LV2 headers with lilv for the LV2 bundle and the tools' LV2 host.
+BUILD_PACKAGES=(
   cmake make g++ pkg-config
-  juce-modules-source nlohmann-json3-dev
-  libgtest-dev libbenchmark-dev
-  libsndfile1-dev libsmf-dev
-  libcairo2-dev libpango1.0-dev fonts-croscore fonts-dejavu-core
-  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
-  xvfb x11-apps imagemagick sox
+  juce-modules-source-data nlohmann-json3-dev
+  libsndfile1-dev
+  libcairo2-dev libpango1.0-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  fonts-croscore
   lv2-dev liblilv-dev
+)
+# The Windows cross build (the posix thread model has std::thread and std::mutex); wine runs
+# the built module for its description and, on an X server of its own, its snapshots.
+WINDOWS_PACKAGES=(
+  cmake make juce-modules-source-data nlohmann-json3-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
+  fonts-croscore xvfb
+)
+# The packages: dpkg-shlibdeps, lintian, the installer compiler, the zip.
+PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
+# The tests: GoogleTest (and its sources for the cross build), Google Benchmark, libsmf for
+# MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
+# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests;
+# for the LV2 bundle lv2info, sord_validate (which lv2_validate runs), jalv, and a JACK server
+# with the headers of its client library.
+TEST_PACKAGES=(
+  libgtest-dev googletest libbenchmark-dev libsmf-dev
+  xvfb x11-apps imagemagick fonts-dejavu-core
   ardour
   lilv-utils sordi jalv jackd2 libjack-jackd2-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  git unzip
 )
-# The Windows cross build (the posix thread model has std::thread and std::mutex) and wine.
-WINDOWS_PACKAGES=(
-  cmake make juce-modules-source nlohmann-json3-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 googletest
-  fonts-croscore xvfb
-)
-
 install_packages() { # packages...
   local missing=()
   for p in "$@"; do
@@ -48,6 +63,10 @@ configure_and_build() { # dir, extra cmake args...
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" -j "$JOBS"
 }
+# Without the test suite and the benchmarks (what ./run.sh, windows and package build), and
+# with them; said each time, since a build folder keeps what it was last configured with.
+NO_TESTS=(-DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF)
+WITH_TESTS=(-DVANTREL_TESTS=ON -DVANTREL_BENCH=ON)
 
 # A failed test runs once more: LeakSanitizer's exit-time tracer can crash while a font
 # library's thread winds down, and wine's first Direct3D start can miss; a real fault fails
@@ -80,6 +99,17 @@ windows_presets_match() {
   echo "Windows presets: $count files identical to the Linux build's"
 }
 
+# The whole Windows build: the bundle with its module description and snapshots, the presets.
+build_windows() { # extra cmake args...
+  configure_and_build build-win "${WINDOWS_ARGS[@]}" "$@"
+  cmake --build build-win -j "$JOBS" --target vantrel_presets
+}
+
+# The packages from both builds, into dist/.
+make_packages() {
+  packaging/package.sh build build-win dist
+}
+
 run_windows_suite() {
   local status=0
   windows_presets_match || status=$?
@@ -91,32 +121,44 @@ run_windows_suite() {
 
 case "${1:-build}" in
   build)
-    install_packages "${PACKAGES[@]}"
-    configure_and_build build
+    install_packages "${BUILD_PACKAGES[@]}"
+    configure_and_build build "${NO_TESTS[@]}"
     if [ -x tools/demo.sh ]; then tools/demo.sh build; fi
     ;;
   test)
-    install_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-    configure_and_build build
+    install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
+      "${TEST_PACKAGES[@]}"
+    configure_and_build build "${WITH_TESTS[@]}"
     run_suite build
-    configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_BENCH=OFF
+    configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
-    configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
+    configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     fuzz_suite
-    configure_and_build build-win "${WINDOWS_ARGS[@]}"
+    configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
     run_windows_suite
+    # The packages from the plain and the Windows builds above, as a user installs them.
+    make_packages
+    tests/package/packagetest.sh dist build build-win
     ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
-    cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release "${WINDOWS_ARGS[@]}"
-    cmake --build build-win -j "$JOBS" --target Vantrel vantrel-snapshot vantrel_presets
+    build_windows "${NO_TESTS[@]}"
     cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
+  package)
+    install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    configure_and_build build "${NO_TESTS[@]}"
+    build_windows "${NO_TESTS[@]}"
+    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    make_packages
+    ;;
   *)
-    echo "usage: $0 [build|test|windows]" >&2
+    echo "usage: $0 [build|test|windows|package]" >&2
     exit 2
     ;;
 esac

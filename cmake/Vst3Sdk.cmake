@@ -6,7 +6,7 @@ if(NOT EXISTS "${VST3_SDK_ROOT}/pluginterfaces/base/funknown.h"
    OR NOT EXISTS "${VST3_SDK_ROOT}/public.sdk/source/vst/vsteditcontroller.cpp")
   message(FATAL_ERROR
     "VST 3 SDK not found at VST3_SDK_ROOT='${VST3_SDK_ROOT}'. "
-    "Install Debian's juce-modules-source (apt-get install juce-modules-source) "
+    "Install Debian's juce-modules-source-data (apt-get install juce-modules-source-data) "
     "or pass -DVST3_SDK_ROOT=<folder with pluginterfaces/, base/ and public.sdk/>.")
 endif()
 

@@ -110,7 +110,7 @@ std::vector<float> renderTrack(Host::PluginInstance &instance, const std::vector
 
 int main(int argc, char **argv)
 {
-  std::string plugin, output = "demo.wav", presetDir = VANTREL_BUILD_PRESET_DIR;
+  std::string plugin, output = "demo.wav", presetDir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if ((a == "-p" || a == "--plugin") && i + 1 < argc) plugin = argv[++i];
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
   const auto classId = Host::processorClassUid(module->factory());
-  const auto folders = Host::toolPresetFolders(presetDir);
+  const auto folders = presetDir.empty() ? Host::toolPresetFolders() : Host::toolPresetFolders(presetDir);
 
   std::map<std::string, std::vector<Strike>> tracks;
   double end = 0;

@@ -1,39 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the command-line tools use when they are told nothing else: the plug-in ($VANTREL_PLUGIN,
-// or the module they were built with) and the preset folders (the build tree's presets, then the
-// VST 3 preset folders). The build sets the three macros per tool.
+// What the command-line tools use when they are told nothing else: the plug-in and the preset
+// folders. An installed tool (<prefix>/bin) takes the module installed beside it
+// (<prefix>/lib/vst3/Vantrel.vst3), then the user's, then the build tree's; a tool run from
+// its build tree takes that tree's module first.
 #pragma once
 
-#include "presetlocations.hpp"
-
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#ifndef VANTREL_DEFAULT_PLUGIN
-  #define VANTREL_DEFAULT_PLUGIN ""
-#endif
-#ifndef VANTREL_BUILD_PRESET_DIR
-  #define VANTREL_BUILD_PRESET_DIR ""
-#endif
-#ifndef VANTREL_INSTALL_PREFIX
-  #define VANTREL_INSTALL_PREFIX ""
-#endif
 
 namespace Vantrel {
 namespace Host {
 
-inline std::string defaultPluginPath()
-{
-  const char *env = std::getenv("VANTREL_PLUGIN");
-  return env && *env ? env : VANTREL_DEFAULT_PLUGIN;
-}
+// Where a tool runs, and what it may fall back on.
+struct ToolSite {
+  std::string executable;               // the tool's own path, links resolved; may be empty
+  std::vector<std::string> vst3Folders; // the platform's VST 3 folders, the user's first
+  std::string buildTree;                // the build tree the tool was made in
+};
 
-// `first` (by default the build tree's presets), then the user's and the shared folders.
-inline std::vector<std::string> toolPresetFolders(const std::string &first = VANTREL_BUILD_PRESET_DIR)
-{
-  return presetFolders("Mirelo", "Vantrel", first, VANTREL_INSTALL_PREFIX);
-}
+// The bundles to try, in order: the build tree's when the tool lies inside it, the one in
+// <prefix>/lib/vst3 when the tool lies in <prefix>/bin, one per VST 3 folder, the build tree's.
+std::vector<std::string> moduleCandidates(const ToolSite &site);
+
+// "<prefix>" when `executable` is <prefix>/bin/NAME, else empty.
+std::string installPrefixOf(const std::string &executable);
+
+// This process's site: its executable, the platform's VST 3 folders, the build tree it was
+// built in.
+ToolSite currentSite();
+
+// $VANTREL_PLUGIN, else the first candidate that exists; empty when none does.
+std::string defaultPluginPath();
+
+// `first` (when not empty), then the user's and the shared preset folders; without `first`,
+// the build tree's presets lead for a tool inside the build tree, and an installed tool's own
+// prefix is searched before /usr/local and /usr.
+std::vector<std::string> toolPresetFolders();
+std::vector<std::string> toolPresetFolders(const std::string &first);
 
 } // namespace Host
 } // namespace Vantrel

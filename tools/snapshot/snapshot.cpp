@@ -17,6 +17,7 @@
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/toolpaths.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
     return usage(argv[0]);
   std::string output = named ? std::string() : positional[0];
   std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
-                                                                 : VANTREL_MODULE_PATH;
+                                                                 : Vantrel::Host::defaultPluginPath();
 
   std::string error;
   auto module = Vantrel::Host::PluginModule::load(modulePath, error);
