@@ -128,7 +128,7 @@ struct Lv2Ui : ::testing::Test {
     return out;
   }
 
-  // A vertical drag of `pixels` upwards from (x, y).
+  // A vertical drag of `pixels` upwards from (x, y), until the panel ends its gesture.
   void drag(xcb_window_t w, UiInstance &ui, int x, int y, int pixels)
   {
     sendMotion(c, screen->root, w, x, y);
@@ -137,7 +137,9 @@ struct Lv2Ui : ::testing::Test {
     sendMotion(c, screen->root, w, x, y - pixels, XCB_BUTTON_MASK_1);
     pump({&ui}, 20ms);
     sendButton(c, screen->root, w, false, x, y - pixels);
-    pump({&ui}, 50ms);
+    pump({&ui}, 2000ms, [&] {
+      return !ui.records().empty() && ui.records().back().kind == UiInstance::Record::Kind::release;
+    });
   }
 
   XServer server;
