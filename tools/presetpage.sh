@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Renders and measures every built factory preset and writes docs/presets.md with a spectrogram
-# picture and a short FLAC of each, and the demo phrase's spectrogram docs/demo.png.
+# Writes docs/presets.md from the factory preset sources: each sound's description, class,
+# reference note, range and stated figures (which the plain build's tests hold to what the sound
+# measures), a spectrogram and a FLAC of one strike at its reference note, rendered until it is
+# 60 dB down (or faded out over its last 0.5 s when that takes longer than 8 s); and the demo
+# phrase's spectrogram docs/demo.png.
 #   tools/presetpage.sh [build folder]      (needs sox)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-measure=$build/tools/measure/vantrel-measure
+check=$build/tools/measure/vantrel-soundcheck
 demo=$build/tools/demo/vantrel-demo
-presets=$build/vst3-presets
-for tool in "$measure" "$demo"; do
+for tool in "$check" "$demo"; do
   [ -x "$tool" ] || { echo "presetpage: no $tool (build first)" >&2; exit 1; }
 done
 command -v sox >/dev/null || { echo "presetpage: sox is needed" >&2; exit 1; }
@@ -19,67 +21,99 @@ rm -rf "$out"
 mkdir -p "$out"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+longest=8 # seconds of a clip; a longer ring is faded out over its last 0.5 s
 
 slug() { tr 'A-Z' 'a-z' <<<"$1" | sed 's/ - /-/; s/[^a-z0-9-]/-/g'; }
-
-figures=$scratch/figures.tsv
-: >"$figures"
-for file in "$presets"/*.vstpreset; do
-  name=$(basename "$file" .vstpreset)
-  s=$(slug "$name")
-  "$measure" -w "$out/$s.flac" --write-seconds 3 "$file" | tail -n 1 >>"$figures"
-  sox -q "$out/$s.flac" -n spectrogram -x 300 -y 129 -z 100 -t "$name" -o "$out/$s.png"
-done
-
-"$demo" -o "$scratch/demo.flac" >/dev/null
-sox -q "$scratch/demo.flac" -n remix 1 spectrogram -x 900 -y 257 -z 100 \
-  -t "Vantrel demo: a phrase across ten factory presets" -o docs/demo.png
-
-description() { # group name -> the first comment line of the source
-  sed -n '1s/^# *//p' "presets/$1/$2.txt"
-}
-
-khz() { awk -v hz="$1" 'BEGIN { if (hz > 0) printf "%.1f", hz / 1000; else printf "–" }'; }
+field() { sed -n "s/^$2: *//p" "$1" | head -n 1; } # source, key
+noteName() { awk -v n="$1" 'BEGIN { split("C C# D D# E F F# G G# A A# B", s, " ");
+                                    printf "%s%d", s[n % 12 + 1], int(n / 12) - 1 }'; }
 
 {
   cat <<'HEAD'
 # Factory presets
 
-Every preset is a small text file under `presets/<group>/`, listing in each parameter's own unit
-only what differs from the default patch; the build compiles it into a `.vstpreset`
-(`tools/preset`). `./run.sh` puts them into `~/.vst3/presets/Mirelo/Vantrel/`,
-`cmake --install` into `<prefix>/share/vst3/presets/Mirelo/Vantrel/`; on Windows the shared
-factory folder is `%ProgramData%\VST3 Presets\Mirelo\Vantrel\`. The files sit in one flat folder
-named "Group - Name", since some hosts read no subfolders. `vantrel-render --list-presets` lists
-them and `vantrel-render --preset NAME` plays one.
+Every preset is a small text file under `presets/<group>/`, listing, as the panel shows them,
+only the values that differ from the default patch, and saying what the sound is: its class,
+the note it is made for, the range it is made to be played in, and the figures measured from
+it. The build compiles it into a `.vstpreset` (`tools/preset`). `./run.sh` puts them into
+`~/.vst3/presets/Mirelo/Vantrel/`, `cmake --install` into
+`<prefix>/share/vst3/presets/Mirelo/Vantrel/`; on Windows the shared factory folder is
+`%ProgramData%\VST3 Presets\Mirelo\Vantrel\`. The files sit in one flat folder named
+"Group - Name", since some hosts read no subfolders. `vantrel-render --list-presets` lists them
+and `vantrel-render --preset NAME` plays one.
 
-The figures are measured by `vantrel-measure` from note 60 (C4) at velocity 1, held 0.5 s, at
-48 kHz; `tools/presetpage.sh` makes this page, the pictures (0–24 kHz, 3 s) and the FLAC renders.
+## How they are measured
 
-- **T60**: decay time from the energy envelope (Schroeder integral, fitted from −5 to −25 dB).
-- **Attack**: note-on to the maximum of the energy envelope (2 ms frames).
-- **Centroid**: energy-weighted spectral centroid of the whole sound.
-- **Brightness**: the centroid just after the attack → 0.3 s later → 1 s later (– once the
-  sound is 60 dB down), so a falling row is a sound that darkens as it rings.
-- **Inharm.**: how far the strongest partials lie from harmonics of the played note, weighted
-  by power: 0 on the harmonics, about 0.5 for partials unrelated to the note.
-- **Peak**: the highest sample peak over notes 36, 48, 60, 72 and 84 at velocity 1, and the
-  peak at velocity 0.1 (note 60).
-- **Pitch**: the lowest strong partial at note 72 over that at note 48 (4 when every resonance
-  follows the keyboard).
-- **Velocity**: the RMS level at velocity 1 over that at velocity 0.5.
+`vantrel-soundcheck SOURCE.txt` plays a source through the built module as a host does:
+velocity 127, each note held 0.5 s, at 48 kHz in blocks of 512, rendered until 60 dB below its
+loudest 50 ms. The figures below are its measurements at notes 36, 60 and 84 (C2, C4, C6):
 
-| Preset | Sound | T60 | Attack | Centroid | Brightness | Inharm. | Peak v=1 / v=0.1 | Pitch | Velocity | Spectrogram | Render |
-|---|---|---|---|---|---|---|---|---|---|---|---|
+- **T60**: decay time, by Schroeder's backward integration fitted from −5 to −25 dB.
+- **Centroid**: the energy-weighted mean frequency of the first second.
+- **< 500 Hz** and **3–15 kHz**: the shares of the first second's energy in those bands.
+- **Loudness**: integrated loudness of the strike after ITU-R BS.1770-4 (both channels).
+
+Every sound meets the rules of its class at 48 kHz, and `./run.sh test` fails when one does not,
+or when a figure moves by more than 25 % from what its source states:
+
+1. Level: the peak stays at or below −1 dBFS for single notes at 36, 48, 60, 72 and 84 and for
+   16 strikes at 8 per second on note 60; the loudness at note 60 lies within 3 LU of the set's
+   median.
+2. Eight identical strikes 3 s apart differ by at most 3 dB in RMS (each one's first second).
+3. Tonal: at notes 48, 60 and 72 the lowest strong partial (within 20 dB of the strongest, from
+   a Hann-windowed FFT of 2^18 points over the first second) lies within 20 cents of the played
+   note or its octave, no two strong partials lie closer than 50 cents, and the T60 at note 84
+   is at least 0.4 s.
+4. Cymbals and hats: at least 40 % of the first second's energy in 3–15 kHz at note 60 (a ride
+   and the pedal hat: 30 %).
+5. Everything but the tonal sounds: the loudness at notes 36 and 84 within 6 LU of note 60's,
+   the centroid at notes 48 and 72 within 0.6–1.6 times note 60's.
+6. Gongs: the energy above 1 kHz peaks at least 150 ms after the stroke; at most 70 % of the
+   energy lies below 500 Hz.
+7. Hats: closed and pedal ring with a T60 of at most 0.35 s at every note from 36 to 84, the open
+   hat 0.5–2.5 s.
+
+Velocity is a 60 dB level curve and leaves the timbre alone (velocity 64 plays about 30 dB
+down). The pictures show 0–24 kHz of the strike at the sound's reference note; the FLACs are
+that strike (mono: both channels are the same).
+
 HEAD
-  while IFS=$'\t' read -r name t60 attack centroid early mid late inharm partial peak soft ratio velocity; do
-    group=${name%% - *}
-    short=${name#* - }
+  group=""
+  for source in presets/*/*.txt; do
+    g=$(basename "$(dirname "$source")")
+    short=$(basename "$source" .txt)
+    name="$g - $short"
     s=$(slug "$name")
-    printf '| **%s** | %s | %.1f s | %.0f ms | %s kHz | %s → %s → %s kHz | %.2f | %.1f / %.1f dBFS | ×%.1f | +%.1f dB | ![%s](presets/%s.png) | [FLAC](presets/%s.flac) |\n' \
-      "$name" "$(description "$group" "$short")" "$t60" "$attack" "$(khz "$centroid")" \
-      "$(khz "$early")" "$(khz "$mid")" "$(khz "$late")" "$inharm" "$peak" "$soft" "$ratio" \
-      "$velocity" "$name" "$s" "$s"
-  done <"$figures"
-} >docs/presets.md
+    if [ "$g" != "$group" ]; then
+      group=$g
+      printf '## %s\n\n' "$group"
+    fi
+    ref=$(field "$source" "reference note")
+    range=$(field "$source" "range")
+    low=${range%-*} high=${range#*-}
+
+    "$check" -w "$scratch/strike.flac" "$source"
+    seconds=$(sox --i -D "$scratch/strike.flac")
+    if awk -v s="$seconds" -v l="$longest" 'BEGIN { exit !(s > l) }'; then
+      sox -q "$scratch/strike.flac" -b 16 "$out/$s.flac" remix 1 trim 0 "$longest" fade t 0 "$longest" 0.5
+    else
+      sox -q "$scratch/strike.flac" -b 16 "$out/$s.flac" remix 1
+    fi
+    sox -q "$out/$s.flac" -n spectrogram -x 400 -y 129 -z 100 -t "$name" -o "$out/$s.png"
+
+    printf '### %s\n\n%s\n\n' "$name" "$(sed -n '1s/^# *//p' "$source")"
+    printf 'Class **%s** · reference note %s (%s) · range %s–%s (%s–%s)\n\n' \
+      "$(field "$source" class)" "$ref" "$(noteName "$ref")" "$low" "$high" \
+      "$(noteName "$low")" "$(noteName "$high")"
+    printf '| note | T60 | centroid | < 500 Hz | 3–15 kHz | loudness |\n|---|---|---|---|---|---|\n'
+    sed -n 's/^at \([0-9]*\): T60 \([^ ]*\) s, centroid \([^ ]*\) Hz, below 500 Hz \([^ ]*\) %, 3-15 kHz \([^ ]*\) %, loudness \([^ ]*\) LUFS$/| \1 | \2 s | \3 Hz | \4 % | \5 % | \6 LUFS |/p' "$source"
+    printf '\n![%s](presets/%s.png)\n\n[FLAC](presets/%s.flac), %.1f s\n\n' "$name" "$s" "$s" \
+      "$(sox --i -D "$out/$s.flac")"
+  done
+} >"$scratch/presets.md"
+mv "$scratch/presets.md" docs/presets.md
+
+"$demo" -o "$scratch/demo.flac" >/dev/null
+sox -q "$scratch/demo.flac" -n remix 1 spectrogram -x 900 -y 257 -z 100 \
+  -t "Vantrel demo: a phrase across ten factory presets" -o docs/demo.png
 echo "Wrote docs/presets.md, $(ls "$out" | wc -l) files in $out and docs/demo.png"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every factory preset, through the real module: its file holds exactly the state its source
 // text describes, it loads into processor and controller, the state read back is the file's,
-// and it plays within level and responds to velocity and pitch.
+// and it responds to velocity.
+#include "factorypresets.hpp"
 #include "hostfixture.hpp"
 
 #include "host/classid.hpp"
@@ -13,45 +14,18 @@
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#ifndef VANTREL_PRESET_DIR
-  #error "VANTREL_PRESET_DIR must name the built preset folder"
-#endif
 
 namespace VantrelTest {
 namespace {
 
 namespace fs = std::filesystem;
 using Vantrel::Measure::Note;
-
-struct FactoryPreset {
-  std::string name; // "<Group> - <Name>"
-  fs::path source;
-  fs::path file;
-};
-
-void PrintTo(const FactoryPreset &preset, std::ostream *out) { *out << preset.name; }
-
-std::vector<FactoryPreset> factoryPresets()
-{
-  std::vector<FactoryPreset> presets;
-  for (const auto &group : fs::directory_iterator(VANTREL_PRESET_SOURCE_DIR)) {
-    if (!group.is_directory()) continue;
-    for (const auto &source : fs::directory_iterator(group.path())) {
-      if (source.path().extension() != ".txt") continue;
-      const std::string name
-        = group.path().filename().string() + " - " + source.path().stem().string();
-      presets.push_back({name, source.path(), fs::path(VANTREL_PRESET_DIR) / (name + ".vstpreset")});
-    }
-  }
-  std::sort(presets.begin(), presets.end(),
-            [](const auto &a, const auto &b) { return a.name < b.name; });
-  return presets;
-}
 
 // The source's settings as (identifier, value as the panel shows it), read plainly here so the
 // check does not go through the preset compiler's own parser.
@@ -61,11 +35,12 @@ std::vector<std::pair<std::string, double>> sourceSettings(const fs::path &path)
   std::vector<std::pair<std::string, double>> settings;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string id, eq;
-    double value = 0;
-    if (fields >> id >> eq >> value) settings.push_back({id, value});
+    const auto eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue; // `key: value` lines
+    std::istringstream name(line.substr(0, eq));
+    std::string id;
+    name >> id;
+    settings.push_back({id, std::strtod(line.c_str() + eq + 1, nullptr)}); // "-inf" too
   }
   return settings;
 }
@@ -111,7 +86,7 @@ protected:
 TEST(FactoryPresets, EverySourceIsBuiltAndTheSetIsLargeEnough)
 {
   const auto presets = factoryPresets();
-  EXPECT_GE(presets.size(), 16u);
+  EXPECT_GE(presets.size(), 24u);
   size_t built = 0;
   for (const auto &p : presets) {
     EXPECT_TRUE(fs::is_regular_file(p.file)) << p.file;
@@ -162,42 +137,30 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   EXPECT_TRUE(state == chunk) << "getState after loading differs from the file";
 }
 
-// The sound of every preset, measured: the same at any build, so it runs in the plain build only
-// (the sanitizer builds, many times slower, still load every preset above).
-TEST_P(FactoryPresetTest, PlaysWithinLevelAndFollowsVelocityAndPitch)
+// Velocity is a level curve of 60 dB (velocity 0.5 plays 30 dB down, 0.1 plays 54 dB down) that
+// leaves the timbre alone: every preset excites its network with the oscillator alone, which
+// velocity scales, and none with the impulse, which it does not.
+TEST_P(FactoryPresetTest, VelocityIsALevelCurveThatKeepsTheTimbre)
 {
 #ifdef VANTREL_SANITIZED
   GTEST_SKIP() << "renders of the whole set run in the plain build";
 #endif
   auto instance = loaded();
-  auto figures = [&](int pitch, double velocity, double seconds) {
-    const auto s = Vantrel::Measure::renderNote(*instance, Note{pitch, velocity, 0.5, seconds});
-    return Vantrel::Measure::measure(s, 48000.0, Vantrel::Measure::noteHz(pitch));
+  auto figures = [&](double velocity) {
+    const auto s = Vantrel::Measure::renderNote(*instance, Note{60, velocity, 0.5, 1.5});
+    return Vantrel::Measure::measure(s, 48000.0, Vantrel::Measure::noteHz(60));
   };
-  // Across the keyboard at full velocity: at least 1 dB below full scale (the slowest swell
-  // peaks within a second).
-  std::map<int, Vantrel::Measure::Figures> atFull;
-  for (int pitch : {36, 48, 60, 72, 84}) {
-    atFull[pitch] = figures(pitch, 1.0, 1.5);
-    EXPECT_LE(atFull[pitch].peakDb, -1.0) << pitch;
+  const auto full = figures(1.0);
+  for (const double velocity : {0.5, 0.1}) {
+    const auto soft = figures(velocity);
+    const double expectedDb = 60.0 * (velocity - 1.0);
+    EXPECT_NEAR(soft.rmsDb - full.rmsDb, expectedDb, 1.0) << velocity;
+    EXPECT_NEAR(soft.centroidHz / full.centroidHz, 1.0, 0.05) << velocity;
   }
-  const auto medium = figures(60, 0.5, 1.5);
-  const auto soft = figures(60, 0.1, 1.5);
-  EXPECT_GT(soft.peakDb, -60.0) << "silent at velocity 0.1";
-  EXPECT_GT(atFull[60].rmsDb, medium.rmsDb + 3.0);
-  EXPECT_GT(medium.rmsDb, soft.rmsDb);
-
-  // Two octaves up moves the resonances up.
-  EXPECT_GT(atFull[72].lowestPartialHz, 1.2 * atFull[48].lowestPartialHz);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FactoryPresetTest, ::testing::ValuesIn(factoryPresets()),
-                         [](const auto &info) {
-                           std::string id;
-                           for (char c : info.param.name)
-                             if (std::isalnum(static_cast<unsigned char>(c))) id.push_back(c);
-                           return id;
-                         });
+                         [](const auto &info) { return presetTestName(info.param); });
 
 } // namespace
 } // namespace VantrelTest

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,97 @@ TEST(PresetSource, RefusesWhatABuildMustNotAccept)
     std::string error;
     EXPECT_FALSE(Vantrel::Preset::parse(c.text, "p.txt", source, error));
     const std::string where = "p.txt:" + std::to_string(c.line) + ": ";
+    EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(PresetSource, WhatTheSoundIsAndHowItMeasures)
+{
+  Source source;
+  std::string error;
+  ASSERT_TRUE(Vantrel::Preset::parse(
+    "# A test cymbal.\n"
+    "class: cymbal\n"
+    "reference note: 60\n"
+    "range: 36-84\n"
+    "at 36: T60 2.41 s, centroid 5310 Hz, below 500 Hz 8.1 %, 3-15 kHz 55.2 %, loudness -20.3 LUFS\n"
+    "gain = 0.5\n"
+    "at 84: T60 0.9 s, centroid 7000 Hz, below 500 Hz 1 %, 3-15 kHz 70 %, loudness -22 LUFS\n",
+    "c.txt", source, error))
+    << error;
+  const auto &info = source.info;
+  EXPECT_TRUE(info.hasClass);
+  EXPECT_EQ(info.soundClass, Vantrel::Preset::SoundClass::cymbal);
+  EXPECT_EQ(info.referenceNote, 60);
+  EXPECT_EQ(info.lowestNote, 36);
+  EXPECT_EQ(info.highestNote, 84);
+  ASSERT_EQ(info.figures.size(), 2u);
+  const auto *f = info.figuresAt(36);
+  ASSERT_TRUE(f);
+  EXPECT_DOUBLE_EQ(f->t60Second, 2.41);
+  EXPECT_DOUBLE_EQ(f->centroidHz, 5310);
+  EXPECT_DOUBLE_EQ(f->lowShare, 0.081);
+  EXPECT_DOUBLE_EQ(f->highShare, 0.552);
+  EXPECT_DOUBLE_EQ(f->loudnessLufs, -20.3);
+  EXPECT_EQ(info.figuresAt(60), nullptr);
+  // The line the tools write reads back as the same figures.
+  Source again;
+  ASSERT_TRUE(Vantrel::Preset::parse("# d\n" + Vantrel::Preset::figuresLine(*f) + "\n", "c.txt",
+                                     again, error))
+    << error;
+  EXPECT_NEAR(again.info.figures.at(0).centroidHz, 5310, 0.5);
+  EXPECT_NEAR(again.info.figures.at(0).highShare, 0.552, 1e-9);
+
+  // The sound's lines do not change the preset.
+  Source plain;
+  ASSERT_TRUE(Vantrel::Preset::parse("# A test cymbal.\ngain = 0.5\n", "c.txt", plain, error));
+  EXPECT_EQ(Vantrel::Preset::stateBlob(plain), Vantrel::Preset::stateBlob(source));
+}
+
+TEST(PresetSource, RefusesMalformedSoundLines)
+{
+  const std::string figures
+    = "T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS";
+  struct Case {
+    std::string line;
+    const char *message;
+  };
+  const Case cases[] = {
+    {"class: bell", "class 'bell' is none of tonal, cymbal, hat, gong, metal, texture"},
+    {"class: Cymbal", "is none of"},
+    {"class: hat\nclass: hat", "the class is already stated"},
+    {"reference note: 128", "is not a note number 0..127"},
+    {"reference note: 60.5", "is not a note number"},
+    {"reference note: C4", "is not a note number"},
+    {"reference note: 60\nreference note: 61", "already stated"},
+    {"range: 84-36", "is not 'LOW-HIGH'"},
+    {"range: 36", "is not 'LOW-HIGH'"},
+    {"range: 36-84\nrange: 36-84", "already stated"},
+    {"range: 48-72\nreference note: 84", "the reference note 84 lies outside the range 48-72"},
+    {"at 60: T60 2 s, centroid 5000 Hz", "figures are not in the form"},
+    {"at 60: " + figures + " extra", "figures are not in the form"},
+    {"at 60: T60 two s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS",
+     "figures are not in the form"},
+    {"at 60: T60 2 s centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS",
+     "figures are not in the form"},
+    {"at 60: T60 0 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS",
+     "T60 and centroid must be above 0"},
+    {"at 60: T60 2 s, centroid 5000 Hz, below 500 Hz 60 %, 3-15 kHz 50 %, loudness -20 LUFS",
+     "band shares"},
+    {"at 60: T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness 3 LUFS",
+     "above 0 LUFS"},
+    {"at 200: " + figures, "does not name a note number"},
+    {"at 60: " + figures + "\nat 60: " + figures, "the figures at 60 are already stated"},
+    {"colour: blue", "expected 'identifier = value'"},
+  };
+  for (const auto &c : cases) {
+    Source source;
+    std::string error;
+    const std::string text = "# d\ngain = 0.5\n" + c.line + "\n";
+    EXPECT_FALSE(Vantrel::Preset::parse(text, "p.txt", source, error)) << c.line;
+    const int line = 3 + int(std::count(c.line.begin(), c.line.end(), '\n'));
+    const std::string where = "p.txt:" + std::to_string(line) + ": ";
     EXPECT_EQ(error.rfind(where, 0), 0u) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis.hpp"
 
+#include "decay.hpp"
+#include "spectrum.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <utility>
 
 namespace Vantrel {
@@ -11,50 +13,9 @@ namespace Measure {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr size_t frameSize = 2048;
 
 double toDb(double power) { return power > 0 ? 10.0 * std::log10(power) : -300.0; }
-
-// In-place radix-2 FFT; the size is a power of two.
-void fft(std::vector<std::complex<double>> &x)
-{
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * pi / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w = 1.0;
-      for (size_t k = 0; k < len / 2; ++k) {
-        const auto a = x[i + k];
-        const auto b = x[i + k + len / 2] * w;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-        w *= step;
-      }
-    }
-  }
-}
-
-// Power spectrum (bins 0..n/2) of a Hann-windowed, zero-padded stretch of the signal.
-std::vector<double> powerSpectrum(const std::vector<float> &signal, size_t start, size_t length,
-                                  size_t n)
-{
-  std::vector<std::complex<double>> x(n, 0.0);
-  for (size_t i = 0; i < length && i < n && start + i < signal.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(length));
-    x[i] = w * double(signal[start + i]);
-  }
-  fft(x);
-  std::vector<double> power(n / 2 + 1);
-  for (size_t k = 0; k < power.size(); ++k) power[k] = std::norm(x[k]);
-  return power;
-}
 
 } // namespace
 
@@ -65,7 +26,7 @@ double centroidHz(const std::vector<float> &signal, double sampleRate, size_t st
 {
   double weighted = 0, total = 0;
   for (size_t at = start; at < start + length && at < signal.size(); at += frameSize / 2) {
-    const auto power = powerSpectrum(signal, at, frameSize, frameSize);
+    const auto power = hannPowerSpectrum(signal, at, frameSize, frameSize);
     for (size_t k = 1; k < power.size(); ++k) {
       weighted += power[k] * double(k) * sampleRate / double(frameSize);
       total += power[k];
@@ -97,31 +58,8 @@ Figures measure(const std::vector<float> &signal, double sampleRate, double note
   const size_t peakFrame = size_t(std::max_element(energy.begin(), energy.end()) - energy.begin());
   f.attackSecond = (double(peakFrame) + 0.5) * double(hop) / sampleRate;
 
-  // Schroeder backward integral; a line fitted from -5 to -25 dB, extrapolated to -60 dB. The
-  // energy after the end of the render is added back from the fitted decay, so a render shorter
-  // than the decay does not shorten it.
-  const double frameSecond = double(hop) / sampleRate;
-  double slope = 0; // dB per second
-  for (int pass = 0; pass < 4; ++pass) {
-    double tailEnergy = 0;
-    if (slope < 0) {
-      const double ratio = std::pow(10.0, slope * frameSecond / 10.0);
-      tailEnergy = energy.back() * ratio / (1.0 - ratio);
-    }
-    std::vector<double> decay(energy.size());
-    double tail = tailEnergy;
-    for (size_t i = energy.size(); i-- > 0;) decay[i] = (tail += energy[i]);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, count = 0;
-    for (size_t i = peakFrame; i < decay.size(); ++i) {
-      const double db = toDb(decay[i] / decay[peakFrame]);
-      if (db > -5.0) continue;
-      if (db < -25.0) break;
-      const double t = double(i) * frameSecond;
-      sx += t, sy += db, sxx += t * t, sxy += t * db, count += 1;
-    }
-    slope = count >= 2 ? (count * sxy - sx * sy) / (count * sxx - sx * sx) : 0.0;
-  }
-  f.t60Second = slope < 0 ? -60.0 / slope : double(signal.size()) / sampleRate;
+  const double t60 = schroederT60(signal, sampleRate);
+  f.t60Second = t60 > 0 ? t60 : double(signal.size()) / sampleRate;
 
   const size_t attackAt = peakFrame * hop;
   f.centroidHz = centroidHz(signal, sampleRate, 0, signal.size());
@@ -143,7 +81,7 @@ Figures measure(const std::vector<float> &signal, double sampleRate, double note
   const size_t start = std::min(signal.size(), attackAt + size_t(0.02 * sampleRate));
   const size_t length = std::min(n, signal.size() - start);
   if (length < frameSize) return f;
-  const auto power = powerSpectrum(signal, start, length, n);
+  const auto power = hannPowerSpectrum(signal, start, length, n);
   const double binHz = sampleRate / double(n);
   std::vector<std::pair<double, size_t>> peaks;
   for (size_t k = 4; k + 4 < power.size(); ++k) {

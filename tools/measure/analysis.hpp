@@ -12,7 +12,7 @@ struct Figures {
   double peakDb;          // sample peak, dBFS
   double rmsDb;           // RMS over the whole render, dBFS
   double attackSecond;    // note-on to the maximum of the energy envelope (2 ms frames)
-  double t60Second;       // decay time from the energy envelope (Schroeder integral, -5..-25 dB)
+  double t60Second;       // Schroeder T60 (decay.hpp); the render's length when it does not decay
   double centroidHz;      // energy-weighted spectral centroid of the whole sound
   double centroidEarlyHz; // centroid of the 43 ms after the attack peak
   double centroidMidHz;   // ... starting 0.3 s after it

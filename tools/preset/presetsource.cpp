@@ -113,6 +113,14 @@ bool parse(const std::string &text, const std::string &fileName, Source &source,
         source.description = trim(content.substr(1));
       continue;
     }
+    std::string infoError;
+    const InfoLine info = parseInfoLine(content, source.info, infoError);
+    if (info == InfoLine::refused) return fail(infoError);
+    if (info == InfoLine::read) {
+      infoError = checkInfo(source.info);
+      if (!infoError.empty()) return fail(infoError);
+      continue;
+    }
     const auto eq = content.find('=');
     if (eq == std::string::npos) return fail("expected 'identifier = value'");
     const std::string name = trim(content.substr(0, eq));

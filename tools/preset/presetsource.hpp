@@ -3,8 +3,11 @@
 // panel shows it (decibels for the gains the panel shows in dB, the panel's octave, semitone,
 // milli and ET, Hz for A4; seconds, hertz and the rest in the scale's own unit), listing only
 // what differs from the defaults. Comment lines start with '#'; the first comment is the
-// preset's one-line description. A gain shown in dB may be -inf (off).
+// preset's one-line description. A gain shown in dB may be -inf (off). Lines of the form
+// `key: value` say what the sound is and how it measures (presetinfo.hpp).
 #pragma once
+
+#include "presetinfo.hpp"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +24,7 @@ struct Setting {
 struct Source {
   std::string description;
   std::vector<Setting> settings; // in file order, one per parameter
+  Info info;
 };
 
 // One setting, `identifier` = `valueText` as the panel shows the value: refused when the
@@ -31,8 +35,8 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
                   std::string &error);
 
 // Parses and checks a source: each setting as `parseSetting` does, and a value equal to the
-// default or a parameter given twice are refused too. False and one `file:line: message` in
-// `error`.
+// default or a parameter given twice are refused too, and so is a malformed or repeated
+// `key: value` line. False and one `file:line: message` in `error`.
 bool parse(const std::string &text, const std::string &fileName, Source &source,
            std::string &error);
 

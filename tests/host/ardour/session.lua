@@ -15,7 +15,7 @@ if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile or no
 end
 local presetName = "Cymbals - Crash" -- the source file given
 local name = "vantrel"
-local gainValue = 0.25 -- normalized `gain`, far from its default of 0.5
+local gainValue = 0.6 -- normalized `gain` (+12 dB): neither its default (0.5) nor the preset's
 
 local function fail(message)
   print("FAIL: " .. message)
@@ -54,6 +54,7 @@ local function sourceValues(plugin)
     local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
     if id then
       local shown, form = tonumber(value), forms[id]
+      if value == "-inf" then shown = -math.huge end -- a gain shown in dB that is off
       if not form or not indexOf[id] then
         values[id] = shown
       elseif form.unit == "dB" then

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "presetinfo.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace Vantrel {
+namespace Preset {
+
+namespace {
+
+std::string trim(const std::string &s)
+{
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+bool readNumber(const std::string &text, double &value)
+{
+  if (text.empty()) return false;
+  char *end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(value);
+}
+
+bool readNote(const std::string &text, int &note)
+{
+  double value = 0;
+  if (!readNumber(text, value) || value != std::floor(value) || value < 0 || value > 127)
+    return false;
+  note = int(value);
+  return true;
+}
+
+// "T60 # s, centroid # Hz, ...": the words must match and each # must be a number.
+const char *const figuresTemplate
+  = "T60 # s, centroid # Hz, below 500 Hz # %, 3-15 kHz # %, loudness # LUFS";
+
+bool readFigures(const std::string &text, std::vector<double> &numbers)
+{
+  std::istringstream want(figuresTemplate), got(text);
+  std::string w, g;
+  numbers.clear();
+  while (want >> w) {
+    if (!(got >> g)) return false;
+    const bool comma = w.back() == ',';
+    if (comma) w.pop_back();
+    if (w == "#") {
+      if (comma) {
+        if (g.empty() || g.back() != ',') return false;
+        g.pop_back();
+      }
+      double value = 0;
+      if (!readNumber(g, value)) return false;
+      numbers.push_back(value);
+    } else if (g != (comma ? w + "," : w)) {
+      return false;
+    }
+  }
+  return !(got >> g);
+}
+
+} // namespace
+
+InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
+{
+  const auto colon = line.find(':');
+  if (colon == std::string::npos || line.find('=') != std::string::npos) return InfoLine::notInfo;
+  const std::string key = trim(line.substr(0, colon));
+  const std::string value = trim(line.substr(colon + 1));
+  auto refuse = [&](const std::string &message) {
+    error = message;
+    return InfoLine::refused;
+  };
+
+  if (key == "class") {
+    if (info.hasClass) return refuse("the class is already stated");
+    for (size_t i = 0; i < soundClassNames().size(); ++i)
+      if (value == soundClassNames()[i]) {
+        info.hasClass = true;
+        info.soundClass = SoundClass(i);
+        return InfoLine::read;
+      }
+    return refuse("class '" + value
+                  + "' is none of tonal, cymbal, hat, gong, metal, texture");
+  }
+  if (key == "reference note") {
+    if (info.referenceNote >= 0) return refuse("the reference note is already stated");
+    if (!readNote(value, info.referenceNote)) {
+      info.referenceNote = -1;
+      return refuse("reference note '" + value + "' is not a note number 0..127");
+    }
+    return InfoLine::read;
+  }
+  if (key == "range") {
+    if (info.lowestNote >= 0) return refuse("the range is already stated");
+    const auto dash = value.find('-', 1);
+    int low = -1, high = -1;
+    if (dash == std::string::npos || !readNote(trim(value.substr(0, dash)), low)
+        || !readNote(trim(value.substr(dash + 1)), high) || low > high)
+      return refuse("range '" + value + "' is not 'LOW-HIGH' in note numbers 0..127");
+    info.lowestNote = low, info.highestNote = high;
+    return InfoLine::read;
+  }
+  if (key.rfind("at ", 0) == 0) {
+    int note = -1;
+    if (!readNote(trim(key.substr(3)), note))
+      return refuse("'" + key + "' does not name a note number 0..127");
+    if (info.figuresAt(note)) return refuse("the figures at " + std::to_string(note) + " are already stated");
+    std::vector<double> n;
+    if (!readFigures(value, n))
+      return refuse(std::string("figures are not in the form '") + figuresTemplate + "'");
+    StatedFigures f{note, n[0], n[1], n[2] / 100.0, n[3] / 100.0, n[4]};
+    if (!(f.t60Second > 0) || !(f.centroidHz > 0))
+      return refuse("T60 and centroid must be above 0");
+    if (n[2] < 0 || n[2] > 100 || n[3] < 0 || n[3] > 100 || n[2] + n[3] > 100.05)
+      return refuse("band shares must lie within 0..100 % and sum to at most 100 %");
+    if (f.loudnessLufs > 0) return refuse("a loudness above 0 LUFS cannot be measured here");
+    info.figures.push_back(f);
+    return InfoLine::read;
+  }
+  return InfoLine::notInfo;
+}
+
+std::string checkInfo(const Info &info)
+{
+  if (info.referenceNote >= 0 && info.lowestNote >= 0
+      && (info.referenceNote < info.lowestNote || info.referenceNote > info.highestNote))
+    return "the reference note " + std::to_string(info.referenceNote) + " lies outside the range "
+           + std::to_string(info.lowestNote) + "-" + std::to_string(info.highestNote);
+  return {};
+}
+
+std::string figuresLine(const StatedFigures &f)
+{
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "at %d: T60 %.3g s, centroid %.0f Hz, below 500 Hz %.1f %%, 3-15 kHz %.1f %%, "
+                "loudness %.1f LUFS",
+                f.note, f.t60Second, f.centroidHz, 100.0 * f.lowShare, 100.0 * f.highShare,
+                f.loudnessLufs);
+  return text;
+}
+
+} // namespace Preset
+} // namespace Vantrel

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a factory preset's source says about its sound, beside its settings: its class, the note
+// it is made for, the range it is made to be played in, and the figures measured from it.
+// These lines have a colon where settings have '=':
+//   class: cymbal
+//   reference note: 60
+//   range: 36-84
+//   at 60: T60 2.41 s, centroid 5310 Hz, below 500 Hz 8.1 %, 3-15 kHz 55.2 %, loudness -20.3 LUFS
+// They do not change the compiled preset; the factory sound tests hold the sound to them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Vantrel {
+namespace Preset {
+
+enum class SoundClass { tonal, cymbal, hat, gong, metal, texture };
+
+inline const std::array<const char *, 6> &soundClassNames()
+{
+  static const std::array<const char *, 6> names{"tonal", "cymbal", "hat", "gong", "metal", "texture"};
+  return names;
+}
+inline const char *soundClassName(SoundClass c) { return soundClassNames()[size_t(c)]; }
+
+// The figures of one note as `vantrel-soundcheck` measures them (see tools/measure/soundcheck.hpp).
+struct StatedFigures {
+  int note = 0;
+  double t60Second = 0;
+  double centroidHz = 0;
+  double lowShare = 0;  // below 500 Hz, 0..1 (stated in %)
+  double highShare = 0; // 3-15 kHz, 0..1 (stated in %)
+  double loudnessLufs = 0;
+};
+
+struct Info {
+  bool hasClass = false;
+  SoundClass soundClass = SoundClass::tonal;
+  int referenceNote = -1;            // -1: not stated
+  int lowestNote = -1, highestNote = -1; // the suggested range; -1: not stated
+  std::vector<StatedFigures> figures;    // in file order, one per note
+
+  const StatedFigures *figuresAt(int note) const
+  {
+    for (const auto &f : figures)
+      if (f.note == note) return &f;
+    return nullptr;
+  }
+};
+
+enum class InfoLine { notInfo, read, refused };
+
+// Reads one trimmed line that names one of the keys above (class, reference note, range, at N)
+// followed by ':'. `notInfo` for any other line; `refused` with a message (no file or line) in
+// `error` when it is one of them but malformed, out of range or given twice.
+InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error);
+
+// Checks that need the whole file: the reference note inside the range. Empty when fine.
+std::string checkInfo(const Info &info);
+
+// The "at N: ..." line for `figures`, as `parseInfoLine` reads it.
+std::string figuresLine(const StatedFigures &figures);
+
+} // namespace Preset
+} // namespace Vantrel
