@@ -15,7 +15,7 @@ end
 local uri = "urn:mirelo:vantrel"
 local presetName = "Cymbals - Crash" -- the source file given
 local name = "vantrel-lv2"
-local gainPort, gainValue = 1, -12.5 -- dB, far from the preset's
+local gainPort, gainValue = 1, 20.25 -- dB, 14 dB below the preset's
 
 local function fail(message)
   print("FAIL: " .. message)
@@ -41,14 +41,21 @@ local function portIndices()
   return index
 end
 
--- The preset's source, by port: values as the panel shows them, which is what the ports hold.
-local function sourceValues()
+-- The preset's source, by port: values as the panel shows them, which is what the ports hold
+-- (a gain the panel shows as -inf dB is the bottom of the port's range).
+local function sourceValues(plugin)
   local index, values = portIndices(), {}
   for line in io.lines(sourceFile) do
     local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
     if id then
       if not index[id] then fail("no port for " .. id) end
-      values[index[id]] = tonumber(value)
+      local number = tonumber(value)
+      if value == "-inf" then
+        local _, t = plugin:to_insert():plugin(0):get_parameter_descriptor(index[id], ARDOUR.ParameterDescriptor())
+        number = t[2].lower
+      end
+      if number == nil then fail("the source's " .. id .. " is no number: " .. value) end
+      values[index[id]] = number
     end
   end
   return values
@@ -147,7 +154,7 @@ if mode == "create" then
   check(record ~= nil, "preset '" .. presetName .. "' found by its name")
   check(insert:plugin(0):load_preset(record), "preset loaded")
   ARDOUR.LuaAPI.usleep(100000)
-  local wanted, mismatches = sourceValues(), 0
+  local wanted, mismatches = sourceValues(plugin), 0
   for i = 0, 448 do
     local expected = wanted[i] or defaults[i]
     local value = ARDOUR.LuaAPI.get_processor_param(plugin, i, true)
@@ -175,7 +182,7 @@ else
   check(math.abs(value - gainValue) < 1e-5, "changed gain restored")
   local index = portIndices()
   local octave = ARDOUR.LuaAPI.get_processor_param(plugin, index.octave, true)
-  check(octave == sourceValues()[index.octave], "the preset's octave restored")
+  check(octave == sourceValues(plugin)[index.octave], "the preset's octave restored")
 
   insert = plugin:to_insert()
   meter = route:peak_meter()
