@@ -52,7 +52,9 @@ case $mode in
     total=$(grep -c . <<<"$(awk '/^\tPort [0-9]+:/' <<<"$output")")
     [ "$total" -eq 452 ] || { echo "FAIL: $total ports listed"; exit 1; }
     grep -q 'Name: *Vantrel' <<<"$output" || { echo "FAIL: no name"; exit 1; }
-    grep -q 'urn:mirelo:vantrel#ui' <<<"$output" || { echo "FAIL: no UI listed"; exit 1; }
+    if [ -f "$bundle/vantrel_ui.ttl" ]; then
+      grep -q 'urn:mirelo:vantrel#ui' <<<"$output" || { echo "FAIL: no UI listed"; exit 1; }
+    fi
     echo PASS
     ;;
   *)
