@@ -10,11 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building, installing and the demo need: the compiler, the VST 3 SDK (the copy in JUCE's
-# sources), the JSON reader, libsndfile for the tools, cairo/Pango/xcb for the editor, the
-# editor's font, and the LV2 headers with lilv for the LV2 bundle and the tools' LV2 host.
+# sources), the JSON reader, the tools' command-line parser, libsndfile for the tools,
+# cairo/Pango/xcb for the editor, the editor's font, and the LV2 headers with lilv for the LV2
+# bundle and the tools' LV2 host.
 BUILD_PACKAGES=(
   cmake make g++ pkg-config
-  juce-modules-source-data nlohmann-json3-dev
+  juce-modules-source-data nlohmann-json3-dev libcli11-dev
   libsndfile1-dev
   libcairo2-dev libpango1.0-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-croscore
@@ -23,7 +24,7 @@ BUILD_PACKAGES=(
 # The Windows cross build (the posix thread model has std::thread and std::mutex); wine runs
 # the built module for its description and, on an X server of its own, its snapshots.
 WINDOWS_PACKAGES=(
-  cmake make juce-modules-source-data nlohmann-json3-dev
+  cmake make juce-modules-source-data nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
   fonts-croscore xvfb
 )
@@ -105,6 +106,23 @@ build_windows() { # extra cmake args...
   cmake --build build-win -j "$JOBS" --target vantrel_presets
 }
 
+# The Windows bundle holds everything the README lists for it.
+windows_bundle_complete() {
+  local bundle=build-win/Vantrel.vst3/Contents missing=0 f
+  local cid
+  cid=$(sed -n 's/.*"CID": "\([0-9A-F]\{32\}\)".*/\1/p' "$bundle/Resources/moduleinfo.json" 2>/dev/null | head -1)
+  for f in x86_64-win/Vantrel.vst3 Resources/moduleinfo.json \
+           "Resources/Snapshots/${cid}_snapshot.png" "Resources/Snapshots/${cid}_snapshot_2.0x.png" \
+           Resources/Tinos-Regular.ttf Resources/Tinos-Bold.ttf Resources/Tinos-Italic.ttf \
+           Resources/Tinos-BoldItalic.ttf Resources/Tinos-COPYRIGHT.txt; do
+    [ -s "$bundle/$f" ] || { echo "FAIL: the Windows bundle has no $f"; missing=1; }
+  done
+  grep -q '"Path": "Snapshots/' "$bundle/Resources/moduleinfo.json" 2>/dev/null \
+    || { echo "FAIL: moduleinfo.json lists no snapshot"; missing=1; }
+  [ "$missing" -eq 0 ] && echo "Windows bundle: complete"
+  return $missing
+}
+
 # The packages from both builds, into dist/.
 make_packages() {
   packaging/package.sh build build-win dist
@@ -135,6 +153,9 @@ case "${1:-build}" in
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     fuzz_suite
+    # First exactly what `./run.sh windows` builds, so the bundle it makes is the one checked.
+    build_windows "${NO_TESTS[@]}"
+    windows_bundle_complete
     configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
     run_windows_suite
     # The packages from the plain and the Windows builds above, as a user installs them.

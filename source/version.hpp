@@ -9,7 +9,6 @@ namespace Synth {
 
 constexpr const char *pluginName = "Vantrel";
 constexpr const char *controllerName = "VantrelController";
-constexpr const char *vendorName = "Mirelo";
 constexpr const char *vendorUrl = "";
 constexpr const char *vendorEmail = "vantrel@mirelo.example";
 constexpr const char *classVersion = fullVersionNumber;

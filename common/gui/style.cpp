@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "style.hpp"
 
+#include "../text/utf.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -15,35 +17,13 @@ namespace Steinberg {
 namespace Vst {
 
 #if defined(_WIN32)
-namespace {
-std::wstring widen(const std::string &utf8)
-{
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-std::string narrow(const std::wstring &wide)
-{
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string utf8(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr,
-                        nullptr);
-  return utf8;
-}
-} // namespace
 
 // The wide environment, so a folder outside the ANSI code page (a user name in another
 // script) survives; handed on as UTF-8.
 EnvironmentLookup processEnvironment()
 {
   return [](const char *name) -> std::optional<std::string> {
-    const std::wstring wideName = widen(name);
+    const std::wstring wideName = Utf::toWide(name);
     SetLastError(ERROR_SUCCESS);
     DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (size == 0)
@@ -59,7 +39,7 @@ EnvironmentLookup processEnvironment()
                                                          : std::optional<std::string>("");
       if (got < size) {
         value.resize(got);
-        return narrow(value);
+        return Utf::fromWide(value);
       }
       size = got;
     }

@@ -2,6 +2,10 @@
 // The value objects' state and host-parameter operations: the only part that needs the SDK.
 #include "value.hpp"
 
+#include "../text/utf.hpp"
+
+#include <algorithm>
+#include <string>
 #include <type_traits>
 
 namespace Steinberg {
@@ -9,11 +13,14 @@ namespace Steinberg {
 static_assert(std::is_same_v<tresult, int32>, "tresult is the SDK's");
 
 namespace {
-void widen(const std::string &text, Vst::String128 out)
+// A title as the host reads it: UTF-16, cut to the field's 127 units, never inside a pair.
+void toString128(const std::string &text, Vst::String128 out)
 {
-  size_t i = 0;
-  for (; i < text.size() && i < 127; ++i) out[i] = Vst::TChar(static_cast<unsigned char>(text[i]));
-  out[i] = 0;
+  const std::u16string wide = Utf::toUtf16(text);
+  size_t n = std::min<size_t>(wide.size(), 127);
+  if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+  for (size_t i = 0; i < n; ++i) out[i] = Vst::TChar(wide[i]);
+  out[n] = 0;
 }
 
 // Registers the host parameter of a value: identifier as title, no units, step count 0, root
@@ -25,7 +32,7 @@ tresult addScaledParameter(Vst::ParameterContainer &parameters, const std::strin
 {
   Vst::String128 title;
   Vst::String128 units{};
-  widen(name, title);
+  toString128(name, title);
   auto p = parameters.addParameter(new Vst::ScaledParameter<Scale>(
     title, id, units, defaultNormalized, 0, flags, Vst::kRootUnitId, nullptr, scale));
   return p ? kResultOk : kResultFalse;

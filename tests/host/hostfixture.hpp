@@ -6,6 +6,7 @@
 #include "host/hostobject.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "source/parametertable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ using Vantrel::Host::PluginModule;
 // Whether the module under test was built with its editor.
 constexpr bool moduleHasEditor = VANTREL_MODULE_HAS_EDITOR;
 
-constexpr int32 parameterCount = 449;
-constexpr size_t blobSize = 3540;
+// The parameter list's size and the state blob's, as the module's own table has them.
+constexpr int32 parameterCount = int32(Synth::parameterCount);
+constexpr size_t blobSize = Synth::stateBlobBytes;
 
 // ASCII text of a host string (the module's texts are all ASCII).
 inline std::string text16(const Steinberg::char16 *s)

@@ -139,7 +139,7 @@ TEST_F(ControllerTest, SetParamNormalizedClampsAndRefusesUnknownTags)
   EXPECT_EQ(c->getParamNormalized(1), 1.0);
   EXPECT_EQ(c->setParamNormalized(1, -0.3), kResultOk);
   EXPECT_EQ(c->getParamNormalized(1), 0.0);
-  EXPECT_EQ(c->setParamNormalized(449, 0.5), kResultFalse);
+  EXPECT_EQ(c->setParamNormalized(Vst::ParamID(parameterCount), 0.5), kResultFalse);
   EXPECT_EQ(c->setParamNormalized(0xffffffff, 0.5), kResultFalse);
 }
 

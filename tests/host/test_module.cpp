@@ -2,6 +2,8 @@
 // The module as a host sees it: exports, entry-point reference count, factory and class info.
 #include "hostfixture.hpp"
 
+#include "source/version.hpp"
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -195,14 +197,14 @@ TEST(Module, ClassDescriptionsInAllThreeForms)
     EXPECT_EQ(info.classFlags, expected[i].flags);
     EXPECT_STREQ(info.subCategories, expected[i].subCategories);
     EXPECT_STREQ(info.vendor, "");
-    EXPECT_STREQ(info.version, "0.0.1.1");
+    EXPECT_STREQ(info.version, Synth::fullVersionNumber);
     EXPECT_STREQ(info.sdkVersion, "VST 3.7.5");
     EXPECT_TRUE(zeroAfterText(info.name, sizeof(info.name)));
     EXPECT_TRUE(zeroAfterText(info.subCategories, sizeof(info.subCategories)));
     EXPECT_TRUE(zeroAfterText(info.sdkVersion, sizeof(info.sdkVersion)));
 
     EXPECT_EQ(text16(wide.name), expected[i].name);
-    EXPECT_EQ(text16(wide.version), "0.0.1.1");
+    EXPECT_EQ(text16(wide.version), Synth::fullVersionNumber);
     EXPECT_EQ(text16(wide.sdkVersion), "VST 3.7.5");
     EXPECT_EQ(text16(wide.vendor), "");
     EXPECT_STREQ(wide.subCategories, expected[i].subCategories);

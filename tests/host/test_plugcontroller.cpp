@@ -73,9 +73,10 @@ TEST_F(PlugControllerTest, IdentityAndInterfaces)
     EXPECT_TRUE(controller->isTypeOf(name)) << name;
   EXPECT_FALSE(controller->isTypeOf("Component"));
   EXPECT_TRUE(FUnknownPtr<Vst::IMidiMapping>(static_cast<Vst::IEditController *>(controller)));
-  EXPECT_EQ(controller->getParameterCount(), 449);
+  EXPECT_EQ(controller->getParameterCount(), int32(Synth::parameterCount));
   Vst::ParameterInfo info{};
-  for (int32 index : {-1, 449, 100000}) EXPECT_EQ(controller->getParameterInfo(index, info), kResultFalse);
+  for (int32 index : {-1, int32(Synth::parameterCount), 100000})
+    EXPECT_EQ(controller->getParameterInfo(index, info), kResultFalse);
 }
 
 TEST_F(PlugControllerTest, CreateViewOnlyForTheExactName)
@@ -108,7 +109,7 @@ TEST_F(PlugControllerTest, EditorsAreUpdatedInCreationOrderUntilDestroyed)
 
   // An unknown tag reaches no editor.
   uiLog.clear();
-  EXPECT_EQ(controller->setParamNormalized(449, 0.5), kResultFalse);
+  EXPECT_EQ(controller->setParamNormalized(Vst::ParamID(Synth::parameterCount), 0.5), kResultFalse);
   EXPECT_TRUE(uiLog.empty());
 
   // The host's release destroys the first editor; it leaves the list, the other stays.
@@ -178,11 +179,11 @@ TEST_F(PlugControllerTest, ComponentStateIsAppliedWholeAndReachesEditors)
   store.value[1]->setFromNormalized(0.2);
   store.value[8]->setFromInt(440);
   const auto blob = blobFrom(store);
-  ASSERT_EQ(blob.size(), 3540u);
+  ASSERT_EQ(blob.size(), Synth::stateBlobBytes);
 
   uiLog.clear();
   ASSERT_EQ(controller->setComponentState(streamOf(blob)), kResultOk);
-  EXPECT_EQ(uiLog.size(), 449u); // every value, in ID order
+  EXPECT_EQ(uiLog.size(), Synth::parameterCount); // every value, in ID order
   EXPECT_EQ(uiLog.front().tag, 0u);
   EXPECT_EQ(uiLog.back().tag, 448u);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.2, 1e-12);

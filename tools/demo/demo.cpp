@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-demo: a short phrase across several factory presets, each on its own instance as on
 // tracks of a host, mixed to one stereo file.
-//   vantrel-demo [-p PLUGIN] [--presets DIR] [-o FILE]
+//   vantrel-demo [-p PLUGIN] [--presets DIR] [-o FILE]   (--help for more)
 // Presets are found by name in DIR first, then in the VST 3 preset folders.
 #include "measure/noterender.hpp"
 #include "measure/soundfile.hpp"
 
+#include "commandline/commandline.hpp"
 #include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/presetlocations.hpp"
@@ -64,10 +65,12 @@ constexpr double tailSecond = 3.0;
 constexpr double rate = 48000.0;
 constexpr int32 block = 512;
 
+constexpr const char *program = "vantrel-demo";
+
 [[noreturn]] void fail(const std::string &message)
 {
-  std::fprintf(stderr, "vantrel-demo: error: %s\n", message.c_str());
-  std::exit(1);
+  CommandLine::printError(program, message);
+  std::exit(CommandLine::failed);
 }
 
 // One preset's strikes on one instance, rendered over the whole phrase.
@@ -111,15 +114,24 @@ std::vector<float> renderTrack(Host::PluginInstance &instance, const std::vector
 int main(int argc, char **argv)
 {
   std::string plugin, output = "demo.wav", presetDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "-p" || a == "--plugin") && i + 1 < argc) plugin = argv[++i];
-    else if ((a == "-o" || a == "--output") && i + 1 < argc) output = argv[++i];
-    else if (a == "--presets" && i + 1 < argc) presetDir = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: vantrel-demo [-p PLUGIN] [--presets DIR] [-o FILE]\n");
-      return 2;
-    }
+  CLI::App app{"Renders a short phrase across several factory presets, each on its own instance "
+               "as on tracks of a host, mixed to one stereo file.",
+               program};
+  CommandLine::describe(app);
+  app.add_option("-p,--plugin", plugin,
+                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+                 "beside this tool, else ~/.vst3's, else the build tree's")
+    ->type_name("PATH");
+  app.add_option("--presets", presetDir,
+                 "the folder searched first for the presets, before the VST 3 preset folders "
+                 "(by default the build tree's presets for a tool run from it)")
+    ->type_name("DIR");
+  app.add_option("-o,--output", output, "output file, .wav (32-bit float) or .flac (24-bit)")
+    ->type_name("FILE")->capture_default_str();
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
+  if (!Measure::isSoundFileName(output)) {
+    CommandLine::printError(program, "the output must be a .wav or a .flac file: " + output);
+    return CommandLine::badCommandLine;
   }
   if (plugin.empty()) {
     plugin = Host::defaultPluginPath();
@@ -156,7 +168,7 @@ int main(int argc, char **argv)
   std::vector<float> stereo(size_t(frames) * 2);
   for (size_t i = 0; i < mix.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = float(mix[i] * scale);
 
-  if (!Measure::writeSound(output, stereo, 2, rate)) fail("cannot write " + output);
+  if (!Measure::writeSound(output, stereo, 2, rate, 24, error)) fail(error);
   std::printf("%s: %.1f s, %zu presets, mix peak %.1f dBFS before its -1 dBFS level\n",
               output.c_str(), double(frames) / rate, tracks.size(), 20.0 * std::log10(peak));
   return 0;

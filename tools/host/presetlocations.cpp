@@ -55,12 +55,14 @@ std::vector<std::string> presetFolders(const std::string &vendor, const std::str
   return out;
 }
 
-std::vector<PresetFile> listPresets(const std::vector<std::string> &folders)
+std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
+                                    std::vector<std::string> *unreadable)
 {
   std::vector<PresetFile> presets;
   for (const auto &folder : folders) {
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
       const auto &path = it->path();
       if (lower(path.extension().string()) != ".vstpreset" || !it->is_regular_file(error)) continue;
       const std::string name = path.stem().string();
@@ -68,6 +70,10 @@ std::vector<PresetFile> listPresets(const std::vector<std::string> &folders)
                                       [&](const PresetFile &p) { return lower(p.name) == lower(name); });
       if (!hidden) presets.push_back({name, path.string()});
     }
+    // Only a folder that is not there at all goes without a word.
+    std::error_code there;
+    if (error && unreadable && fs::exists(fs::symlink_status(folder, there)))
+      unreadable->push_back("cannot read preset folder " + folder + ": " + error.message());
   }
   std::sort(presets.begin(), presets.end(),
             [](const PresetFile &a, const PresetFile &b) { return a.name < b.name; });
@@ -75,9 +81,9 @@ std::vector<PresetFile> listPresets(const std::vector<std::string> &folders)
 }
 
 bool findPreset(const std::vector<std::string> &folders, const std::string &name,
-                PresetFile &found, std::string &error)
+                PresetFile &found, std::string &error, std::vector<std::string> *unreadable)
 {
-  const auto presets = listPresets(folders);
+  const auto presets = listPresets(folders, unreadable);
   const std::string wanted = lower(name);
   for (const auto &p : presets) {
     if (lower(p.name) == wanted) {

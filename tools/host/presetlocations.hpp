@@ -22,13 +22,16 @@ std::vector<std::string> presetFolders(const std::string &vendor, const std::str
                                        const std::string &installPrefix);
 
 // Every .vstpreset in the folders, sorted by name; a name found in an earlier folder hides the
-// same name further on.
-std::vector<PresetFile> listPresets(const std::vector<std::string> &folders);
+// same name further on. A folder that is not there is skipped; one that is there but cannot be
+// read (not a folder, no permission, a loop of links) adds a line to `unreadable`.
+std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
+                                    std::vector<std::string> *unreadable = nullptr);
 
 // The preset called `name` (case does not matter), or, if no name is equal, the one whose name
 // ends in " - <name>". False and a line in `error` when there is none or more than one.
 bool findPreset(const std::vector<std::string> &folders, const std::string &name,
-                PresetFile &found, std::string &error);
+                PresetFile &found, std::string &error,
+                std::vector<std::string> *unreadable = nullptr);
 
 } // namespace Host
 } // namespace Vantrel

@@ -2,6 +2,7 @@
 #include "toolpaths.hpp"
 
 #include "presetlocations.hpp"
+#include "source/version.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,7 +134,7 @@ std::vector<std::string> toolPresetFolders(const std::string &first)
   const ToolSite site = currentSite();
   std::string prefix = installPrefixOf(site.executable);
   if (prefix.empty()) prefix = VANTREL_INSTALL_PREFIX;
-  return presetFolders("Mirelo", "Vantrel", first, prefix);
+  return presetFolders(Steinberg::Synth::vendorName, Steinberg::Synth::pluginName, first, prefix);
 }
 
 std::vector<std::string> toolPresetFolders()

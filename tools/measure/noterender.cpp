@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "noterender.hpp"
 
-#include "public.sdk/source/vst/vstpresetfile.h"
+#include "host/presetfile.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -99,16 +99,7 @@ StereoRender renderHits(Host::PluginInstance &instance, const Hits &hits, double
 bool loadPreset(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
                 std::string &error)
 {
-  IPtr<IBStream> stream = owned(Vst::FileStream::open(path.c_str(), "rb"));
-  if (!stream) {
-    error = "cannot read " + path;
-    return false;
-  }
-  if (!Vst::PresetFile::loadPreset(stream, classId, instance.component(), instance.controller())) {
-    error = path + " does not hold a Vantrel state";
-    return false;
-  }
-  return true;
+  return Host::loadPresetFile(instance, classId, path, error);
 }
 
 } // namespace Measure

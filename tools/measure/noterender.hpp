@@ -47,8 +47,8 @@ struct StereoRender {
 StereoRender renderHits(Host::PluginInstance &instance, const Hits &hits,
                         double sampleRate = 48000.0);
 
-// Loads a .vstpreset for processor class `classId` into the processor and the controller.
-// False and a line in `error`.
+// Loads a .vstpreset for processor class `classId` into the processor and the controller,
+// through the host library's checked reader. False and a line in `error`.
 bool loadPreset(Host::PluginInstance &instance, const Steinberg::FUID &classId,
                 const std::string &path, std::string &error);
 

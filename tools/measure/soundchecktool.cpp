@@ -3,6 +3,7 @@
 // figures at notes 36 to 84 and the rules of their class, passed or failed, for designing and
 // checking factory sounds.
 //   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] [-w FILE [--note N]] SOURCE.txt...
+//   (--help for more)
 // --update writes the measured "at N:" lines into each source (replacing those it has).
 // -w writes one strike (the source's reference note, or N, else 60), rendered until it is 60 dB
 // down, to FILE (.wav, or 24-bit .flac), and checks nothing; with several sources FILE gets each
@@ -12,10 +13,12 @@
 #include "soundcheck.hpp"
 #include "soundfile.hpp"
 
-#include "preset/presetsource.hpp"
-
+#include "commandline/commandline.hpp"
+#include "files/fileio.hpp"
 #include "host/pluginmodule.hpp"
 #include "host/toolpaths.hpp"
+#include "preset/presetsource.hpp"
+#include "source/dsp/synthengine.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -101,35 +104,47 @@ void printNote(const Measure::NoteFigures &f)
 
 int main(int argc, char **argv)
 {
+  constexpr const char *program = "vantrel-soundcheck";
   std::string plugin;
   double rate = 48000.0;
   bool update = false, quiet = false;
   std::string writePath;
   int writeNote = -1;
   std::vector<std::string> sources;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "-p" || a == "--plugin") && i + 1 < argc) plugin = argv[++i];
-    else if ((a == "-r" || a == "--rate") && i + 1 < argc) rate = std::atof(argv[++i]);
-    else if (a == "--update") update = true;
-    else if ((a == "-w" || a == "--write") && i + 1 < argc) writePath = argv[++i];
-    else if (a == "--note" && i + 1 < argc) writeNote = std::atoi(argv[++i]);
-    else if (a == "-q" || a == "--quiet") quiet = true;
-    else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "usage: vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] "
-                           "SOURCE.txt...\n");
-      return 2;
-    } else sources.push_back(a);
-  }
-  if (!(rate >= 8000.0 && rate <= 384000.0)) {
-    std::fprintf(stderr, "vantrel-soundcheck: error: the rate must lie within 8000..384000 Hz\n");
-    return 2;
+  CLI::App app{"Plays preset sources through the Vantrel plug-in and prints their figures at notes "
+               "36 to 84 and the rules of their class, passed or failed; exit code 1 when a rule "
+               "fails or a source cannot be read.",
+               program};
+  CommandLine::describe(app);
+  app.add_option("sources", sources, "the preset sources")->type_name("SOURCE.txt");
+  app.add_option("-p,--plugin", plugin,
+                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+                 "beside this tool, else ~/.vst3's, else the build tree's")
+    ->type_name("PATH");
+  app.add_option("-r,--rate", rate, "sample rate")
+    ->type_name("HZ")->capture_default_str()
+    ->check(CommandLine::within(Steinberg::Synth::SynthEngine::minSampleRate,
+                                Steinberg::Synth::SynthEngine::maxSampleRate, "the rate"));
+  app.add_flag("--update", update, "write the measured \"at N:\" lines into each source");
+  app.add_flag("-q,--quiet", quiet, "print only the failed rules and each sound's line");
+  app.add_option("-w,--write", writePath,
+                 "write one strike, rendered until it is 60 dB down, to FILE (.wav, or 24-bit "
+                 ".flac) and check nothing; with several sources each preset's name goes before "
+                 "the extension")
+    ->type_name("FILE");
+  app.add_option("--note", writeNote, "the note of that strike (default the source's reference "
+                                      "note, else 60)")
+    ->type_name("N")->check(CLI::Range(0, 127));
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
+  if (!writePath.empty() && !Measure::isSoundFileName(writePath)) {
+    CommandLine::printError(program, "the sound file must be a .wav or a .flac file: " + writePath);
+    return CommandLine::badCommandLine;
   }
   if (plugin.empty()) plugin = Host::defaultPluginPath();
   std::string error;
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) {
-    std::fprintf(stderr, "vantrel-soundcheck: error: %s\n", error.c_str());
+    CommandLine::printError(program, error);
     return 1;
   }
 
@@ -142,19 +157,18 @@ int main(int argc, char **argv)
     Preset::Source source;
     if (!ok) error = "cannot read " + path;
     if (!ok || !Preset::parse(text, path, source, error)) {
-      std::fprintf(stderr, "vantrel-soundcheck: error: %s\n", error.c_str());
+      CommandLine::printError(program, error);
       status = 1;
       continue;
     }
     if (!source.info.hasClass) {
-      std::fprintf(stderr, "vantrel-soundcheck: error: %s states no class\n", path.c_str());
+      CommandLine::printError(program, path + " states no class");
       status = 1;
       continue;
     }
     auto instance = Host::PluginInstance::create(*module, error);
     if (!instance || instance->setState(Preset::stateBlob(source)) != Steinberg::kResultOk) {
-      std::fprintf(stderr, "vantrel-soundcheck: error: %s\n",
-                   instance ? "the plug-in refused the state" : error.c_str());
+      CommandLine::printError(program, instance ? "the plug-in refused the state" : error);
       status = 1;
       continue;
     }
@@ -175,8 +189,8 @@ int main(int argc, char **argv)
         out.insert(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? out.size() : dot,
                    "-" + stem);
       }
-      if (!Measure::writeSound(out, stereo, 2, rate)) {
-        std::fprintf(stderr, "vantrel-soundcheck: error: cannot write %s\n", out.c_str());
+      if (!Measure::writeSound(out, stereo, 2, rate, 24, error)) {
+        CommandLine::printError(program, error);
         status = 1;
       }
       continue;
@@ -204,11 +218,8 @@ int main(int argc, char **argv)
     if (!report.passed()) status = 1;
     if (update) {
       const std::string updated = withFigures(text, lines);
-      std::ofstream out(path + ".new", std::ios::binary);
-      out << updated;
-      out.close();
-      if (!out || std::rename((path + ".new").c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "vantrel-soundcheck: error: cannot write %s\n", path.c_str());
+      if (!Files::writeWholeFile(path, updated.data(), updated.size(), error)) {
+        CommandLine::printError(program, error);
         status = 1;
       }
     }

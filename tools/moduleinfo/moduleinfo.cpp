@@ -2,53 +2,37 @@
 // vantrel-moduleinfo: loads a built module through its exports, as a host does, and writes
 // the module description hosts read instead of loading it (moduleinfo.json, a JSON5 file;
 // this writes its strict-JSON subset), so the description always says what the factory says.
-//   vantrel-moduleinfo BUNDLE OUTPUT.json
+//   vantrel-moduleinfo BUNDLE OUTPUT.json   (--help for more)
 // Snapshots are listed as found in BUNDLE/Contents/Resources/Snapshots:
 // <class ID>_snapshot.png at scale 1 and <class ID>_snapshot_<F>x.png at scale F.
+#include "commandline/commandline.hpp"
+#include "files/fileio.hpp"
 #include "host/classid.hpp"
 #include "host/pluginmodule.hpp"
 
 #include "pluginterfaces/base/ipluginbase.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Steinberg;
+using Json = nlohmann::ordered_json; // the fields in the order hosts' own files have them
 
 namespace {
 
-std::string quoted(const std::string &text)
-{
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\u%04x", unsigned(c));
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
+constexpr const char *program = "vantrel-moduleinfo";
 
 // A fixed-size text field of the factory, up to its first zero.
 template<size_t N> std::string field(const char8 (&text)[N])
 {
   return std::string(text, std::find(text, text + N, char8(0)));
 }
-
-std::string boolean(bool b) { return b ? "true" : "false"; }
 
 struct Snapshot {
   double scale;
@@ -57,27 +41,26 @@ struct Snapshot {
 
 std::vector<Snapshot> snapshotsOf(const std::string &bundle, const std::string &cid)
 {
+  namespace fs = std::filesystem;
   std::vector<Snapshot> out;
-  const std::string dir = bundle + "/Contents/Resources/Snapshots";
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return out;
   const std::string plain = cid + "_snapshot.png";
   const std::string scaledPrefix = cid + "_snapshot_";
-  while (dirent *entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::u8path(bundle + "/Contents/Resources/Snapshots"), error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().u8string();
     if (name == plain) {
       out.push_back({1.0, "Snapshots/" + name});
     } else if (name.compare(0, scaledPrefix.size(), scaledPrefix) == 0 && name.size() > 5
                && name.compare(name.size() - 5, 5, "x.png") == 0) {
       const std::string number
         = name.substr(scaledPrefix.size(), name.size() - 5 - scaledPrefix.size());
-      char *end = nullptr;
-      const double scale = std::strtod(number.c_str(), &end);
-      if (!number.empty() && end && *end == 0 && scale > 0)
+      char *numberEnd = nullptr;
+      const double scale = std::strtod(number.c_str(), &numberEnd);
+      if (!number.empty() && numberEnd && *numberEnd == 0 && scale > 0)
         out.push_back({scale, "Snapshots/" + name});
     }
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(),
             [](const Snapshot &a, const Snapshot &b) { return a.scale < b.scale; });
   return out;
@@ -93,120 +76,92 @@ std::string bundleName(std::string bundle)
   return name;
 }
 
+int fail(const std::string &message)
+{
+  Vantrel::CommandLine::printError(program, message);
+  return Vantrel::CommandLine::failed;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BUNDLE OUTPUT.json\n", argv[0]);
-    return 2;
-  }
-  const std::string bundle = argv[1];
-  const std::string output = argv[2];
+  std::string bundle, output;
+  CLI::App app{"Writes the module description hosts read instead of loading the module, made "
+               "from the built module's own factory.",
+               program};
+  Vantrel::CommandLine::describe(app);
+  app.add_option("bundle", bundle, "the bundle, Vantrel.vst3")->type_name("BUNDLE")->required();
+  app.add_option("output", output, "the description to write")->type_name("OUTPUT.json")->required();
+  if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
   std::string error;
   auto module = Vantrel::Host::PluginModule::load(bundle, error);
-  if (!module) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!module) return fail(error);
   IPluginFactory *factory = module->factory();
   PFactoryInfo factoryInfo{};
-  if (!factory || factory->getFactoryInfo(&factoryInfo) != kResultOk) {
-    std::fprintf(stderr, "the module gives no factory information\n");
-    return 1;
-  }
+  if (!factory || factory->getFactoryInfo(&factoryInfo) != kResultOk)
+    return fail("the module gives no factory information");
   IPluginFactory2 *factory2 = nullptr;
   if (factory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void **>(&factory2))
         != kResultOk
-      || !factory2) {
-    std::fprintf(stderr, "the factory gives no extended class information\n");
-    return 1;
-  }
+      || !factory2)
+    return fail("the factory gives no extended class information");
 
-  std::ostringstream json;
   std::string moduleVersion;
-  std::ostringstream classes;
+  Json classes = Json::array();
   const int32 count = factory2->countClasses();
   for (int32 i = 0; i < count; ++i) {
     PClassInfo2 info{};
     if (factory2->getClassInfo2(i, &info) != kResultOk) {
-      std::fprintf(stderr, "class %d gives no information\n", int(i));
       factory2->release();
-      return 1;
+      return fail("class " + std::to_string(i) + " gives no information");
     }
     const std::string cid = Vantrel::Host::classIdHex(info.cid);
     if (moduleVersion.empty()) moduleVersion = field(info.version);
-    std::vector<std::string> subCategories;
+    Json subCategories = Json::array();
     std::stringstream parts(field(info.subCategories));
     for (std::string part; std::getline(parts, part, '|');)
       if (!part.empty()) subCategories.push_back(part);
-
-    classes << (i ? ",\n" : "") << "    {\n";
-    classes << "      \"CID\": " << quoted(cid) << ",\n";
-    classes << "      \"Category\": " << quoted(field(info.category)) << ",\n";
-    classes << "      \"Name\": " << quoted(field(info.name)) << ",\n";
-    classes << "      \"Vendor\": " << quoted(field(info.vendor)) << ",\n";
-    classes << "      \"Version\": " << quoted(field(info.version)) << ",\n";
-    classes << "      \"SDKVersion\": " << quoted(field(info.sdkVersion)) << ",\n";
-    classes << "      \"Sub Categories\": [";
-    for (size_t k = 0; k < subCategories.size(); ++k)
-      classes << (k ? ", " : "") << quoted(subCategories[k]);
-    classes << "],\n";
-    classes << "      \"Class Flags\": " << info.classFlags << ",\n";
-    classes << "      \"Cardinality\": " << info.cardinality << ",\n";
-    classes << "      \"Snapshots\": [";
-    const auto snapshots = snapshotsOf(bundle, cid);
-    for (size_t k = 0; k < snapshots.size(); ++k) {
-      char scale[32];
-      std::snprintf(scale, sizeof(scale), "%.2f", snapshots[k].scale);
-      classes << (k ? "," : "") << "\n        {\"Scale Factor\": " << scale
-              << ", \"Path\": " << quoted(snapshots[k].path) << "}";
-    }
-    classes << (snapshots.empty() ? "]\n" : "\n      ]\n");
-    classes << "    }";
+    Json snapshots = Json::array();
+    for (const auto &s : snapshotsOf(bundle, cid))
+      snapshots.push_back({{"Scale Factor", s.scale}, {"Path", s.path}});
+    classes.push_back({
+      {"CID", cid},
+      {"Category", field(info.category)},
+      {"Name", field(info.name)},
+      {"Vendor", field(info.vendor)},
+      {"Version", field(info.version)},
+      {"SDKVersion", field(info.sdkVersion)},
+      {"Sub Categories", subCategories},
+      {"Class Flags", info.classFlags},
+      {"Cardinality", info.cardinality},
+      {"Snapshots", snapshots},
+    });
   }
   factory2->release();
 
   const int32 flags = factoryInfo.flags;
-  json << "{\n";
-  json << "  \"Name\": " << quoted(bundleName(bundle)) << ",\n";
-  json << "  \"Version\": " << quoted(moduleVersion) << ",\n";
-  json << "  \"Factory Info\": {\n";
-  json << "    \"Vendor\": " << quoted(field(factoryInfo.vendor)) << ",\n";
-  json << "    \"URL\": " << quoted(field(factoryInfo.url)) << ",\n";
-  json << "    \"E-Mail\": " << quoted(field(factoryInfo.email)) << ",\n";
-  json << "    \"Flags\": {\n";
-  json << "      \"Unicode\": " << boolean(flags & PFactoryInfo::kUnicode) << ",\n";
-  json << "      \"Classes Discardable\": "
-       << boolean(flags & PFactoryInfo::kClassesDiscardable) << ",\n";
-  json << "      \"Component Non Discardable\": "
-       << boolean(flags & PFactoryInfo::kComponentNonDiscardable) << "\n";
-  json << "    }\n";
-  json << "  },\n";
-  json << "  \"Classes\": [\n" << classes.str() << "\n  ]\n";
-  json << "}\n";
-
-  // Written beside the target and renamed, so a failed run never leaves half a file.
-  const std::string temporary = output + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << json.str();
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      std::fprintf(stderr, "could not write %s\n", output.c_str());
-      return 1;
-    }
-  }
-  // std::rename does not replace an existing file on Windows; the file system library does.
-  std::error_code renamed;
-  std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(output),
-                          renamed);
-  if (renamed) {
-    std::remove(temporary.c_str());
-    std::fprintf(stderr, "could not write %s\n", output.c_str());
-    return 1;
-  }
-  return 0;
+  const Json description = {
+    {"Name", bundleName(bundle)},
+    {"Version", moduleVersion},
+    {"Factory Info",
+     {
+       {"Vendor", field(factoryInfo.vendor)},
+       {"URL", field(factoryInfo.url)},
+       {"E-Mail", field(factoryInfo.email)},
+       {"Flags",
+        {
+          {"Unicode", bool(flags & PFactoryInfo::kUnicode)},
+          {"Classes Discardable", bool(flags & PFactoryInfo::kClassesDiscardable)},
+          {"Component Non Discardable", bool(flags & PFactoryInfo::kComponentNonDiscardable)},
+        }},
+     }},
+    {"Classes", classes},
+  };
+  // Texts that are no valid UTF-8 are written with the replacement character, never refused.
+  const std::string text
+    = description.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (!Vantrel::Files::writeWholeFile(output, text.data(), text.size(), error)) return fail(error);
+  return Vantrel::CommandLine::done;
 }

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-paramdoc: every parameter of the table as a Markdown page (docs/parameters.md):
-//   vantrel-paramdoc OUTPUT.md
+//   vantrel-paramdoc OUTPUT.md   (--help for more)
 // One line per row of the table (an array's elements share one): identifiers, IDs, the panel's
 // section and caption, and range, unit and default as the panel shows them, through the
 // table's own conversion.
+#include "commandline/commandline.hpp"
+#include "files/fileio.hpp"
 #include "source/parameter.hpp"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -39,10 +40,13 @@ std::string shownDefault(uint32_t id)
 
 int main(int argc, char **argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vantrel-paramdoc OUTPUT.md\n");
-    return 2;
-  }
+  constexpr const char *program = "vantrel-paramdoc";
+  std::string output;
+  CLI::App app{"Writes every parameter of the table as a Markdown page.", program};
+  Vantrel::CommandLine::describe(app);
+  app.add_option("output", output, "the page to write")->type_name("OUTPUT.md")->required();
+  if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
+
   std::ostringstream out;
   out << "# Parameters\n\n"
          "Every parameter of Vantrel, written by the build from its parameter table (to\n"
@@ -74,11 +78,11 @@ int main(int argc, char **argv)
     if (row.count > 1 && shownDefault(last) != defaults) defaults += " … " + shownDefault(last);
     out << defaults << " |\n";
   }
-  std::ofstream file(argv[1], std::ios::binary);
-  file << out.str();
-  if (!file.good()) {
-    std::fprintf(stderr, "vantrel-paramdoc: error: cannot write %s\n", argv[1]);
-    return 1;
+  const std::string page = out.str();
+  std::string error;
+  if (!Vantrel::Files::writeWholeFile(output, page.data(), page.size(), error)) {
+    Vantrel::CommandLine::printError(program, error);
+    return Vantrel::CommandLine::failed;
   }
-  return 0;
+  return Vantrel::CommandLine::done;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-preset: turns a preset source into a .vstpreset at build time.
-//   vantrel-preset SOURCE.txt OUTPUT.vstpreset GROUP
+//   vantrel-preset SOURCE.txt OUTPUT.vstpreset GROUP   (--help for more)
 // The preset's name is the output file's name without its extension.
 #include "presetsource.hpp"
+
+#include "commandline/commandline.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -11,15 +13,22 @@
 
 int main(int argc, char **argv)
 {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: vantrel-preset SOURCE.txt OUTPUT.vstpreset GROUP\n");
-    return 2;
-  }
-  const std::string sourcePath = argv[1], outputPath = argv[2], group = argv[3];
+  constexpr const char *program = "vantrel-preset";
+  std::string sourcePath, outputPath, group;
+  CLI::App app{"Compiles a preset source into a .vstpreset file; the preset's name is the output "
+               "file's name without its extension.",
+               program};
+  Vantrel::CommandLine::describe(app);
+  app.add_option("source", sourcePath, "the preset source")->type_name("SOURCE.txt")->required();
+  app.add_option("output", outputPath, "the preset file to write")
+    ->type_name("OUTPUT.vstpreset")->required();
+  app.add_option("group", group, "the preset's group, as hosts show it")->type_name("GROUP")->required();
+  if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
+
   std::ifstream in(sourcePath, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "vantrel-preset: error: cannot read %s\n", sourcePath.c_str());
-    return 1;
+    Vantrel::CommandLine::printError(program, "cannot read " + sourcePath);
+    return Vantrel::CommandLine::failed;
   }
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
@@ -31,9 +40,10 @@ int main(int argc, char **argv)
   if (!Vantrel::Preset::parse(text, sourcePath, source, error)
       || !Vantrel::Preset::writePresetFile(outputPath, Vantrel::Preset::stateBlob(source), name,
                                            group, error)) {
-    std::fprintf(stderr, "vantrel-preset: error: %s\n", error.c_str());
+    Vantrel::CommandLine::printError(program, error);
+    // A failed build step leaves no preset behind that could pass for a current one.
     std::remove(outputPath.c_str());
-    return 1;
+    return Vantrel::CommandLine::failed;
   }
-  return 0;
+  return Vantrel::CommandLine::done;
 }

@@ -6,6 +6,8 @@
 #include "source/parameter.hpp"
 #include "source/version.hpp"
 
+#include "files/fileio.hpp"
+
 #include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -189,18 +191,14 @@ bool writePresetFile(const std::string &path, const std::vector<char> &blob,
   component->write(const_cast<char *>(blob.data()), int32(blob.size()), &written);
   component->seek(0, IBStream::kIBSeekSet, nullptr);
 
-  IPtr<IBStream> file = owned(Vst::FileStream::open(path.c_str(), "wb"));
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
+  IPtr<MemoryStream> file = owned(new MemoryStream());
   if (written != int32(blob.size())
       || !Vst::PresetFile::savePreset(file, Synth::ProcessorUID, component, nullptr, xml.c_str(),
                                       int32(xml.size()))) {
-    error = "writing " + path + " failed";
+    error = "the preset for " + path + " could not be made";
     return false;
   }
-  return true;
+  return Files::writeWholeFile(path, file->getData(), size_t(file->getSize()), error);
 }
 
 } // namespace Preset

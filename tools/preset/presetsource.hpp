@@ -44,7 +44,8 @@ bool parse(const std::string &text, const std::string &fileName, Source &source,
 std::vector<char> stateBlob(const Source &source);
 
 // A `.vstpreset` file: header, processor class ID, the blob as its component state and a
-// meta-information chunk naming the preset and its group.
+// meta-information chunk naming the preset and its group. Written beside `path` and renamed
+// over it when complete.
 bool writePresetFile(const std::string &path, const std::vector<char> &blob,
                      const std::string &name, const std::string &group, std::string &error);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "noteschedule.hpp"
 
-#include "fileio.hpp"
+#include "files/fileio.hpp"
 
 #include "source/midi.hpp"
 
@@ -263,7 +263,7 @@ bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std:
 {
   events.clear();
   std::vector<char> bytes;
-  if (!readWholeFile(path, maxMidiFileBytes, bytes, error)) {
+  if (!Files::readWholeFile(path, maxMidiFileBytes, bytes, error)) {
     error = "MIDI file: " + error;
     return false;
   }

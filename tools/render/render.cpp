@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-render: plays a MIDI file (or a built-in phrase) through the real plug-in module and
 // writes the result to a WAV or FLAC file.
-#include "fileio.hpp"
+#include "files/fileio.hpp"
+#include "measure/soundfile.hpp"
 #include "noteschedule.hpp"
 
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
+#include "host/presetfile.hpp"
 #include "host/presetlocations.hpp"
 #include "host/toolpaths.hpp"
+#include "commandline/commandline.hpp"
 #include "preset/presetsource.hpp"
+#include "source/dsp/synthengine.hpp"
 #include "source/parametertable.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,40 +76,6 @@ struct Options {
   bool quiet = false;
 };
 
-void usage(FILE *to)
-{
-  std::fprintf(to,
-    "usage: %s [options] [input.mid]\n"
-    "Renders a Standard MIDI File (or, without one, a built-in demo phrase) through the\n"
-    "Vantrel plug-in to a WAV or FLAC file.\n"
-    "  -o, --output FILE         output file, .wav (32-bit float) or .flac (24-bit); default out.wav\n"
-    "  -r, --rate HZ             sample rate, default 48000\n"
-    "  -b, --block N             block size in samples (1..8192), default 512\n"
-    "  -p, --plugin PATH         Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN,\n"
-    "                            else the one installed beside this tool, else ~/.vst3's,\n"
-    "                            else the build tree's\n"
-    "  -s, --set ID=VALUE        set a parameter to VALUE as the panel shows it (dB for the\n"
-    "                            gains shown in dB, the panel's octave, Hz for A4; ID is the\n"
-    "                            identifier or its number; see --list-parameters)\n"
-    "  -n, --set-normalized ID=VALUE  set a parameter by its normalized value 0..1\n"
-    "      --list-parameters     print every parameter: identifier, ID, panel label, range,\n"
-    "                            unit and default as the panel shows them, and exit\n"
-    "      --note N[,N...]       play these MIDI notes one after another instead of a file\n"
-    "      --velocity V          their velocity, above 0 up to 1 (default 1)\n"
-    "      --length SECONDS      how long each is held (default 1)\n"
-    "  -l, --load-state FILE     load a state blob or a .vstpreset before rendering\n"
-    "  -P, --preset NAME         load the preset NAME (\"Cymbals - Crash\" or just \"Crash\")\n"
-    "                            from the build tree or the VST 3 preset folders\n"
-    "      --list-presets        print the presets found there and exit\n"
-    "  -w, --save-state FILE     save the state after rendering (.vstpreset or a raw blob)\n"
-    "  -t, --tail SECONDS        time rendered after the last event, default 3\n"
-    "  -m, --max-length SECONDS  refuse renders longer than this (last event plus tail),\n"
-    "                            default 3600\n"
-    "  -q, --quiet               no progress output\n"
-    "  -h, --help                this text\n",
-    program);
-}
-
 // Thrown by `fail` and caught in `main`, so every file being written is cleaned up on the way.
 struct Failure {
   std::string message;
@@ -121,7 +89,7 @@ bool progressLineOpen = false;
 void report(const std::string &message)
 {
   if (progressLineOpen) std::fputc('\n', stderr);
-  std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
+  CommandLine::printError(program, message);
 }
 
 bool parseDouble(const std::string &text, double &out)
@@ -141,24 +109,84 @@ bool endsWith(const std::string &s, const std::string &suffix)
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
+// The command line; nothing is checked against the plug-in yet.
 Options parseOptions(int argc, char **argv)
 {
+  using CommandLine::within;
   Options o;
-  auto needValue = [&](int &i, const std::string &name) -> std::string {
-    if (i + 1 >= argc) fail("option " + name + " needs a value", 2);
-    return argv[++i];
-  };
-  auto parseSetting = [&](const std::string &text, bool normalized) {
+  CLI::App app{"Renders a Standard MIDI File, the notes given with --note, or without either a "
+               "built-in phrase of struck notes, through the Vantrel plug-in to a WAV or FLAC file.",
+               program};
+  CommandLine::describe(app);
+  std::vector<std::string> set, setNormalized;
+  std::string notes;
+  app.add_option("input", o.input, "the Standard MIDI File to play")->type_name("FILE.mid");
+  app.add_option("-o,--output", o.output, "output file, .wav (32-bit float) or .flac (24-bit)")
+    ->type_name("FILE")->capture_default_str();
+  app.add_option("-r,--rate", o.sampleRate, "sample rate")
+    ->type_name("HZ")->capture_default_str()
+    ->check(within(Synth::SynthEngine::minSampleRate, Synth::SynthEngine::maxSampleRate,
+                   "the sample rate"));
+  app.add_option("-b,--block", o.blockSize, "block size in samples, 1 to 8192")
+    ->type_name("N")->capture_default_str()->check(CLI::Range(1, 8192));
+  app.add_option("-p,--plugin", o.plugin,
+                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+                 "beside this tool, else ~/.vst3's, else the build tree's")
+    ->type_name("PATH");
+  auto *setOption = app.add_option("-s,--set", set,
+                                   "set a parameter to VALUE as the panel shows it (dB for the gains "
+                                   "shown in dB, the panel's octave, Hz for A4); ID is the identifier "
+                                   "or its number (see --list-parameters)")
+                      ->type_name("ID=VALUE")
+                      ->allow_extra_args(false);
+  auto *normalizedOption = app.add_option("-n,--set-normalized", setNormalized,
+                                          "set a parameter by its normalized value 0..1")
+                             ->type_name("ID=VALUE")
+                             ->allow_extra_args(false);
+  app.add_flag("--list-parameters", o.listParameters,
+               "print every parameter (identifier, ID, panel label, range, unit and default as "
+               "the panel shows them) and exit");
+  app.add_option("--note", notes, "play these MIDI notes one after another instead of a file")
+    ->type_name("N[,N...]");
+  app.add_option("--velocity", o.velocity, "their velocity, above 0 up to 1")
+    ->type_name("V")->capture_default_str()->check(within(1e-9, 1.0, "the velocity"));
+  app.add_option("--length", o.noteLengthSecond, "how long each note is held")
+    ->type_name("SECONDS")->capture_default_str()->check(within(1e-9, 600.0, "the note length"));
+  app.add_option("-l,--load-state", o.loadState, "load a state blob or a .vstpreset before rendering")
+    ->type_name("FILE");
+  app.add_option("-P,--preset", o.preset,
+                 "load the preset NAME (\"Cymbals - Crash\" or just \"Crash\") from the build tree "
+                 "or the VST 3 preset folders")
+    ->type_name("NAME");
+  app.add_flag("--list-presets", o.listPresets, "print the presets found there and exit");
+  app.add_option("-w,--save-state", o.saveState,
+                 "save the state after rendering (.vstpreset or a raw blob)")
+    ->type_name("FILE");
+  app.add_option("-t,--tail", o.tailSecond, "time rendered after the last event")
+    ->type_name("SECONDS")->capture_default_str()->check(within(0.0, 600.0, "the tail"));
+  app.add_option("-m,--max-length", o.maxLengthSecond,
+                 "refuse renders longer than this (last event plus tail)")
+    ->type_name("SECONDS")->capture_default_str()
+    ->check(within(1e-9, maxMaxLengthSecond, "the maximum length"));
+  app.add_flag("-q,--quiet", o.quiet, "no progress output");
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) std::exit(code);
+
+  // -s and -n in the order given: a later one wins.
+  size_t nextSet = 0, nextNormalized = 0;
+  for (const CLI::Option *option : app.parse_order()) {
+    const bool normalized = option == normalizedOption;
+    if (option != setOption && !normalized) continue;
+    const std::string &text = normalized ? setNormalized[nextNormalized++] : set[nextSet++];
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
       fail("bad parameter setting '" + text + "' (want ID=VALUE)", 2);
     o.settings.push_back({text.substr(0, eq), text.substr(eq + 1), normalized});
-  };
-  auto parseNotes = [&](const std::string &text) {
+  }
+  if (app.count("--note")) {
     size_t at = 0;
     while (true) {
-      const size_t comma = text.find(',', at);
-      const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+      const size_t comma = notes.find(',', at);
+      const std::string item = notes.substr(at, comma == std::string::npos ? comma : comma - at);
       double n = 0;
       if (!parseDouble(item, n) || n < 0 || n > 127 || n != std::floor(n))
         fail("a note is a whole number from 0 to 127 (--note 60,64,67)", 2);
@@ -166,66 +194,9 @@ Options parseOptions(int argc, char **argv)
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      usage(stdout);
-      std::exit(0);
-    } else if (a == "-o" || a == "--output") {
-      o.output = needValue(i, a);
-    } else if (a == "-r" || a == "--rate") {
-      if (!parseDouble(needValue(i, a), o.sampleRate) || o.sampleRate < 8000
-          || o.sampleRate > 384000)
-        fail("sample rate must be a number from 8000 to 384000", 2);
-    } else if (a == "-b" || a == "--block") {
-      double b = 0;
-      if (!parseDouble(needValue(i, a), b) || b < 1 || b > 8192 || b != std::floor(b))
-        fail("block size must be a whole number from 1 to 8192", 2);
-      o.blockSize = int(b);
-    } else if (a == "-p" || a == "--plugin") {
-      o.plugin = needValue(i, a);
-    } else if (a == "-s" || a == "--set") {
-      parseSetting(needValue(i, a), false);
-    } else if (a == "-n" || a == "--set-normalized") {
-      parseSetting(needValue(i, a), true);
-    } else if (a == "-l" || a == "--load-state") {
-      o.loadState = needValue(i, a);
-    } else if (a == "-P" || a == "--preset") {
-      o.preset = needValue(i, a);
-      if (o.preset.empty()) fail("no preset name given (see --list-presets)", 2);
-    } else if (a == "--list-presets") {
-      o.listPresets = true;
-    } else if (a == "--list-parameters") {
-      o.listParameters = true;
-    } else if (a == "--note") {
-      parseNotes(needValue(i, a));
-    } else if (a == "--velocity") {
-      if (!parseDouble(needValue(i, a), o.velocity) || !(o.velocity > 0) || o.velocity > 1)
-        fail("velocity must be above 0 and at most 1", 2);
-    } else if (a == "--length") {
-      if (!parseDouble(needValue(i, a), o.noteLengthSecond) || !(o.noteLengthSecond > 0)
-          || o.noteLengthSecond > 600)
-        fail("note length must be above 0 and at most 600 seconds", 2);
-    } else if (a == "-w" || a == "--save-state") {
-      o.saveState = needValue(i, a);
-    } else if (a == "-t" || a == "--tail") {
-      if (!parseDouble(needValue(i, a), o.tailSecond) || o.tailSecond < 0 || o.tailSecond > 600)
-        fail("tail must be from 0 to 600 seconds", 2);
-    } else if (a == "-m" || a == "--max-length") {
-      if (!parseDouble(needValue(i, a), o.maxLengthSecond) || o.maxLengthSecond <= 0
-          || o.maxLengthSecond > maxMaxLengthSecond)
-        fail("maximum length must be a positive number of seconds up to 1e9", 2);
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (!a.empty() && a[0] == '-') {
-      fail("unknown option " + a + " (see --help)", 2);
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
-      fail("more than one input file given", 2);
-    }
   }
+  if (app.count("--preset") && o.preset.empty())
+    fail("no preset name given (see --list-presets)", 2);
   if (!o.preset.empty() && !o.loadState.empty())
     fail("give either --load-state or --preset, not both", 2);
   if (!o.notes.empty() && !o.input.empty()) fail("give either a MIDI file or --note, not both", 2);
@@ -327,16 +298,13 @@ void listParameters()
 
 void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
 {
-  std::vector<char> bytes;
   std::string error;
-  if (!Render::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
   if (endsWith(path, ".vstpreset")) {
-    auto stream = Host::makeStream(bytes);
-    if (!Vst::PresetFile::loadPreset(stream, classId, instance.component(),
-                                     instance.controller()))
-      fail("preset " + path + " does not hold a Vantrel state");
+    if (!Host::loadPresetFile(instance, classId, path, error)) fail(error);
     return;
   }
+  std::vector<char> bytes;
+  if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
   if (instance.setState(bytes) != kResultOk)
     fail("state file " + path + " is not a complete Vantrel state");
 }
@@ -344,7 +312,7 @@ void loadState(Host::PluginInstance &instance, const FUID &classId, const std::s
 // The state goes into `file`, opened before rendering so that an unwritable target is found
 // before the work rather than after it.
 void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
-               Render::ReplacingFile &file)
+               Files::ReplacingFile &file)
 {
   std::vector<char> bytes;
   if (endsWith(path, ".vstpreset")) {
@@ -360,69 +328,6 @@ void saveState(Host::PluginInstance &instance, const FUID &classId, const std::s
   if (!file.commit(error)) fail(error);
 }
 
-// libsndfile writes through our own I/O so that every failed write or seek is seen, whatever
-// the library itself reports, and the file appears under its name only when complete.
-class SoundFileWriter {
-public:
-  SoundFileWriter(const std::string &path, SF_INFO &info) : path(path)
-  {
-    std::string error;
-    if (!file.open(path, error)) fail(error);
-    sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sound) fail("cannot write " + path + ": " + sf_strerror(nullptr));
-  }
-  ~SoundFileWriter()
-  {
-    if (sound) sf_close(sound);
-  }
-  SoundFileWriter(const SoundFileWriter &) = delete;
-  SoundFileWriter &operator=(const SoundFileWriter &) = delete;
-
-  SNDFILE *handle() const { return sound; }
-
-  void write(const float *frames, sf_count_t count)
-  {
-    if (sf_writef_float(sound, frames, count) != count || file.failed()) fail(failure());
-  }
-
-  void finish()
-  {
-    const int closed = sf_close(sound);
-    sound = nullptr;
-    std::string error;
-    if (closed != 0) fail("writing " + path + " failed: " + sf_error_number(closed));
-    if (!file.commit(error)) fail(error);
-  }
-
-private:
-  std::string failure()
-  {
-    if (file.failed()) return file.failureMessage(); // names the system's reason
-    return "writing " + path + " failed: " + sf_strerror(sound);
-  }
-
-  static Render::ReplacingFile &of(void *user) { return *static_cast<Render::ReplacingFile *>(user); }
-  static sf_count_t length(void *user) { return of(user).length(); }
-  static sf_count_t seek(sf_count_t offset, int whence, void *user)
-  {
-    return of(user).seek(offset, whence) ? of(user).tell() : -1;
-  }
-  static sf_count_t read(void *data, sf_count_t count, void *user)
-  {
-    return sf_count_t(of(user).read(data, size_t(count)));
-  }
-  static sf_count_t write(const void *data, sf_count_t count, void *user)
-  {
-    return of(user).write(data, size_t(count)) ? count : 0;
-  }
-  static sf_count_t tell(void *user) { return of(user).tell(); }
-
-  SF_VIRTUAL_IO io{&length, &seek, &read, &write, &tell};
-  std::string path;
-  Render::ReplacingFile file;
-  SNDFILE *sound = nullptr;
-};
-
 int run(int argc, char **argv)
 {
   Options options = parseOptions(argc, argv);
@@ -433,15 +338,23 @@ int run(int argc, char **argv)
   std::vector<Preset::Setting> settings;
   for (const auto &s : options.settings) settings.push_back(checkSetting(s));
   const auto presetFolders = Host::toolPresetFolders();
+  std::vector<std::string> unreadable;
+  auto warnUnreadable = [&] {
+    for (const auto &line : unreadable) std::fprintf(stderr, "%s: warning: %s\n", program, line.c_str());
+    unreadable.clear();
+  };
   if (options.listPresets) {
-    for (const auto &p : Host::listPresets(presetFolders))
-      std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
+    const auto presets = Host::listPresets(presetFolders, &unreadable);
+    warnUnreadable();
+    for (const auto &p : presets) std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
     return 0;
   }
   if (!options.preset.empty()) {
     Host::PresetFile found;
     std::string error;
-    if (!Host::findPreset(presetFolders, options.preset, found, error)) fail(error, 2);
+    const bool ok = Host::findPreset(presetFolders, options.preset, found, error, &unreadable);
+    warnUnreadable();
+    if (!ok) fail(error, 2);
     options.loadState = found.path;
   }
 
@@ -472,13 +385,9 @@ int run(int argc, char **argv)
          " (4 GiB at most); write a .flac or render less");
 
   // Both outputs are opened (under temporary names) before any work.
-  SF_INFO info{};
-  info.samplerate = int(std::lround(options.sampleRate));
-  info.channels = 2;
-  info.format = flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  SoundFileWriter file(options.output, info);
-  if (flac) sf_command(file.handle(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  Render::ReplacingFile stateFile;
+  Measure::SoundFileWriter file;
+  if (!file.open(options.output, 2, options.sampleRate, 24, error)) fail(error);
+  Files::ReplacingFile stateFile;
   if (!options.saveState.empty() && !stateFile.open(options.saveState, error)) fail(error);
 
   auto module = Host::PluginModule::load(options.plugin, error);
@@ -543,7 +452,7 @@ int run(int argc, char **argv)
       interleaved[2 * size_t(i)] = l;
       interleaved[2 * size_t(i) + 1] = r;
     }
-    file.write(interleaved.data(), n);
+    if (!file.write(interleaved.data(), n, error)) fail(error);
     if (showProgress) {
       const int percent = int(100 * (start + n) / totalFrames);
       if (percent / 10 != lastPercent / 10) {
@@ -559,7 +468,7 @@ int run(int argc, char **argv)
     = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   if (progressLineOpen) std::fprintf(stderr, "\n");
   progressLineOpen = false;
-  file.finish();
+  if (!file.finish(error)) fail(error);
   instance->stop();
 
   if (!options.saveState.empty()) saveState(*instance, classId, options.saveState, stateFile);

@@ -7,9 +7,14 @@
 // the picture is taken, in the order given; --credits clicks the name label, which opens the
 // credit overlay.
 //   vantrel-snapshot [--scale F] --host-snapshot DIRECTORY [MODULE]
-// writes the picture where hosts look for it: DIRECTORY/<processor class ID>_snapshot.png at
-// scale 1, ..._snapshot_<F>x.png (F with one decimal) otherwise.
+// writes the pictures where hosts look for them: DIRECTORY/<processor class ID>_snapshot.png at
+// scale 1 and ..._snapshot_2.0x.png at scale 2; with --scale only the one at F
+// (..._snapshot_<F>x.png, F with one decimal, or the plain name at 1).
+// Every picture is written beside its name and renamed over it only when complete.
 #include "runloop.hpp"
+
+#include "commandline/commandline.hpp"
+#include "files/fileio.hpp"
 
 #include "common/gui/toolkit/platform/pngfile.hpp"
 
@@ -36,14 +41,9 @@ namespace {
 constexpr double creditsX = 100;
 constexpr double creditsY = 700;
 
-int usage(const char *self)
-{
-  std::fprintf(stderr,
-               "usage: %s [--scale F] [--credits] [--click X,Y]... OUTPUT.png [MODULE]\n"
-               "       %s [--scale F] --host-snapshot DIRECTORY [MODULE]\n",
-               self, self);
-  return 2;
-}
+constexpr const char *program = "vantrel-snapshot";
+
+void printError(const std::string &message) { Vantrel::CommandLine::printError(program, message); }
 
 bool parsePoint(const std::string &text, std::pair<double, double> &point)
 {
@@ -56,71 +56,31 @@ bool parsePoint(const std::string &text, std::pair<double, double> &point)
   return end != second && *end == 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The picture a host names for the panel at `scale`.
+std::string hostSnapshotName(const std::string &directory, const std::string &cid, double scale)
 {
-  std::vector<std::pair<double, double>> clicks;
-  std::vector<std::string> positional;
-  double scale = 1;
-  std::string snapshotDirectory;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--host-snapshot") {
-      if (i + 1 >= argc) return usage(argv[0]);
-      snapshotDirectory = argv[++i];
-    } else if (arg == "--scale") {
-      if (i + 1 >= argc) return usage(argv[0]);
-      const char *text = argv[++i];
-      char *end = nullptr;
-      scale = std::strtod(text, &end);
-      if (end == text || *end != 0 || !(scale >= 0.5 && scale <= 4)) return usage(argv[0]);
-    } else if (arg == "--credits") {
-      clicks.emplace_back(creditsX, creditsY);
-    } else if (arg == "--click") {
-      std::pair<double, double> point;
-      if (i + 1 >= argc || !parsePoint(argv[++i], point)) return usage(argv[0]);
-      clicks.push_back(point);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage(argv[0]);
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  const bool named = !snapshotDirectory.empty();
-  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u))
-    return usage(argv[0]);
-  std::string output = named ? std::string() : positional[0];
-  std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
-                                                                 : Vantrel::Host::defaultPluginPath();
+  char suffix[32];
+  if (scale == 1)
+    std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
+  else
+    std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
+  return directory + "/" + cid + suffix;
+}
 
+// Opens the editor at `scale`, clicks, and writes what it drew to `output`. 0 on success, else
+// the exit code, with one line on standard error.
+int snapshot(Vantrel::Host::PluginModule &module, double scale,
+             const std::vector<std::pair<double, double>> &clicks, const std::string &output)
+{
   std::string error;
-  auto module = Vantrel::Host::PluginModule::load(modulePath, error);
-  if (!module) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (named) {
-    const std::string cid = Vantrel::Host::processorClassId(module->factory());
-    if (cid.empty()) {
-      std::fprintf(stderr, "the module has no audio processor class\n");
-      return 1;
-    }
-    char suffix[32];
-    if (scale == 1)
-      std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
-    else
-      std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
-    output = snapshotDirectory + "/" + cid + suffix;
-  }
-  auto instance = Vantrel::Host::PluginInstance::create(*module, error);
+  auto instance = Vantrel::Host::PluginInstance::create(module, error);
   if (!instance) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    printError(error);
     return 1;
   }
   IPlugView *view = instance->controller()->createView(Vst::ViewType::kEditor);
   if (!view) {
-    std::fprintf(stderr, "the controller made no editor\n");
+    printError("the controller made no editor");
     return 1;
   }
   if (scale != 1) {
@@ -129,7 +89,7 @@ int main(int argc, char **argv)
                              reinterpret_cast<void **>(&scaling))
           != kResultOk
         || !scaling || scaling->setContentScaleFactor(float(scale)) != kResultOk) {
-      std::fprintf(stderr, "the editor does not scale\n");
+      printError("the editor does not scale");
       if (scaling) scaling->release();
       view->release();
       return 1;
@@ -152,7 +112,7 @@ int main(int argc, char **argv)
   view->setFrame(&loop);
   int result = 1;
   if (view->attached(&target, "VantrelOffscreen") != kResultOk) {
-    std::fprintf(stderr, "the editor did not open\n");
+    printError("the editor did not open");
   } else {
     loop.pump(std::chrono::milliseconds(3000), [&] { return target.frameCount > 0; });
     bool clicked = true;
@@ -169,21 +129,98 @@ int main(int argc, char **argv)
       loop.pump(std::chrono::milliseconds(200), [&] { return target.frameCount > before; });
     }
     if (target.frameCount == 0) {
-      std::fprintf(stderr, "the editor drew nothing\n");
+      printError("the editor drew nothing");
     } else if (!clicked) {
-      std::fprintf(stderr, "the editor takes no pointer input\n");
+      printError("the editor takes no pointer input");
+    } else if (Vantrel::Files::writeThrough(
+                 output,
+                 [&](const std::string &temporary) {
+                   return VSTGUI::Platform::writePNG(temporary, pixels.data(), width, height,
+                                                     size_t(stride));
+                 },
+                 error)) {
+      std::printf("%s: %d x %d\n", output.c_str(), width, height);
+      result = 0;
     } else {
-      if (VSTGUI::Platform::writePNG(output, pixels.data(), width, height, size_t(stride))) {
-        std::printf("%s: %d x %d\n", output.c_str(), width, height);
-        result = 0;
-      } else {
-        std::fprintf(stderr, "could not write %s\n", output.c_str());
-      }
+      printError(error);
     }
     view->removed();
   }
   view->setFrame(nullptr);
   view->release();
-  instance.reset();
   return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  using namespace Vantrel;
+  double scale = 1;
+  std::string snapshotDirectory;
+  std::vector<std::string> clickTexts, positional;
+  CLI::App app{"Opens the editor of a built module as a host would and writes what it draws to a "
+               "PNG file.",
+               program};
+  CommandLine::describe(app);
+  app.add_option("files", positional,
+                 "the picture to write, then the module (default $VANTREL_PLUGIN, else the one "
+                 "installed beside this tool, else ~/.vst3's, else the build tree's)")
+    ->type_name("OUTPUT.png [MODULE]")->expected(0, 2);
+  auto *scaleOption = app.add_option("--scale", scale, "draw at the host scale factor F (0.5 to 4)")
+                        ->type_name("F")->check(CommandLine::within(0.5, 4.0, "the scale"));
+  auto *credits = app.add_flag("--credits", "click the name label first, which opens the credits");
+  auto *click = app.add_option("--click", clickTexts,
+                               "press and release the left button at panel pixel (X, Y) first, in "
+                               "the order given")
+                  ->type_name("X,Y")
+                  ->allow_extra_args(false);
+  app.add_option("--host-snapshot", snapshotDirectory,
+                 "write DIRECTORY/<class ID>_snapshot.png and ..._snapshot_2.0x.png, where hosts "
+                 "look (with --scale only the picture at F); then the only file given is the module")
+    ->type_name("DIRECTORY");
+  if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
+
+  // The clicks in the order given, --credits among them.
+  std::vector<std::pair<double, double>> clicks;
+  size_t nextClick = 0;
+  for (const CLI::Option *option : app.parse_order()) {
+    if (option == credits) clicks.emplace_back(creditsX, creditsY);
+    if (option != click) continue;
+    std::pair<double, double> point;
+    if (!parsePoint(clickTexts[nextClick++], point)) {
+      printError("--click takes X,Y, two numbers: " + clickTexts[nextClick - 1]);
+      return CommandLine::badCommandLine;
+    }
+    clicks.push_back(point);
+  }
+  const bool named = !snapshotDirectory.empty();
+  if (positional.size() < (named ? 0u : 1u) || positional.size() > (named ? 1u : 2u)) {
+    printError(named ? "with --host-snapshot, give at most the module"
+                     : "give the picture to write, and the module if not the built one");
+    return CommandLine::badCommandLine;
+  }
+  const std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
+                                                                       : Host::defaultPluginPath();
+
+  std::string error;
+  auto module = Host::PluginModule::load(modulePath, error);
+  if (!module) {
+    printError(error);
+    return CommandLine::failed;
+  }
+  if (!named) return snapshot(*module, scale, clicks, positional[0]);
+
+  const std::string cid = Host::processorClassId(module->factory());
+  if (cid.empty()) {
+    printError("the module has no audio processor class");
+    return CommandLine::failed;
+  }
+  // Hosts look for the panel at 1x and 2x.
+  const std::vector<double> scales = scaleOption->count() ? std::vector<double>{scale}
+                                                          : std::vector<double>{1.0, 2.0};
+  for (double f : scales)
+    if (const int result = snapshot(*module, f, clicks, hostSnapshotName(snapshotDirectory, cid, f)))
+      return result;
+  return CommandLine::done;
 }

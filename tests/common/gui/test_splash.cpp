@@ -5,6 +5,8 @@
 #include "common/dsp/scale.hpp"
 #include "widgetfixture.hpp"
 
+#include "versionnumber.hpp"
+
 #include <algorithm>
 #include <sstream>
 
@@ -263,7 +265,8 @@ TEST(Credits, HelpTexts)
                       "Ctrl + Left Click|Reset to Default\nRight Click|Toggle Min/Mid/Max\n"),
             std::string::npos);
   EXPECT_EQ(knob.substr(knob.rfind('\n') + 1), "Have a nice day!");
-  EXPECT_EQ(Steinberg::Synth::credits().title, "Vantrel 0.0.1");
+  EXPECT_EQ(Steinberg::Synth::credits().title,
+            std::string("Vantrel ") + Steinberg::Synth::versionNumber);
   EXPECT_NE(Steinberg::Synth::credits().author.find("2026"), std::string::npos);
 }
 

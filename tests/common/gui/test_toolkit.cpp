@@ -380,13 +380,15 @@ TEST(Toolkit, TheBundledFacesDrawTheDefaultFamilyAndOthersComeFromTheSystem)
   EXPECT_TRUE(Platform::isBundledFont(*plain));
   EXPECT_FALSE(Platform::isBundledFont(*other));
   // The same faces as on Linux: the widths and ascent agree with Pango's measure of the same
-  // files there (96, 94 and 16.04 pixels; Pango rounds each glyph's advance to a pixel).
-  EXPECT_NEAR(tinos->getStringWidth("Vantrel 0.0.1"), 96, 2);
-  EXPECT_NEAR(plain->getStringWidth("Vantrel 0.0.1"), 94, 2);
+  // files there (96, 94 and 16.04 pixels; Pango rounds each glyph's advance to a pixel). The
+  // sample is the splash text of the first release, whatever the version is now.
+  const char *sample = "Vantrel 0.0.1";
+  EXPECT_NEAR(tinos->getStringWidth(sample), 96, 2);
+  EXPECT_NEAR(plain->getStringWidth(sample), 94, 2);
   EXPECT_NEAR(tinos->getAscent(), 16.04, 0.5);
-  EXPECT_GT(other->getStringWidth("Vantrel 0.0.1"), 100); // a wider design
+  EXPECT_GT(other->getStringWidth(sample), 100); // a wider design
   EXPECT_TRUE(Platform::isBundledFont(*unknown));
-  EXPECT_EQ(unknown->getStringWidth("Vantrel 0.0.1"), plain->getStringWidth("Vantrel 0.0.1"));
+  EXPECT_EQ(unknown->getStringWidth(sample), plain->getStringWidth(sample));
   VSTGUI::exit();
   // Without the bundle's folder the name is looked up among the system's fonts.
   auto unbundled = makeOwned<CFontDesc>("Tinos", 18, kNormalFace);

@@ -60,7 +60,7 @@ case $mode in
     grep -q 'Found Plugin: Vantrel' <<<"$scan_output" || { echo "FAIL: not found"; exit 1; }
     info=$(grep '<VST3Info ' <<<"$scan_output")
     for want in 'name="Vantrel"' 'vendor="Mirelo"' 'category="Instrument|Synth"' \
-                'version="0.0.1.1"' 'sdk-version="VST 3.7.5"' 'n_inputs="0"' 'n_outputs="2"' \
+                'version="'"$VANTREL_VERSION"'"' 'sdk-version="VST 3.7.5"' 'n_inputs="0"' 'n_outputs="2"' \
                 'n_midi_inputs="1"'; do
       grep -qF "$want" <<<"$info" || { echo "FAIL: cache lacks $want"; exit 1; }
     done

@@ -99,7 +99,7 @@ TEST_F(PanelFixture, EveryParameterWithACaptionHasExactlyOneControlBoundToIt)
   for (size_t i = 0; i < list.value.size(); ++i) expected.insert(ParamID(list.value[i]->getId()));
   expected.erase(ID::bypass);
   expected.erase(ID::pitchBend);
-  EXPECT_EQ(expected.size(), 447u);
+  EXPECT_EQ(expected.size(), Synth::parameterCount - 2);
 
   for (ParamID id : expected) EXPECT_EQ(shown[id], 1) << "parameter " << id;
   EXPECT_EQ(shown.count(ID::bypass), 0u);

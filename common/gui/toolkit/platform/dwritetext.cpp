@@ -2,6 +2,8 @@
 #include "dwritetext.hpp"
 #include "../cfontdesc.hpp"
 
+#include "../../../text/utf.hpp"
+
 namespace VSTGUI {
 namespace Platform {
 
@@ -16,7 +18,7 @@ public:
     IDWriteFactory *factory = dwriteFactory();
     const float size = float(desc.getSize() > 0 ? desc.getSize() : 0);
     if (!factory || !(size > 0)) return;
-    std::wstring family = widen(desc.getName().data(), desc.getName().length());
+    std::wstring family = Utf::toWide({desc.getName().data(), desc.getName().length()});
     const auto weight = (desc.getStyle() & kBoldFace) ? DWRITE_FONT_WEIGHT_BOLD
                                                       : DWRITE_FONT_WEIGHT_NORMAL;
     const auto style = (desc.getStyle() & kItalicFace) ? DWRITE_FONT_STYLE_ITALIC
@@ -101,7 +103,7 @@ TextLine layoutText(const CFontDesc &font, const UTF8String &text)
   const DWriteFont &f = fontOf(font);
   IDWriteFactory *factory = dwriteFactory();
   if (!factory || !f.format) return line;
-  const std::wstring wide = widen(text.data(), text.length());
+  const std::wstring wide = Utf::toWide({text.data(), text.length()});
   if (FAILED(factory->CreateTextLayout(wide.c_str(), UINT32(wide.size()), f.format.Get(), 1e6f,
                                        1e6f, &line.layout)))
     return TextLine();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pngfile.hpp"
 
+#include "../../../text/utf.hpp"
+
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -14,14 +16,6 @@ namespace Platform {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-std::wstring widenPath(const std::string &path)
-{
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-  std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), out.data(), n);
-  return out;
-}
 
 // COM for the length of one call when the thread has none (a command-line tool); a thread
 // that has it already keeps it as it is.
@@ -40,7 +34,7 @@ bool encode(const std::string &path, std::vector<unsigned char> &rows, int width
   ComPtr<IWICBitmapEncoder> encoder;
   ComPtr<IWICBitmapFrameEncode> frame;
   WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  const std::wstring file = widenPath(path);
+  const std::wstring file = Utf::toWide(path);
   return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&wic)))
          && SUCCEEDED(wic->CreateStream(&stream))

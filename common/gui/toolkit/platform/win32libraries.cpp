@@ -4,6 +4,8 @@
 #include "drawdevice.hpp"
 #include "../init.hpp"
 
+#include "../../../text/utf.hpp"
+
 #include <vector>
 
 namespace VSTGUI {
@@ -168,7 +170,7 @@ IDWriteFontCollection *privateFonts()
   if (!l.triedFonts) {
     l.triedFonts = true;
     IDWriteFactory *factory = dwriteFactory();
-    const std::wstring folder = widen(getResourcesFolder());
+    const std::wstring folder = Utf::toWide(getResourcesFolder());
     if (factory && !folder.empty()) {
       for (auto name : fontFiles) {
         std::wstring path = folder;
@@ -203,15 +205,6 @@ void releaseLibraries()
   if (l.comStarted) CoUninitialize();
   l.comStarted = false;
   l.triedD2D = l.triedDWrite = l.triedWIC = l.triedFonts = false;
-}
-
-std::wstring widen(const char *text, size_t length)
-{
-  if (length == 0) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text, int(length), nullptr, 0);
-  std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text, int(length), out.data(), n);
-  return out;
 }
 
 } // namespace Platform

@@ -23,8 +23,5 @@ IWICImagingFactory *wicFactory();
 // The private fonts shipped in the bundle's resources (null when there are none).
 IDWriteFontCollection *privateFonts();
 
-std::wstring widen(const char *text, size_t length);
-inline std::wstring widen(const std::string &text) { return widen(text.data(), text.size()); }
-
 } // namespace Platform
 } // namespace VSTGUI

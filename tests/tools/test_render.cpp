@@ -1,121 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vantrel-render as a user runs it: real renders through the module, and the error paths.
+// vantrel-render as a user runs it: real renders through the module, settings as the panel shows
+// them, presets by name, and the error paths.
+#include "midibytes.hpp"
+#include "renderrun.hpp"
+
 #include <gtest/gtest.h>
-
-#include "noteschedule.hpp"
-
-#include <sndfile.h>
 #include <smf.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-#ifndef VANTREL_RENDER_PATH
-  #error "VANTREL_RENDER_PATH must name the render tool"
-#endif
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path scratch()
-{
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(VANTREL_SCRATCH_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string fileBytes(const fs::path &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Run {
-  int exitCode;
-  std::string errorText;
-};
-
-// Runs the tool through the shell. A `fileSizeLimit` (bytes) makes every write past it fail
-// the way a full disk does (EFBIG instead of ENOSPC), without privileges or a special mount.
-Run render(const std::string &arguments, const fs::path &dir, rlim_t fileSizeLimit = 0)
-{
-  const fs::path err = dir / "stderr.txt";
-  // Leaks inside third-party libraries are not ours to report.
-  const std::string command = std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=\"") + VANTREL_LSAN_SUPPRESSIONS
-    + "\" \"" + VANTREL_RENDER_PATH + "\" " + arguments
-    + " > \"" + (dir / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (fileSizeLimit) {
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
-    }
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "cannot run the tool"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(err)};
-}
-
-struct Audio {
-  int rate = 0;
-  int channels = 0;
-  std::vector<float> samples;
-  double peak() const
-  {
-    double p = 0;
-    for (float s : samples) p = std::max(p, double(std::fabs(s)));
-    return p;
-  }
-  bool finite() const
-  {
-    for (float s : samples)
-      if (!std::isfinite(s)) return false;
-    return true;
-  }
-};
-
-Audio readAudio(const fs::path &path)
-{
-  SF_INFO info{};
-  SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-  Audio a;
-  if (!f) return a;
-  a.rate = info.samplerate;
-  a.channels = info.channels;
-  a.samples.resize(size_t(info.frames) * size_t(info.channels));
-  sf_readf_float(f, a.samples.data(), info.frames);
-  sf_close(f);
-  return a;
-}
-
-// A real entry of a saved state blob at its byte offset; NaN when the file is no full state.
-double stateValue(const fs::path &blob, size_t offset)
-{
-  const std::string bytes = fileBytes(blob);
-  if (bytes.size() != 3540u) return std::nan("");
-  double value = 0;
-  std::memcpy(&value, bytes.data() + offset, sizeof(value));
-  return value;
-}
+using namespace VantrelTest;
 
 bool writeMidi(const fs::path &path)
 {
@@ -134,50 +34,6 @@ bool writeMidi(const fs::path &path)
   const bool ok = smf_save(smf, path.c_str()) == 0;
   smf_delete(smf);
   return ok;
-}
-
-// Standard MIDI File bytes made by hand, so a test can damage exactly one thing.
-std::string bigEndian(uint64_t value, int bytes)
-{
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xff));
-  return out;
-}
-
-std::string quantity(uint32_t value)
-{
-  std::string out(1, char(value & 0x7f));
-  while (value >>= 7) out.insert(out.begin(), char(0x80 | (value & 0x7f)));
-  return out;
-}
-
-std::string chunk(const std::string &type, const std::string &body)
-{
-  return type + bigEndian(uint32_t(body.size()), 4) + body;
-}
-
-std::string header(uint32_t format, uint32_t tracks, uint32_t division)
-{
-  return chunk("MThd", bigEndian(format, 2) + bigEndian(tracks, 2) + bigEndian(division, 2));
-}
-
-const std::string endOfTrack = std::string("\x00\xff\x2f\x00", 4);
-
-std::string tempo(uint32_t delta, uint32_t microsecondsPerQuarter)
-{
-  return quantity(delta) + std::string("\xff\x51\x03", 3) + bigEndian(microsecondsPerQuarter, 3);
-}
-
-std::string event(uint32_t delta, std::initializer_list<int> bytes)
-{
-  std::string out = quantity(delta);
-  for (int b : bytes) out.push_back(char(b));
-  return out;
-}
-
-void writeBytes(const fs::path &path, const std::string &bytes)
-{
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST(Render, DemoPhraseToWavIsNonSilentAndFinite)
@@ -346,176 +202,6 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
   setenv("HOME", savedHome.c_str(), 1);
 }
 
-// The demo phrase rings from its first strike to its end: no gated gaps between the notes.
-TEST(Demo, APhraseAcrossPresetsThatRingsThrough)
-{
-#ifdef VANTREL_SANITIZED
-  GTEST_SKIP() << "ten instances over the whole phrase: the plain build renders it";
-#endif
-  const auto dir = scratch();
-  const auto out = dir / "demo.wav";
-  const std::string command = std::string("\"") + VANTREL_DEMO_PATH + "\" -o \"" + out.string()
-                              + "\" > \"" + (dir / "stdout.txt").string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const auto audio = readAudio(out);
-  ASSERT_EQ(audio.channels, 2);
-  ASSERT_EQ(audio.rate, 48000);
-  EXPECT_TRUE(audio.finite());
-  EXPECT_NEAR(20.0 * std::log10(audio.peak()), -1.0, 0.01);
-  const size_t frames = audio.samples.size() / 2;
-  ASSERT_GT(frames, size_t(12 * 48000));
-  const size_t window = 4800; // 100 ms
-  double quietest = 0;
-  for (size_t at = 0; at + window <= size_t(12 * 48000); at += window) {
-    double sum = 0;
-    for (size_t i = at; i < at + window; ++i) sum += double(audio.samples[2 * i]) * audio.samples[2 * i];
-    const double db = 10.0 * std::log10(sum / double(window) + 1e-30);
-    quietest = at == 0 ? db : std::min(quietest, db);
-  }
-  EXPECT_GT(quietest, -50.0) << "a gap in the phrase";
-}
-
-TEST(Render, DamagedMidiFilesAreRefusedWithOneLine)
-{
-  const auto dir = scratch();
-  const std::string notes
-    = event(0, {0x90, 60, 100}) + event(96, {0x80, 60, 0}) + endOfTrack; // 12 bytes
-  const std::string track = chunk("MTrk", notes);
-  const std::string file = header(0, 1, 96) + track;
-  const struct {
-    const char *name;
-    std::string bytes;
-  } cases[] = {
-    {"header length below 6", "MThd" + bigEndian(2, 4) + bigEndian(0, 2) + track},
-    {"header length past the end", "MThd" + bigEndian(1000, 4) + bigEndian(0, 6) + track},
-    {"format 3", header(3, 1, 96) + track},
-    {"format 0 with two tracks", header(0, 2, 96) + track + track},
-    {"no tracks", header(1, 0, 96)},
-    {"zero ticks per quarter", header(0, 1, 0) + track},
-    {"SMPTE rate of 23 frames", header(0, 1, (0x100 - 23) << 8 | 40) + track},
-    {"cut between tracks", header(1, 2, 96) + track},
-    {"cut inside a track", file.substr(0, file.size() - 3)},
-    {"cut inside a chunk header", header(1, 2, 96) + track + "MTr"},
-    {"track length too long", header(1, 2, 96) + "MTrk" + bigEndian(20, 4) + notes + track},
-    {"track length too short", header(1, 2, 96) + "MTrk" + bigEndian(10, 4) + notes + track},
-    {"running status with no status", header(0, 1, 96) + chunk("MTrk", event(0, {60, 100}) + endOfTrack)},
-    {"delta time of five bytes",
-     header(0, 1, 96) + chunk("MTrk", "\x81\x81\x81\x81\x01" + notes)},
-    {"meta event past its track",
-     header(0, 1, 96) + chunk("MTrk", event(0, {0xff, 0x01, 100}) + "abc")},
-    {"system exclusive past its track",
-     header(0, 1, 96) + chunk("MTrk", event(0, {0xf0, 50, 1, 2}))},
-    {"real-time status in a file", header(0, 1, 96) + chunk("MTrk", event(0, {0xf8}) + notes)},
-    {"tempo of two bytes",
-     header(0, 1, 96) + chunk("MTrk", event(0, {0xff, 0x51, 2, 7, 0xa1}) + notes)},
-    {"tempo of zero", header(0, 1, 96) + chunk("MTrk", tempo(0, 0) + notes)},
-    {"status byte inside an event",
-     header(0, 1, 96) + chunk("MTrk", event(0, {0x90, 60, 0x90}) + endOfTrack)},
-  };
-  const auto out = dir / "x.wav";
-  for (const auto &k : cases) {
-    SCOPED_TRACE(k.name);
-    fs::remove(out);
-    std::vector<Vantrel::Render::TimedEvent> events;
-    std::string error;
-    EXPECT_FALSE(Vantrel::Render::parseMidi(reinterpret_cast<const unsigned char *>(k.bytes.data()),
-                                            k.bytes.size(), events, error));
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-
-    writeBytes(dir / "in.mid", k.bytes);
-    const auto run = render("-q -o \"" + out.string() + "\" \"" + (dir / "in.mid").string() + "\"", dir);
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_EQ(run.errorText.rfind("vantrel-render: error: damaged MIDI file ", 0), 0u) << run.errorText;
-    EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
-    EXPECT_FALSE(fs::exists(out));
-  }
-}
-
-TEST(Render, MidiReaderAcceptsWhatTheFormatAllows)
-{
-  // Note on at 0, off at 96 ticks: half a second at 96 ticks a quarter and 120 beats a minute.
-  const std::string notes = event(0, {0x90, 60, 100}) + event(96, {0x80, 60, 0});
-  const struct {
-    const char *name;
-    std::string bytes;
-    double lastSecond;
-  } cases[] = {
-    {"no end-of-track event", header(0, 1, 96) + chunk("MTrk", notes), 0.5},
-    {"unknown chunk skipped", header(0, 1, 96) + chunk("XFIH", "abc") + chunk("MTrk", notes + endOfTrack), 0.5},
-    {"longer header", "MThd" + bigEndian(8, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(96, 2)
-       + bigEndian(0, 2) + chunk("MTrk", notes + endOfTrack), 0.5},
-    {"padding after the end of track", header(0, 1, 96) + chunk("MTrk", notes + endOfTrack + "\0\0"), 0.5},
-    {"SMPTE time, 25 frames of 40 ticks", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", notes + endOfTrack), 0.096},
-    {"SMPTE time, 29.97 frames of 10 ticks", header(0, 1, (0x100 - 29) << 8 | 10) + chunk("MTrk", notes + endOfTrack), 96 * 1001.0 / 300000},
-    {"tempo ignored in SMPTE time", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", tempo(0, 100000) + notes + endOfTrack), 0.096},
-    {"tempo in another track", header(1, 2, 96) + chunk("MTrk", tempo(48, 1000000) + endOfTrack)
-       + chunk("MTrk", notes + endOfTrack), 0.25 + 0.5},
-  };
-  for (const auto &k : cases) {
-    SCOPED_TRACE(k.name);
-    std::vector<Vantrel::Render::TimedEvent> events;
-    std::string error;
-    ASSERT_TRUE(Vantrel::Render::parseMidi(reinterpret_cast<const unsigned char *>(k.bytes.data()),
-                                           k.bytes.size(), events, error)) << error;
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, Vantrel::Render::TimedEvent::Kind::noteOn);
-    EXPECT_EQ(events[1].kind, Vantrel::Render::TimedEvent::Kind::noteOff);
-    EXPECT_EQ(events[0].timeSecond, 0.0);
-    EXPECT_NEAR(events[1].timeSecond, k.lastSecond, 1e-12);
-  }
-}
-
-TEST(Render, MidiReaderAgreesWithLibsmf)
-{
-  // Two tracks: tempo changes in the first; running status, a zero-velocity note-on, a
-  // controller, pitch bend, another channel, system exclusive and a meta text in the second.
-  const auto dir = scratch();
-  const std::string tempos = tempo(0, 400000) + tempo(480, 600000) + tempo(480, 250000) + endOfTrack;
-  const std::string notes = event(0, {0x90, 60, 100}) + event(100, {62, 80}) + event(50, {62, 0})
-    + event(350, {0xb0, 7, 64}) + event(200, {0xe0, 0, 96}) + event(300, {0x91, 64, 127})
-    + event(100, {0xf0, 2, 0x43, 0xf7}) + event(10, {0xff, 0x01, 3, 'a', 'b', 'c'})
-    + event(390, {0x81, 64, 0}) + event(0, {0x90, 67, 1}) + event(900, {0x80, 67, 0})
-    + event(0, {0xb1, 11, 127}) + endOfTrack;
-  writeBytes(dir / "in.mid", header(1, 2, 480) + chunk("MTrk", tempos) + chunk("MTrk", notes));
-
-  std::vector<Vantrel::Render::TimedEvent> ours;
-  std::string error;
-  ASSERT_TRUE(Vantrel::Render::readMidiFile((dir / "in.mid").string(), ours, error)) << error;
-
-  smf_t *smf = smf_load((dir / "in.mid").c_str());
-  ASSERT_NE(smf, nullptr);
-  std::vector<Vantrel::Render::TimedEvent> theirs;
-  using Kind = Vantrel::Render::TimedEvent::Kind;
-  while (smf_event_t *e = smf_get_next_event(smf)) {
-    if (smf_event_is_metadata(e) || e->midi_buffer_length < 3) continue;
-    const unsigned char *m = e->midi_buffer;
-    const int channel = m[0] & 0x0f;
-    switch (m[0] & 0xf0) {
-      case 0x90:
-        if (m[2]) theirs.push_back({e->time_seconds, Kind::noteOn, channel, m[1], m[2] / 127.0});
-        else theirs.push_back({e->time_seconds, Kind::noteOff, channel, m[1], 0.0});
-        break;
-      case 0x80: theirs.push_back({e->time_seconds, Kind::noteOff, channel, m[1], 0.0}); break;
-      case 0xb0: theirs.push_back({e->time_seconds, Kind::controller, channel, m[1], m[2] / 127.0}); break;
-      case 0xe0: theirs.push_back({e->time_seconds, Kind::pitchBend, channel, 0, ((m[2] << 7) | m[1]) / 16383.0}); break;
-    }
-  }
-  smf_delete(smf);
-
-  ASSERT_EQ(ours.size(), 10u);
-  ASSERT_EQ(ours.size(), theirs.size());
-  for (size_t i = 0; i < ours.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(ours[i].timeSecond, theirs[i].timeSecond, 1e-9);
-    EXPECT_EQ(ours[i].kind, theirs[i].kind);
-    EXPECT_EQ(ours[i].channel, theirs[i].channel);
-    EXPECT_EQ(ours[i].number, theirs[i].number);
-    EXPECT_EQ(ours[i].value, theirs[i].value);
-  }
-  EXPECT_NEAR(ours.back().timeSecond, 1.75, 1e-9); // 0.4 + 0.6 s, then 1440 ticks at 0.25 s
-}
-
 TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
 {
   const auto dir = scratch();
@@ -655,28 +341,15 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
   EXPECT_EQ(lateLevel, 0.0);
 }
 
-} // namespace
-
-namespace {
-
-// A raw integer entry of a saved state blob; ~0u when the file is no full state.
-uint32_t stateInteger(const fs::path &blob, size_t offset)
-{
-  const std::string bytes = fileBytes(blob);
-  if (bytes.size() != 3540u) return ~0u;
-  uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, sizeof(value));
-  return value;
-}
-
 TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
 {
   const auto dir = scratch();
   const auto blob = dir / "state.bin";
   writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
+  // The MIDI file right after a setting is the input, not another setting.
   const auto run = render("-q -t 0 -s pitchA4Hz=440 -s octave=0 -s semitone=-7 -s 6=-250"
-                          " -s gain=-20 -s oscDecay=0.25 -n fdnFeedback=0.9 -w \""
-                            + blob.string() + "\" -o \"" + (dir / "x.wav").string() + "\" \""
+                          " -s gain=-20 -s oscDecay=0.25 -w \"" + blob.string() + "\" -o \""
+                            + (dir / "x.wav").string() + "\" -n fdnFeedback=0.9 \""
                             + (dir / "empty.mid").string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
@@ -724,7 +397,7 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
   std::ifstream listing(dir / "stdout.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(listing, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 450u);
+  ASSERT_EQ(lines.size(), 1 + Steinberg::Synth::parameterCount);
   EXPECT_EQ(lines[0], "identifier\tID\tlabel\trange\tunit\tdefault");
   EXPECT_EQ(lines[1 + 1], "gain\t1\tGain: Output [dB]\t-inf .. 60\tdB\t0");
   EXPECT_EQ(lines[1 + 4], "octave\t4\tTuning: Octave\t-12 .. 4\toct.\t0");
@@ -733,7 +406,7 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
   EXPECT_EQ(lines[1 + 14],
             "slideType\t14\tMisc.: Slide Type\t0 .. 2 (0 Sustain, 1 Always, 2 Reset to 0)\t\t0");
   EXPECT_EQ(lines[1 + 309], "modEnvelopeWavetable1\t309\tEnvelope: Envelope Wave\t0 .. 1\t\t0.9921875");
-  for (size_t id = 0; id < 449; ++id)
+  for (size_t id = 0; id < Steinberg::Synth::parameterCount; ++id)
     EXPECT_EQ(lines[1 + id].substr(lines[1 + id].find('\t') + 1).rfind(std::to_string(id) + "\t", 0), 0u)
       << lines[1 + id];
 }
@@ -777,6 +450,47 @@ TEST(Render, NotesFromTheCommandLineSoundAsTheSameNotesFromAFile)
   EXPECT_EQ(fromNotes.samples.size(), size_t(2 * 48000));
   EXPECT_GT(fromNotes.peak(), 1e-3);
   EXPECT_EQ(fromNotes.samples, fromFile.samples);
+}
+
+// A preset folder that is there but cannot be read is named on standard error; the listing
+// goes on with the other folders. One that is not there at all goes without a word.
+TEST(Render, ListingPresetsNamesAFolderItCannotRead)
+{
+  const auto dir = scratch();
+  const fs::path home = dir / "home";
+  const fs::path mirelo = home / ".vst3" / "presets" / "Mirelo";
+  const fs::path folder = mirelo / "Vantrel";
+  const char *oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  const struct {
+    const char *name;
+    std::function<void()> make;
+    bool named;
+  } cases[] = {
+    {"no folder", [] {}, false},
+    {"a file in its place", [&] { writeBytes(folder, "not a folder"); }, true},
+    {"a link to itself", [&] { fs::create_symlink("Vantrel", folder); }, true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(home);
+    fs::create_directories(mirelo);
+    k.make();
+    const auto run = render("--list-presets", dir);
+    EXPECT_EQ(run.exitCode, 0) << run.errorText;
+    const std::string listing = fileBytes(dir / "stdout.txt");
+    EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')),
+              presetFiles(VANTREL_PRESET_DIR).size()); // the build tree's
+    if (k.named) {
+      EXPECT_EQ(run.errorText.rfind("vantrel-render: warning: cannot read preset folder " + folder.string() + ": ", 0), 0u)
+        << run.errorText;
+      EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+    } else {
+      EXPECT_EQ(run.errorText, "");
+    }
+  }
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #endif
 
 namespace Vantrel {
-namespace Render {
+namespace Files {
 
 namespace {
 
@@ -39,6 +39,30 @@ int64_t tellFile(std::FILE *f)
 }
 
 std::string systemError(int code) { return std::generic_category().message(code); }
+
+std::string randomSuffix();
+
+// A name beside `target` that is not taken yet.
+std::string freeNameBeside(const std::string &target)
+{
+  std::error_code ec;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = target + "." + randomSuffix() + ".part";
+    if (!fs::exists(name, ec)) return name;
+  }
+  return {};
+}
+
+// std::rename does not replace an existing file on Windows; the file system library does.
+bool replace(const std::string &temporary, const std::string &target, std::string &error)
+{
+  std::error_code ec;
+  fs::rename(temporary, target, ec);
+  if (!ec) return true;
+  error = "cannot write " + target + ": " + ec.message();
+  fs::remove(temporary, ec);
+  return false;
+}
 
 std::string randomSuffix()
 {
@@ -110,18 +134,14 @@ bool ReplacingFile::open(const std::string &path, std::string &error)
     error = "cannot write " + path + ": it is a directory";
     return false;
   }
-  for (int attempt = 0; attempt < 8 && !file; ++attempt) {
-    temporary = path + "." + randomSuffix() + ".part";
-    if (fs::exists(temporary, ec)) continue;
-    file = std::fopen(temporary.c_str(), "w+b");
-    if (!file) {
-      error = "cannot write " + path + ": " + systemError(errno);
-      temporary.clear();
-      return false;
-    }
-  }
-  if (!file) {
+  temporary = freeNameBeside(path);
+  if (temporary.empty()) {
     error = "cannot write " + path + ": no free temporary name beside it";
+    return false;
+  }
+  file = std::fopen(temporary.c_str(), "w+b");
+  if (!file) {
+    error = "cannot write " + path + ": " + systemError(errno);
     temporary.clear();
     return false;
   }
@@ -199,15 +219,9 @@ bool ReplacingFile::commit(std::string &error)
     discard();
     return false;
   }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    error = "cannot write " + target + ": " + ec.message();
-    discard();
-    return false;
-  }
+  const bool renamed = replace(temporary, target, error);
   temporary.clear();
-  return true;
+  return renamed;
 }
 
 void ReplacingFile::discard()
@@ -223,5 +237,36 @@ void ReplacingFile::discard()
   }
 }
 
-} // namespace Render
+bool writeWholeFile(const std::string &target, const void *bytes, size_t size,
+                    std::string &error)
+{
+  ReplacingFile file;
+  if (!file.open(target, error)) return false;
+  file.write(bytes, size);
+  return file.commit(error);
+}
+
+bool writeThrough(const std::string &target,
+                  const std::function<bool(const std::string &temporary)> &writer,
+                  std::string &error)
+{
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    error = "cannot write " + target + ": it is a directory";
+    return false;
+  }
+  const std::string temporary = freeNameBeside(target);
+  if (temporary.empty()) {
+    error = "cannot write " + target + ": no free temporary name beside it";
+    return false;
+  }
+  if (!writer(temporary)) {
+    fs::remove(temporary, ec);
+    error = "writing " + target + " failed";
+    return false;
+  }
+  return replace(temporary, target, error);
+}
+
+} // namespace Files
 } // namespace Vantrel

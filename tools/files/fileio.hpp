@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The render tool's file access: bounded whole-file reads, and writes that replace the target
-// only once every byte is safely written, so a failed write never leaves a partial file under
-// the name the user asked for.
+// The tools' file access: bounded whole-file reads, and writes that replace the target only once
+// every byte is safely written, so a failed write (a full disk included) never leaves a partial
+// file under the name asked for, nor damages an earlier file of that name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Vantrel {
-namespace Render {
+namespace Files {
 
 // The whole of `path` into `bytes`. False and one line in `error` when it cannot be opened, is a
-// directory, fails to read, or holds more than `maxBytes`.
+// directory, fails to read, or holds more than `maxBytes` (reading stops there, so a device or a
+// pipe is bounded too).
 bool readWholeFile(const std::string &path, size_t maxBytes, std::vector<char> &bytes,
                    std::string &error);
 
@@ -53,5 +55,16 @@ private:
   std::string firstError;
 };
 
-} // namespace Render
+// `bytes` as the whole new content of `target`, through a ReplacingFile.
+bool writeWholeFile(const std::string &target, const void *bytes, size_t size,
+                    std::string &error);
+
+// For a library that writes only by file name: `writer` is given a free name beside `target`
+// and says whether it wrote the whole file there; only then is that file renamed over `target`.
+// Whatever `writer` left there is removed otherwise. False and one line in `error`.
+bool writeThrough(const std::string &target,
+                  const std::function<bool(const std::string &temporary)> &writer,
+                  std::string &error);
+
+} // namespace Files
 } // namespace Vantrel
