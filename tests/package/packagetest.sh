@@ -4,8 +4,8 @@
 #   tests/package/packagetest.sh [DIST] [LINUX BUILD] [WINDOWS BUILD]       (dist, build, build-win)
 # - the .deb: lintian (an error fails), unpacked into a scratch root: its layout, the presets
 #   byte for byte, the bundle played through the host library, the LV2 bundle (the build's
-#   files, played through lilv), and the unpacked vantrel-render run with the build tree hidden
-#   (a mount namespace lays an empty folder over it);
+#   files), and the unpacked vantrel-render run with the build tree hidden (a mount namespace
+#   lays an empty folder over it), through either bundle;
 # - the Linux archive: install.sh into a scratch HOME (the LV2 bundle into ~/.lv2), its tools
 #   with the build tree hidden, a reinstall, --uninstall;
 # - Windows, under wine in a fresh prefix: the installer with /S, the files and the uninstall
@@ -114,8 +114,16 @@ same_lv2() { # installed bundle
 }
 check ".deb: the LV2 bundle in /usr/lib/lv2/Vantrel.lv2, whole, a preset per factory preset" \
   same_lv2 "$root/usr/lib/lv2/Vantrel.lv2"
-check ".deb: the LV2 bundle plays a note through lilv" \
-  "$build/tests/package/vantrel-playnote-lv2" "$root/usr/lib/lv2/Vantrel.lv2"
+# A note through the unpacked vantrel-render (lilv), the build tree hidden: audible.
+lv2_note() { # vantrel-render, LV2 bundle, home
+  rm -f "$scratch/lv2.wav"
+  mkdir -p "$3"
+  hidden_build env -u VANTREL_PLUGIN HOME="$3" "$1" -p "$2" -t 0.5 --note 60 --length 0.2 \
+    -o "$scratch/lv2.wav" | tee "$scratch/lv2.txt" && [ -s "$scratch/lv2.wav" ] &&
+    grep -E 'peak -?[0-9.]+ dBFS,' "$scratch/lv2.txt" && ! grep -q 'NON-FINITE' "$scratch/lv2.txt"
+}
+check ".deb: the LV2 bundle plays a note through the unpacked vantrel-render, the build tree hidden" \
+  lv2_note "$root/usr/bin/vantrel-render" "$root/usr/lib/lv2/Vantrel.lv2" "$scratch/home-deb"
 
 home=$scratch/home-deb
 mkdir -p "$home"
@@ -157,8 +165,8 @@ tar_install() {
 }
 check "archive: install.sh puts bundle, presets (the build's bytes), tools and manual pages under HOME" tar_install
 check "archive: install.sh puts the LV2 bundle into ~/.lv2, whole" same_lv2 "$home/.lv2/Vantrel.lv2"
-check "archive: the LV2 bundle in ~/.lv2 plays a note through lilv" \
-  "$build/tests/package/vantrel-playnote-lv2" "$home/.lv2/Vantrel.lv2"
+check "archive: the LV2 bundle in ~/.lv2 plays a note through the installed vantrel-render" \
+  lv2_note "$home/.local/bin/vantrel-render" "$home/.lv2/Vantrel.lv2" "$home"
 tar_render() {
   rm -f "$scratch/tar.wav"
   hidden_build env -u VANTREL_PLUGIN HOME="$home" "$home/.local/bin/vantrel-render" -q -t 0.5 -P "Hats - Closed" -o "$scratch/tar.wav" &&
