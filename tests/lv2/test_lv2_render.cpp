@@ -60,6 +60,10 @@ class Lv2Render : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
 {
+#if defined(VANTREL_SANITIZED)
+  // The sounds do not depend on the build: the sanitizers see the LV2 path in one case.
+  if (std::string(GetParam().name) != "midiFile") GTEST_SKIP() << "the plain build renders it";
+#endif
   const fs::path dir = scratch() / GetParam().name;
   fs::create_directories(dir);
   writeBytes(dir / "phrase.mid", phraseFile());
