@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
-#                     to ~/.vst3, render the demo
+#                     to ~/.vst3 and the LV2 bundle to ~/.lv2, render the demo
 #   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
 #                     Windows under wine, the packages) and the checks of the code
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
@@ -11,13 +11,15 @@ cd "$(dirname "$0")"
 
 # What building, installing and the demo need: the compiler, the VST 3 SDK (the copy in JUCE's
 # sources), the JSON reader, the tools' command-line parser, libsndfile for the tools,
-# cairo/Pango/xcb for the editor, and the editor's font.
+# cairo/Pango/xcb for the editor, the editor's font, and the LV2 headers with lilv for the LV2
+# bundle and the tools' LV2 host.
 BUILD_PACKAGES=(
   cmake make g++ pkg-config
   juce-modules-source-data nlohmann-json3-dev libcli11-dev
   libsndfile1-dev
   libcairo2-dev libpango1.0-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev
   fonts-croscore
+  lv2-dev liblilv-dev
 )
 # The Windows cross build (the posix thread model has std::thread and std::mutex); wine runs
 # the built module for its description and, on an X server of its own, its snapshots.
@@ -30,12 +32,14 @@ WINDOWS_PACKAGES=(
 PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
 # The tests: GoogleTest (and its sources for the cross build), Google Benchmark, libsmf for
 # MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
-# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests,
-# clang-tidy for the code's checks.
+# host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests;
+# for the LV2 bundle lv2info, sord_validate (which lv2_validate runs), jalv, and a JACK server
+# with the headers of its client library; clang-tidy for the code's checks.
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev libsmf-dev
   xvfb x11-apps imagemagick fonts-dejavu-core
   ardour
+  lilv-utils sordi jalv jackd2 libjack-jackd2-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   git unzip
   clang-tidy-14

@@ -30,8 +30,8 @@ struct HasRemember<T, std::void_t<decltype(std::declval<T &>().remember()),
 } // namespace Detail
 
 // EditorType = void builds a controller without an editor (createView answers null).
-// ParameterType names the parameters MIDI controllers drive: `midiVolumeId` (volume and
-// expression) and `midiPitchBendId`.
+// ParameterType says which parameter a MIDI controller drives: `parameterOfMidiController`
+// (the host protocol's controller numbers; the count of parameters when none).
 //
 // The editor list holds the GUI toolkit's reference (remember/forget) on each editor, not the
 // host-facing one: an editor holds its controller, so a strong host-side reference here would
@@ -157,17 +157,10 @@ public:
   tresult PLUGIN_API getMidiControllerAssignment(int32, int16, Vst::CtrlNumber number,
                                                  Vst::ParamID &tag) SMTG_OVERRIDE
   {
-    switch (number) {
-      case Vst::kCtrlVolume:
-      case Vst::kCtrlExpression:
-        tag = ParameterType::midiVolumeId;
-        return kResultOk;
-      case Vst::kPitchBend:
-        tag = ParameterType::midiPitchBendId;
-        return kResultOk;
-      default:
-        return kResultFalse;
-    }
+    const uint32_t id = ParameterType::parameterOfMidiController(number);
+    if (!parameters.getParameter(id)) return kResultFalse;
+    tag = id;
+    return kResultOk;
   }
 
   // INoteExpressionController: no note expressions.

@@ -85,6 +85,12 @@ presets=("$build"/vst3-presets/*.vstpreset)
 sources=(presets/*/*.txt)
 [ -f "${presets[0]}" ] && [ ${#presets[@]} -eq ${#sources[@]} ] ||
   die "$build/vst3-presets has ${#presets[@]} presets for ${#sources[@]} sources"
+lv2presets=("$build"/Vantrel.lv2/presets/*.ttl)
+for f in manifest.ttl vantrel.ttl vantrel.so vantrel_ui.ttl vantrel_ui.so; do
+  [ -f "$build/Vantrel.lv2/$f" ] || die "$build/Vantrel.lv2 has no $f: build it whole first"
+done
+[ ${#lv2presets[@]} -eq ${#sources[@]} ] ||
+  die "$build/Vantrel.lv2 has ${#lv2presets[@]} presets for ${#sources[@]} sources"
 
 rm -rf "$work" "$out"
 mkdir -p "$work" "$out"
@@ -118,15 +124,16 @@ Installed-Size: $size
 Depends: $depends, fonts-croscore
 Section: sound
 Priority: optional
-Description: struck, metallic, cymbal-like tones (VST 3 instrument)
- Vantrel is a monophonic VST 3 instrument that synthesises cymbals, gongs,
- bells, plates and other struck metal. An impulse and a noise/pulse oscillator
- excite a feedback delay network of 64 lines tuned to an overtone series of the
- note, run at twice the host rate.
+Description: struck, metallic, cymbal-like tones (VST 3 and LV2 instrument)
+ Vantrel is a monophonic VST 3 and LV2 instrument that synthesises cymbals,
+ gongs, bells, plates and other struck metal. An impulse and a noise/pulse
+ oscillator excite a feedback delay network of 64 lines tuned to an overtone
+ series of the note, run at twice the host rate.
  .
  The package holds the plug-in (/usr/lib/vst3/Vantrel.vst3) with its own
- editor, the factory presets (/usr/share/vst3/presets/Mirelo/Vantrel), and
- command-line tools that play MIDI files through it into WAV or FLAC files
+ editor, the factory presets (/usr/share/vst3/presets/Mirelo/Vantrel), the
+ same plug-in, editor and presets for LV2 hosts (/usr/lib/lv2/Vantrel.lv2),
+ and command-line tools that play MIDI files through it into WAV or FLAC files
  (vantrel-render) and measure, compile and picture presets.
 EOF
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"

@@ -16,6 +16,11 @@ namespace Synth {
 struct GlobalParameter : public ParameterInterface {
   static constexpr uint32_t midiVolumeId = midiMappedId(MidiRole::volume);
   static constexpr uint32_t midiPitchBendId = midiMappedId(MidiRole::pitchBend);
+  // The parameter a MIDI controller moves (see MidiController), or the parameter count.
+  static constexpr uint32_t parameterOfMidiController(int32_t controller)
+  {
+    return midiControllerParameter(controller);
+  }
 
   std::vector<std::unique_ptr<ValueInterface>> value;
 

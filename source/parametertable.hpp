@@ -460,6 +460,31 @@ constexpr uint32_t midiMappedId(MidiRole role)
   return ParameterID::ID_ENUM_LENGTH;
 }
 
+// MIDI controllers by the numbers the VST 3 host protocol gives them: control changes 0..127
+// and the pitch-bend wheel as 129. Every channel alike.
+namespace MidiController {
+constexpr int32_t volume = 7;
+constexpr int32_t expression = 11;
+constexpr int32_t pitchBend = 129;
+} // namespace MidiController
+
+constexpr MidiRole midiRoleOfController(int32_t controller)
+{
+  switch (controller) {
+    case MidiController::volume:
+    case MidiController::expression: return MidiRole::volume;
+    case MidiController::pitchBend: return MidiRole::pitchBend;
+    default: return MidiRole::none;
+  }
+}
+
+// The parameter a MIDI controller moves, or ID_ENUM_LENGTH when it moves none.
+constexpr uint32_t midiControllerParameter(int32_t controller)
+{
+  const MidiRole role = midiRoleOfController(controller);
+  return role == MidiRole::none ? uint32_t(ParameterID::ID_ENUM_LENGTH) : midiMappedId(role);
+}
+
 // Offsets only shift integers; decibels are shown only of a decibel scale's amplitudes.
 constexpr bool panelFormsFitTheirScales()
 {
@@ -577,6 +602,8 @@ inline double normalizedFromPanel(uint32_t id, double shown)
 static_assert(displayOffset(ParameterID::octave) == -12);
 static_assert(midiMappedId(MidiRole::volume) == ParameterID::gain);
 static_assert(midiMappedId(MidiRole::pitchBend) == ParameterID::pitchBend);
+static_assert(midiControllerParameter(MidiController::expression) == ParameterID::gain);
+static_assert(midiControllerParameter(1) == ParameterID::ID_ENUM_LENGTH);
 
 } // namespace Synth
 } // namespace Steinberg

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugprocessor.hpp"
+#include "blocksteps.hpp"
 #include "ids.hpp"
 
 #include "../common/dsp/denormal.hpp"
@@ -86,7 +87,6 @@ uint32 PLUGIN_API PlugProcessor::getProcessContextRequirements()
 void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes) noexcept
 {
   if (!changes) return;
-  auto &values = dsp.param.value;
   const int32 queueCount = changes->getParameterCount();
   for (int32 i = 0; i < queueCount; ++i) {
     auto *queue = changes->getParameterData(i);
@@ -97,8 +97,7 @@ void PlugProcessor::applyParameterChanges(Vst::IParameterChanges *changes) noexc
     int32 offset = 0;
     Vst::ParamValue value = 0;
     if (queue->getPoint(points - 1, offset, value) != kResultTrue) continue;
-    const Vst::ParamID id = queue->getParameterId();
-    if (id < values.size()) values[id]->setFromNormalized(value);
+    Block::setParameter(dsp, queue->getParameterId(), value);
   }
 }
 
@@ -112,14 +111,11 @@ void PlugProcessor::queueNoteEvents(Vst::IEventList *events) noexcept
     switch (event.type) {
       case Vst::Event::kNoteOnEvent: {
         const auto &on = event.noteOn;
-        const int32 id = on.noteId == -1 ? on.pitch : on.noteId;
-        dsp.pushNoteEvent(true, frame, id, on.pitch, on.tuning, on.velocity);
+        Block::noteOn(dsp, frame, on.noteId, on.pitch, on.tuning, on.velocity);
       } break;
-      case Vst::Event::kNoteOffEvent: {
-        const auto &off = event.noteOff;
-        const int32 id = off.noteId == -1 ? off.pitch : off.noteId;
-        dsp.pushNoteEvent(false, frame, id, 0, 0.0f, 0.0f);
-      } break;
+      case Vst::Event::kNoteOffEvent:
+        Block::noteOff(dsp, frame, event.noteOff.noteId, event.noteOff.pitch);
+        break;
       default:
         break;
     }
@@ -149,21 +145,11 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
     return kNotInitialized;
   }
 
-  dsp.setParameters();
+  Block::begin(dsp);
   queueNoteEvents(data.inputEvents);
-  float *out0 = bus.channelBuffers32[0];
-  float *out1 = bus.channelBuffers32[1];
-  dsp.process(uint64_t(data.numSamples), out0, out1);
-
-  // Bypassed, an instrument is silent; the engine keeps running so that notes released
-  // meanwhile are not left hanging when the bypass ends.
-  if (dsp.param.value[ParameterID::bypass]->getInt() != 0) {
-    std::fill(out0, out0 + data.numSamples, 0.0f);
-    std::fill(out1, out1 + data.numSamples, 0.0f);
-    bus.silenceFlags = 3;
-  } else {
-    bus.silenceFlags = 0;
-  }
+  const bool bypassed = Block::render(dsp, uint64_t(data.numSamples), bus.channelBuffers32[0],
+                                      bus.channelBuffers32[1]);
+  bus.silenceFlags = bypassed ? 3 : 0;
   return kResultOk;
 }
 

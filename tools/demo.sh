@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built bundle and the factory presets for the current user (~/.vst3 and
-# ~/.vst3/presets/Mirelo/Vantrel, where Linux hosts look) and renders the demo phrase, played
-# across several of those presets, to out/demo.wav.
+# ~/.vst3/presets/Mirelo/Vantrel, where Linux hosts look), the LV2 bundle to ~/.lv2, and renders
+# the demo phrase, played across several of those presets, to out/demo.wav.
 #   tools/demo.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,14 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Vantrel.vst3"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed Vantrel.vst3 to $HOME/.vst3/"
+
+# The LV2 bundle, with its presets inside, where LV2 hosts look for the user's plug-ins.
+if [ -d "$build/Vantrel.lv2" ]; then
+  mkdir -p "$HOME/.lv2"
+  rm -rf "$HOME/.lv2/Vantrel.lv2"
+  cp -r "$build/Vantrel.lv2" "$HOME/.lv2/"
+  echo "Installed Vantrel.lv2 to $HOME/.lv2/"
+fi
 
 userPresets=$HOME/.vst3/presets/Mirelo/Vantrel
 mkdir -p "$userPresets"

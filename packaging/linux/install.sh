@@ -3,6 +3,7 @@
 # Installs Vantrel from this folder for the current user, where Linux hosts look:
 #   the plug-in      ~/.vst3/Vantrel.vst3
 #   the presets      ~/.vst3/presets/Mirelo/Vantrel/
+#   the LV2 plug-in  ~/.lv2/Vantrel.lv2 (with its presets)
 #   the tools        ~/.local/bin/ (manual pages in ~/.local/share/man/man1/)
 #   ./install.sh              install, replacing an earlier install
 #   ./install.sh --uninstall  remove exactly what an install put down
@@ -13,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -n "${HOME:-}" ] || { echo "install.sh: HOME is not set" >&2; exit 1; }
 vst3=$HOME/.vst3
 presets=$vst3/presets/Mirelo/Vantrel
+lv2=$HOME/.lv2
 bin=$HOME/.local/bin
 man1=$HOME/.local/share/man/man1
 record=$HOME/.local/share/vantrel/installed-files
@@ -27,9 +29,11 @@ uninstall() {
     esac
   done <"$record"
   # The bundle's own folders, deepest first; shared folders only when empty.
-  if [ -d "$vst3/Vantrel.vst3" ]; then
-    find "$vst3/Vantrel.vst3" -depth -type d -exec rmdir {} \; 2>/dev/null || true
-  fi
+  for bundle in "$vst3/Vantrel.vst3" "$lv2/Vantrel.lv2"; do
+    if [ -d "$bundle" ]; then
+      find "$bundle" -depth -type d -exec rmdir {} \; 2>/dev/null || true
+    fi
+  done
   for dir in "$presets" "$vst3/presets/Mirelo" "$HOME/.local/share/vantrel"; do
     rmdir "$dir" 2>/dev/null || true
   done
@@ -65,6 +69,11 @@ mkdir -p "$(dirname "$record")"
 (cd "$here/lib/vst3" && find Vantrel.vst3 -type f) | while IFS= read -r f; do
   put "$here/lib/vst3/$f" "$vst3/$f"
 done
+if [ -d "$here/lib/lv2/Vantrel.lv2" ]; then
+  (cd "$here/lib/lv2" && find Vantrel.lv2 -type f) | while IFS= read -r f; do
+    put "$here/lib/lv2/$f" "$lv2/$f"
+  done
+fi
 for f in "$here"/share/vst3/presets/Mirelo/Vantrel/*.vstpreset; do
   put "$f" "$presets/${f##*/}"
 done
@@ -76,7 +85,7 @@ for f in "$here"/share/man/man1/*.1; do
   put "$f" "$man1/${f##*/}"
 done
 mv -f "$record.new" "$record"
-echo "Vantrel installed: $vst3/Vantrel.vst3, $(ls "$here"/share/vst3/presets/Mirelo/Vantrel/*.vstpreset | wc -l) presets in $presets, tools in $bin."
+echo "Vantrel installed: $vst3/Vantrel.vst3, $(ls "$here"/share/vst3/presets/Mirelo/Vantrel/*.vstpreset | wc -l) presets in $presets, $lv2/Vantrel.lv2, tools in $bin."
 case ":$PATH:" in
   *":$bin:"*) ;;
   *) echo "Add $bin to your PATH to run vantrel-render and the other tools by name." ;;

@@ -1,6 +1,7 @@
 # cmake --install into a scratch prefix lays out the bundle and every factory preset where
 # Linux hosts look for them.
-#   cmake -DBUILD=<build dir> -DPREFIX=<scratch> -DSOURCES=<preset sources> -P installtest.cmake
+#   cmake -DBUILD=<build dir> -DPREFIX=<scratch> -DSOURCES=<preset sources> [-DLV2=ON
+#         [-DLV2_UI="vantrel_ui.ttl;vantrel_ui.so"]] -P installtest.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -25,5 +26,18 @@ endforeach()
 file(GLOB module "${PREFIX}/lib/vst3/Vantrel.vst3/Contents/*/Vantrel.*")
 if(NOT module)
   message(FATAL_ERROR "no module in ${PREFIX}/lib/vst3/Vantrel.vst3")
+endif()
+# The LV2 bundle, where LV2 hosts look, with a preset per source.
+if(LV2)
+  foreach(file manifest.ttl vantrel.ttl vantrel.so ${LV2_UI})
+    if(NOT EXISTS "${PREFIX}/lib/lv2/Vantrel.lv2/${file}")
+      message(FATAL_ERROR "missing: lib/lv2/Vantrel.lv2/${file}")
+    endif()
+  endforeach()
+  file(GLOB lv2Presets "${PREFIX}/lib/lv2/Vantrel.lv2/presets/*.ttl")
+  list(LENGTH lv2Presets lv2PresetCount)
+  if(NOT lv2PresetCount EQUAL sourceCount)
+    message(FATAL_ERROR "${lv2PresetCount} LV2 presets installed for ${sourceCount} sources")
+  endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -3,10 +3,11 @@
 # The packages as a user gets them (after packaging/package.sh):
 #   tests/package/packagetest.sh [DIST] [LINUX BUILD] [WINDOWS BUILD]       (dist, build, build-win)
 # - the .deb: lintian (an error fails), unpacked into a scratch root: its layout, the presets
-#   byte for byte, the bundle played through the host library, and the unpacked vantrel-render
-#   run with the build tree hidden (a mount namespace lays an empty folder over it);
-# - the Linux archive: install.sh into a scratch HOME, its tools with the build tree hidden,
-#   a reinstall, --uninstall;
+#   byte for byte, the bundle played through the host library, the LV2 bundle (the build's
+#   files), and the unpacked vantrel-render run with the build tree hidden (a mount namespace
+#   lays an empty folder over it), through either bundle;
+# - the Linux archive: install.sh into a scratch HOME (the LV2 bundle into ~/.lv2), its tools
+#   with the build tree hidden, a reinstall, --uninstall;
 # - Windows, under wine in a fresh prefix: the installer with /S, the files and the uninstall
 #   entry (64-bit view), the installed module played, a user preset and style file, a second
 #   installer of a higher version over it, the silent uninstall; the zip's layout.
@@ -105,6 +106,25 @@ check ".deb: Depends computed from the binaries" deb_depends
 check ".deb: the bundle found at usr/lib/vst3 plays a note through the host library" \
   "$build/tests/package/vantrel-playnote" "$lib"
 
+# The LV2 bundle: every file the build made (the binaries stripped), and it plays.
+same_lv2() { # installed bundle
+  diff <(cd "$build/Vantrel.lv2" && find . -type f | sort) <(cd "$1" && find . -type f | sort) &&
+    (cd "$build/Vantrel.lv2" && find . -type f -name '*.ttl' -exec cmp {} "$1/{}" \;) &&
+    [ "$(ls "$1"/presets/*.ttl | wc -l)" -eq "${#factory[@]}" ]
+}
+check ".deb: the LV2 bundle in /usr/lib/lv2/Vantrel.lv2, whole, a preset per factory preset" \
+  same_lv2 "$root/usr/lib/lv2/Vantrel.lv2"
+# A note through the unpacked vantrel-render (lilv), the build tree hidden: audible.
+lv2_note() { # vantrel-render, LV2 bundle, home
+  rm -f "$scratch/lv2.wav"
+  mkdir -p "$3"
+  hidden_build env -u VANTREL_PLUGIN HOME="$3" "$1" -p "$2" -t 0.5 --note 60 --length 0.2 \
+    -o "$scratch/lv2.wav" | tee "$scratch/lv2.txt" && [ -s "$scratch/lv2.wav" ] &&
+    grep -E 'peak -?[0-9.]+ dBFS,' "$scratch/lv2.txt" && ! grep -q 'NON-FINITE' "$scratch/lv2.txt"
+}
+check ".deb: the LV2 bundle plays a note through the unpacked vantrel-render, the build tree hidden" \
+  lv2_note "$root/usr/bin/vantrel-render" "$root/usr/lib/lv2/Vantrel.lv2" "$scratch/home-deb"
+
 home=$scratch/home-deb
 mkdir -p "$home"
 deb_render() {
@@ -144,6 +164,9 @@ tar_install() {
   done
 }
 check "archive: install.sh puts bundle, presets (the build's bytes), tools and manual pages under HOME" tar_install
+check "archive: install.sh puts the LV2 bundle into ~/.lv2, whole" same_lv2 "$home/.lv2/Vantrel.lv2"
+check "archive: the LV2 bundle in ~/.lv2 plays a note through the installed vantrel-render" \
+  lv2_note "$home/.local/bin/vantrel-render" "$home/.lv2/Vantrel.lv2" "$home"
 tar_render() {
   rm -f "$scratch/tar.wav"
   hidden_build env -u VANTREL_PLUGIN HOME="$home" "$home/.local/bin/vantrel-render" -q -t 0.5 -P "Hats - Closed" -o "$scratch/tar.wav" &&
@@ -158,6 +181,7 @@ tar_reinstall() {
 check "archive: installing again keeps the user's preset and files" tar_reinstall
 tar_uninstall() {
   HOME=$home "$tree/install.sh" --uninstall && [ ! -e "$home/.vst3/Vantrel.vst3" ] &&
+    [ ! -e "$home/.lv2/Vantrel.lv2" ] &&
     [ ! -e "$home/.local/share/vantrel" ] && ! ls "$home"/.local/bin/vantrel-* &&
     ! ls "$home"/.local/share/man/man1/vantrel-* &&
     [ "$(ls "$userPresets")" = "Mine - Own.vstpreset" ] && [ -f "$home/.local/bin/my-tool" ]

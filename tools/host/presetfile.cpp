@@ -98,10 +98,9 @@ bool readPresetFile(const std::string &path, PresetContents &contents, std::stri
   return true;
 }
 
-bool loadPresetFile(PluginInstance &instance, const FUID &classId, const std::string &path,
-                    std::string &error)
+bool readPresetFileOf(const FUID &classId, const std::string &path, PresetContents &contents,
+                      std::string &error)
 {
-  PresetContents contents;
   if (!readPresetFile(path, contents, error)) return false;
   char wanted[33] = {};
   classId.toString(wanted);
@@ -109,6 +108,14 @@ bool loadPresetFile(PluginInstance &instance, const FUID &classId, const std::st
     error = path + " is a preset of another plug-in";
     return false;
   }
+  return true;
+}
+
+bool loadPresetFile(PluginInstance &instance, const FUID &classId, const std::string &path,
+                    std::string &error)
+{
+  PresetContents contents;
+  if (!readPresetFileOf(classId, path, contents, error)) return false;
   if (instance.setState(contents.componentState) != kResultOk) {
     error = path + " does not hold a Vantrel state";
     return false;

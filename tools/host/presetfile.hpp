@@ -39,6 +39,10 @@ bool parsePresetFile(const unsigned char *data, size_t size, PresetContents &con
 // The file at `path` (at most maxPresetFileBytes), taken apart. The error line names the file.
 bool readPresetFile(const std::string &path, PresetContents &contents, std::string &error);
 
+// Reads the file and checks that it is a preset of `classId`. False and one line in `error`.
+bool readPresetFileOf(const Steinberg::FUID &classId, const std::string &path,
+                      PresetContents &contents, std::string &error);
+
 // Reads the file and loads it as a host does: the component state into the processor and the
 // controller, the controller state (if any) into the controller. A preset of another class is
 // refused, and so is a state the plug-in refuses. False and one line in `error`.

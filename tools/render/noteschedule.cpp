@@ -3,6 +3,8 @@
 
 #include "files/fileio.hpp"
 
+#include "source/midi.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@ namespace Vantrel {
 namespace Render {
 
 namespace {
+
+namespace Midi = Steinberg::Synth::Midi;
 
 constexpr uint32_t defaultTempo = 500000; // microseconds per quarter note: 120 beats a minute
 
@@ -126,7 +130,7 @@ bool parseTrack(Cursor track, int number, std::vector<TickEvent> &out,
     switch (kind) {
       case 0x90:
         if (d[1] > 0) {
-          out.push_back({tick, {0, TimedEvent::Kind::noteOn, channel, int(d[0]), d[1] / 127.0}});
+          out.push_back({tick, {0, TimedEvent::Kind::noteOn, channel, int(d[0]), Midi::valueNormalized(d[1])}});
           break;
         }
         [[fallthrough]]; // velocity 0 is a note-off
@@ -134,11 +138,11 @@ bool parseTrack(Cursor track, int number, std::vector<TickEvent> &out,
         out.push_back({tick, {0, TimedEvent::Kind::noteOff, channel, int(d[0]), 0.0}});
         break;
       case 0xb0:
-        out.push_back({tick, {0, TimedEvent::Kind::controller, channel, int(d[0]), d[1] / 127.0}});
+        out.push_back({tick, {0, TimedEvent::Kind::controller, channel, int(d[0]), Midi::valueNormalized(d[1])}});
         break;
       case 0xe0:
         out.push_back(
-          {tick, {0, TimedEvent::Kind::pitchBend, channel, 0, ((d[1] << 7) | d[0]) / 16383.0}});
+          {tick, {0, TimedEvent::Kind::pitchBend, channel, 0, Midi::pitchBendNormalized((d[1] << 7) | d[0])}});
         break;
       default:
         break;

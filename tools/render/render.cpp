@@ -4,6 +4,9 @@
 #include "files/fileio.hpp"
 #include "measure/soundfile.hpp"
 #include "noteschedule.hpp"
+#if VANTREL_RENDER_LV2
+  #include "lv2player.hpp"
+#endif
 
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
@@ -14,6 +17,7 @@
 #include "commandline/commandline.hpp"
 #include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
+#include "source/ids.hpp"
 #include "source/parametertable.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -130,8 +134,9 @@ Options parseOptions(int argc, char **argv)
   app.add_option("-b,--block", o.blockSize, "block size in samples, 1 to 8192")
     ->type_name("N")->capture_default_str()->check(CLI::Range(1, 8192));
   app.add_option("-p,--plugin", o.plugin,
-                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-                 "beside this tool, else ~/.vst3's, else the build tree's")
+                 "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle; default "
+                 "$VANTREL_PLUGIN, else the one installed beside this tool, else ~/.vst3's, else "
+                 "the build tree's")
     ->type_name("PATH");
   auto *setOption = app.add_option("-s,--set", set,
                                    "set a parameter to VALUE as the panel shows it (dB for the gains "
@@ -152,7 +157,9 @@ Options parseOptions(int argc, char **argv)
     ->type_name("V")->capture_default_str()->check(within(1e-9, 1.0, "the velocity"));
   app.add_option("--length", o.noteLengthSecond, "how long each note is held")
     ->type_name("SECONDS")->capture_default_str()->check(within(1e-9, 600.0, "the note length"));
-  app.add_option("-l,--load-state", o.loadState, "load a state blob or a .vstpreset before rendering")
+  app.add_option("-l,--load-state", o.loadState,
+                 "load a state blob, a .vstpreset or (with the LV2 bundle) an LV2 state .ttl before "
+                 "rendering")
     ->type_name("FILE");
   app.add_option("-P,--preset", o.preset,
                  "load the preset NAME (\"Cymbals - Crash\" or just \"Crash\") from the build tree "
@@ -160,7 +167,7 @@ Options parseOptions(int argc, char **argv)
     ->type_name("NAME");
   app.add_flag("--list-presets", o.listPresets, "print the presets found there and exit");
   app.add_option("-w,--save-state", o.saveState,
-                 "save the state after rendering (.vstpreset or a raw blob)")
+                 "save the state after rendering (.vstpreset, an LV2 state .ttl, or a raw blob)")
     ->type_name("FILE");
   app.add_option("-t,--tail", o.tailSecond, "time rendered after the last event")
     ->type_name("SECONDS")->capture_default_str()->check(within(0.0, 600.0, "the tail"));
@@ -259,18 +266,6 @@ void putSetting(std::vector<char> &blob, const Preset::Setting &s)
   std::memcpy(blob.data() + Synth::stateBlobOffset(s.id), bytes, size);
 }
 
-// The settings go into the state before the first block, as a host restores a project, so they
-// hold from the first sample instead of gliding there.
-void applySettings(Host::PluginInstance &instance, const std::vector<Preset::Setting> &settings)
-{
-  if (settings.empty()) return;
-  std::vector<char> blob;
-  if (!instance.getState(blob) || blob.size() != Synth::stateBlobBytes)
-    fail("the plug-in's state is not the layout of this tool's parameter list");
-  for (const auto &s : settings) putSetting(blob, s);
-  if (instance.setState(blob) != kResultOk) fail("the plug-in refused the settings");
-}
-
 std::string shortNumber(double x)
 {
   char text[32];
@@ -296,36 +291,236 @@ void listParameters()
   }
 }
 
-void loadState(Host::PluginInstance &instance, const FUID &classId, const std::string &path)
+// What the render plays through: the plug-in as a host of its format drives it. Notes and the
+// MIDI controllers go as that host sends them: to the VST 3 face as note events and, through
+// its MIDI mapping, parameter changes; to the LV2 face as MIDI bytes. The state is the blob
+// both faces share.
+class Player {
+public:
+  virtual ~Player() = default;
+  virtual bool getState(std::vector<char> &blob) = 0;
+  virtual void setState(const std::vector<char> &blob) = 0;
+  virtual void loadState(const std::string &path) = 0;
+  virtual void start(double sampleRate, int32 blockSize) = 0;
+  virtual bool noteOn(int32 offset, int pitch, double velocity) = 0;
+  virtual bool noteOff(int32 offset, int pitch) = 0;
+  // A controller 0..127 or the wheel (MidiController::pitchBend), its value 0..1.
+  virtual bool controller(int32 offset, int channel, int number, double value) = 0;
+  virtual void process(int32 frames) = 0;
+  virtual const float *left() const = 0;
+  virtual const float *right() const = 0;
+  virtual void stop() = 0;
+  // The state goes into `file`, opened before rendering so that an unwritable target is found
+  // before the work rather than after it.
+  virtual void saveState(const std::string &path, Files::ReplacingFile &file) = 0;
+};
+
+// A blob, or a .vstpreset's component state: what both faces load.
+std::vector<char> stateFileBlob(const FUID &classId, const std::string &path)
 {
   std::string error;
   if (endsWith(path, ".vstpreset")) {
-    if (!Host::loadPresetFile(instance, classId, path, error)) fail(error);
-    return;
+    Host::PresetContents contents;
+    if (!Host::readPresetFileOf(classId, path, contents, error)) fail(error);
+    return contents.componentState;
   }
   std::vector<char> bytes;
   if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
-  if (instance.setState(bytes) != kResultOk)
-    fail("state file " + path + " is not a complete Vantrel state");
+  return bytes;
 }
 
-// The state goes into `file`, opened before rendering so that an unwritable target is found
-// before the work rather than after it.
-void saveState(Host::PluginInstance &instance, const FUID &classId, const std::string &path,
-               Files::ReplacingFile &file)
+// A .vstpreset of the blob, as a VST 3 host saves one: the component state alone.
+std::vector<char> presetFileOf(const FUID &classId, const std::vector<char> &blob)
 {
-  std::vector<char> bytes;
-  if (endsWith(path, ".vstpreset")) {
-    auto stream = owned(new MemoryStream());
-    if (!Vst::PresetFile::savePreset(stream, classId, instance.component()))
-      fail("the plug-in did not give its state for preset " + path);
-    bytes.assign(stream->getData(), stream->getData() + stream->getSize());
-  } else if (!instance.getState(bytes)) {
-    fail("the plug-in did not give its state");
-  }
+  auto stream = owned(new MemoryStream());
+  auto state = Host::makeStream(blob);
+  if (!Vst::PresetFile::savePreset(stream, classId, state))
+    fail("the state could not be written as a preset");
+  return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
+}
+
+void commit(Files::ReplacingFile &file, const std::vector<char> &bytes)
+{
   std::string error;
   file.write(bytes.data(), bytes.size());
   if (!file.commit(error)) fail(error);
+}
+
+class Vst3Player final : public Player {
+public:
+  explicit Vst3Player(const std::string &plugin)
+  {
+    std::string error;
+    module = Host::PluginModule::load(plugin, error);
+    if (!module) fail(error);
+    instance = Host::PluginInstance::create(*module, error);
+    if (!instance) fail(error);
+    classId = Host::processorClassUid(module->factory());
+    mapping = FUnknownPtr<Vst::IMidiMapping>(instance->controller());
+  }
+
+  bool getState(std::vector<char> &blob) override { return instance->getState(blob); }
+  void setState(const std::vector<char> &blob) override
+  {
+    if (instance->setState(blob) != kResultOk) fail("the plug-in refused the state");
+  }
+  void loadState(const std::string &path) override
+  {
+    std::string error;
+    if (endsWith(path, ".vstpreset")) {
+      if (!Host::loadPresetFile(*instance, classId, path, error)) fail(error);
+      return;
+    }
+    if (endsWith(path, ".ttl")) fail("an LV2 state is for the LV2 bundle (--plugin Vantrel.lv2)", 2);
+    if (instance->setState(stateFileBlob(classId, path)) != kResultOk)
+      fail("state file " + path + " is not a complete Vantrel state");
+  }
+  void start(double sampleRate, int32 blockSize) override
+  {
+    if (instance->start(sampleRate, blockSize, Vst::kOffline) != kResultOk)
+      fail("the plug-in refused to start at " + std::to_string(sampleRate) + " Hz");
+  }
+  bool noteOn(int32 offset, int pitch, double velocity) override
+  {
+    return instance->noteOn(offset, int16(pitch), float(velocity));
+  }
+  bool noteOff(int32 offset, int pitch) override { return instance->noteOff(offset, int16(pitch)); }
+  bool controller(int32 offset, int channel, int number, double value) override
+  {
+    Vst::ParamID tag = 0;
+    if (!mapping
+        || mapping->getMidiControllerAssignment(0, int16(channel), Vst::CtrlNumber(number), tag)
+             != kResultOk)
+      return true; // a controller the plug-in does not map
+    instance->controller()->setParamNormalized(tag, value);
+    return instance->queueParameter(tag, value, offset);
+  }
+  void process(int32 frames) override
+  {
+    if (instance->process(frames) != kResultOk) fail("the plug-in failed to process a block");
+  }
+  const float *left() const override { return instance->left(); }
+  const float *right() const override { return instance->right(); }
+  void stop() override { instance->stop(); }
+  void saveState(const std::string &path, Files::ReplacingFile &file) override
+  {
+    std::vector<char> bytes;
+    if (endsWith(path, ".vstpreset")) {
+      auto stream = owned(new MemoryStream());
+      if (!Vst::PresetFile::savePreset(stream, classId, instance->component()))
+        fail("the plug-in did not give its state for preset " + path);
+      bytes.assign(stream->getData(), stream->getData() + stream->getSize());
+    } else if (!instance->getState(bytes)) {
+      fail("the plug-in did not give its state");
+    }
+    commit(file, bytes);
+  }
+
+private:
+  std::unique_ptr<Host::PluginModule> module;
+  std::unique_ptr<Host::PluginInstance> instance;
+  FUID classId;
+  FUnknownPtr<Vst::IMidiMapping> mapping;
+};
+
+#if VANTREL_RENDER_LV2
+// The LV2 face. Its velocities and controller values are MIDI's 7 bits, the wheel its 14.
+class Lv2Face final : public Player {
+public:
+  explicit Lv2Face(const std::string &bundle)
+  {
+    std::string error;
+    player = Render::Lv2Player::open(bundle, error);
+    if (!player) fail(error);
+  }
+
+  bool getState(std::vector<char> &blob) override { return player->getState(blob); }
+  void setState(const std::vector<char> &blob) override
+  {
+    std::string error;
+    if (!player->setState(blob, error)) fail(error);
+  }
+  void loadState(const std::string &path) override
+  {
+    std::string error;
+    if (endsWith(path, ".ttl")) {
+      std::vector<char> bytes;
+      if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
+      if (!player->setStateTurtle(std::string(bytes.begin(), bytes.end()), error))
+        fail("state file " + path + ": " + error);
+      return;
+    }
+    if (!player->setState(stateFileBlob(Synth::ProcessorUID, path), error))
+      fail("state file " + path + " is " + error);
+  }
+  void start(double sampleRate, int32 blockSize) override
+  {
+    std::string error;
+    if (!player->start(sampleRate, blockSize, error))
+      fail("the plug-in did not start at " + std::to_string(sampleRate) + " Hz: " + error);
+  }
+  bool noteOn(int32 offset, int pitch, double velocity) override
+  {
+    return player->noteOn(offset, pitch, velocity);
+  }
+  bool noteOff(int32 offset, int pitch) override { return player->noteOff(offset, pitch); }
+  bool controller(int32 offset, int channel, int number, double value) override
+  {
+    return player->controller(offset, channel, number, value);
+  }
+  void process(int32 frames) override { player->process(frames); }
+  const float *left() const override { return player->left(); }
+  const float *right() const override { return player->right(); }
+  void stop() override { player->stop(); }
+  void saveState(const std::string &path, Files::ReplacingFile &file) override
+  {
+    std::vector<char> blob;
+    if (!player->getState(blob)) fail("the plug-in did not give its state");
+    if (endsWith(path, ".vstpreset")) {
+      commit(file, presetFileOf(Synth::ProcessorUID, blob));
+    } else if (endsWith(path, ".ttl")) {
+      std::string name = path.substr(path.find_last_of('/') + 1);
+      name = name.substr(0, name.size() - 4);
+      const std::string turtle = player->stateTurtle(name);
+      if (turtle.empty()) fail("the plug-in did not give its state");
+      commit(file, std::vector<char>(turtle.begin(), turtle.end()));
+    } else {
+      commit(file, blob);
+    }
+  }
+
+private:
+  std::unique_ptr<Render::Lv2Player> player;
+};
+#endif
+
+bool isLv2(const std::string &plugin)
+{
+  std::string p = plugin;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return endsWith(p, ".lv2");
+}
+
+std::unique_ptr<Player> openPlayer(const std::string &plugin)
+{
+#if VANTREL_RENDER_LV2
+  if (isLv2(plugin)) return std::make_unique<Lv2Face>(plugin);
+#else
+  if (isLv2(plugin)) fail("this build of the tool plays no LV2 bundle", 2);
+#endif
+  return std::make_unique<Vst3Player>(plugin);
+}
+
+// The settings go into the state before the first block, as a host restores a project, so they
+// hold from the first sample instead of gliding there.
+void applySettings(Player &player, const std::vector<Preset::Setting> &settings)
+{
+  if (settings.empty()) return;
+  std::vector<char> blob;
+  if (!player.getState(blob) || blob.size() != Synth::stateBlobBytes)
+    fail("the plug-in's state is not the layout of this tool's parameter list");
+  for (const auto &s : settings) putSetting(blob, s);
+  player.setState(blob);
 }
 
 int run(int argc, char **argv)
@@ -337,6 +532,8 @@ int run(int argc, char **argv)
   }
   std::vector<Preset::Setting> settings;
   for (const auto &s : options.settings) settings.push_back(checkSetting(s));
+  if (endsWith(options.saveState, ".ttl") && !isLv2(options.plugin))
+    fail("an LV2 state is written by the LV2 bundle (--plugin Vantrel.lv2)", 2);
   const auto presetFolders = Host::toolPresetFolders();
   std::vector<std::string> unreadable;
   auto warnUnreadable = [&] {
@@ -390,19 +587,10 @@ int run(int argc, char **argv)
   Files::ReplacingFile stateFile;
   if (!options.saveState.empty() && !stateFile.open(options.saveState, error)) fail(error);
 
-  auto module = Host::PluginModule::load(options.plugin, error);
-  if (!module) fail(error);
-  auto instance = Host::PluginInstance::create(*module, error);
-  if (!instance) fail(error);
-  const FUID classId = Host::processorClassUid(module->factory());
-  auto *controller = instance->controller();
-  FUnknownPtr<Vst::IMidiMapping> mapping(controller);
-
-  if (!options.loadState.empty()) loadState(*instance, classId, options.loadState);
-  applySettings(*instance, settings);
-
-  if (instance->start(options.sampleRate, options.blockSize, Vst::kOffline) != kResultOk)
-    fail("the plug-in refused to start at " + std::to_string(options.sampleRate) + " Hz");
+  auto player = openPlayer(options.plugin);
+  if (!options.loadState.empty()) player->loadState(options.loadState);
+  applySettings(*player, settings);
+  player->start(options.sampleRate, options.blockSize);
 
   const int block = options.blockSize;
   std::vector<float> interleaved(size_t(block) * 2);
@@ -423,30 +611,21 @@ int run(int argc, char **argv)
       using Kind = Render::TimedEvent::Kind;
       bool queued = true;
       switch (e.kind) {
-        case Kind::noteOn:
-          queued = instance->noteOn(offset, int16(e.number), float(e.value));
-          break;
-        case Kind::noteOff:
-          queued = instance->noteOff(offset, int16(e.number));
-          break;
+        case Kind::noteOn: queued = player->noteOn(offset, e.number, e.value); break;
+        case Kind::noteOff: queued = player->noteOff(offset, e.number); break;
         case Kind::controller:
-        case Kind::pitchBend: {
-          Vst::ParamID tag = 0;
-          const auto number = e.kind == Kind::pitchBend ? Vst::CtrlNumber(Vst::kPitchBend)
-                                                        : Vst::CtrlNumber(e.number);
-          if (mapping
-              && mapping->getMidiControllerAssignment(0, int16(e.channel), number, tag) == kResultOk) {
-            controller->setParamNormalized(tag, e.value);
-            queued = instance->queueParameter(tag, e.value, offset);
-          }
-        } break;
+          queued = player->controller(offset, e.channel, e.number, e.value);
+          break;
+        case Kind::pitchBend:
+          queued = player->controller(offset, e.channel, Synth::MidiController::pitchBend, e.value);
+          break;
       }
       if (!queued) fail("an event at " + std::to_string(e.timeSecond) + " s could not be queued");
     }
-    if (instance->process(n) != kResultOk) fail("the plug-in failed to process a block");
+    player->process(n);
     for (int32 i = 0; i < n; ++i) {
-      const float l = instance->left()[i];
-      const float r = instance->right()[i];
+      const float l = player->left()[i];
+      const float r = player->right()[i];
       if (!std::isfinite(l) || !std::isfinite(r)) ++nonFinite;
       peak = std::max({peak, std::fabs(l), std::fabs(r)});
       interleaved[2 * size_t(i)] = l;
@@ -469,9 +648,9 @@ int run(int argc, char **argv)
   if (progressLineOpen) std::fprintf(stderr, "\n");
   progressLineOpen = false;
   if (!file.finish(error)) fail(error);
-  instance->stop();
+  player->stop();
 
-  if (!options.saveState.empty()) saveState(*instance, classId, options.saveState, stateFile);
+  if (!options.saveState.empty()) player->saveState(options.saveState, stateFile);
 
   const double audioSecond = double(totalFrames) / options.sampleRate;
   if (!options.quiet) {

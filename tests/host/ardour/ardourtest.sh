@@ -5,6 +5,8 @@
 #   ardourtest.sh scan    <bundle> <scratch dir>   the scanner lists the instrument
 #   ardourtest.sh session <bundle> <scratch dir> <built presets> <preset sources> <render tool>
 #                         factory presets listed and loaded; play, change, save, reload
+#   ardourtest.sh lv2 <LV2 bundle> <scratch dir> <LV2 bundle> <preset sources> <render tool>
+#                         the same for the LV2 face, from the user's ~/.lv2
 set -euo pipefail
 mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-} render=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +21,26 @@ rm -rf "$scratch"
 mkdir -p "$scratch/home/.vst3"
 export HOME=$scratch/home
 unset DISPLAY WAYLAND_DISPLAY
+
+if [ "$mode" = lv2 ]; then
+  # Where a user installs it; Ardour reads no other LV2 folder but its own here.
+  mkdir -p "$HOME/.lv2"
+  cp -r "$bundle" "$HOME/.lv2/Vantrel.lv2"
+  export LV2_PATH=$HOME/.lv2
+  sed -n 's/.*rdfs:label "\(.*\)" ;$/\1/p' "$bundle"/presets/*.ttl | sort >"$scratch/preset-names.txt"
+  "$render" --list-parameters >"$scratch/parameters.tsv"
+  for phase in create reload; do
+    output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session_lv2.lua" "$phase" "$scratch/session" \
+               "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" "$scratch/parameters.tsv" 2>&1) \
+      && status=0 || status=$?
+    echo "$output" | grep -v '^Butler drops pool trash$' || true
+    if [ "$status" -ne 0 ] || ! grep -qx 'PASS' <<<"$output"; then
+      echo "FAIL: LV2 session $phase (exit $status)"
+      exit 1
+    fi
+  done
+  exit 0
+fi
 cp -r "$bundle" "$HOME/.vst3/"
 module=$HOME/.vst3/Vantrel.vst3/Contents/x86_64-linux/Vantrel.so
 # The scanner stamps its cache with the module's time in whole seconds and Ardour takes a

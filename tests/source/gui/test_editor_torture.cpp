@@ -4,7 +4,7 @@
 // several editors, each in a window of its own on a connection of its own.
 #include "editbrackets.hpp"
 #include "hostfixture.hpp"
-#include "tests/support/x11session.hpp"
+#include "tests/support/x11host.hpp"
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The instrument as an LV2 plug-in: the same engine, store and block steps as the VST 3
+// processor, fed from control ports and a MIDI sequence. `run` is real-time safe: no
+// allocation, lock, I/O or exception, denormals flushed.
+//
+// The ports are the state. A port holds a value to single precision, so the plug-in also saves
+// the state blob as a property of its own and restores it only where it agrees with the ports:
+// after a restore every port is compared with the restored value on the next block, and a port
+// that shows another value wins. The property adds the precision a port cannot hold and never
+// overrides what the host shows.
+#include "portvalue.hpp"
+#include "uris.hpp"
+
+#include "common/dsp/denormal.hpp"
+#include "source/blocksteps.hpp"
+#include "source/midi.hpp"
+#include "source/stateblob.hpp"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace Steinberg {
+namespace Synth {
+namespace Lv2 {
+namespace {
+
+class Plugin {
+public:
+  static LV2_Handle instantiate(const LV2_Descriptor *, double rate, const char *,
+                                const LV2_Feature *const *features) noexcept;
+
+  void connect(uint32_t port, void *data) noexcept;
+  void activate() noexcept;
+  void deactivate() noexcept;
+  void run(uint32_t frames) noexcept;
+
+  LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
+  LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) noexcept;
+
+private:
+  Plugin(double rate, LV2_URID_Map &map);
+
+  void applyPorts() noexcept;
+  void applyControllers() noexcept;
+  void queueNotes() noexcept;
+  void releaseHeldNotes(int64_t frame) noexcept;
+
+  SynthEngine dsp;
+  GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
+  double sampleRate;
+
+  std::array<const float *, controlPortCount> controls{};
+  std::array<uint32_t, controlPortCount> seenBits{};
+  std::array<bool, controlPortCount> seen{};
+  std::atomic<bool> recheckPorts{false}; // set by a restore, taken by the next block
+  const LV2_Atom_Sequence *events = nullptr;
+  float *left = nullptr;
+  float *right = nullptr;
+
+  // Notes sounding per pitch, for the MIDI messages that end them all.
+  std::array<uint16_t, 128> heldCount{};
+
+  LV2_URID midiEvent;
+  LV2_URID stateKey;
+  LV2_URID stateType;
+};
+
+uint32_t bitsOf(float x) noexcept
+{
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
+const void *feature(const LV2_Feature *const *features, const char *uri) noexcept
+{
+  for (auto f = features; f && *f; ++f)
+    if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+  return nullptr;
+}
+
+Plugin::Plugin(double rate, LV2_URID_Map &map)
+  : sampleRate(rate)
+  , midiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
+  , stateKey(map.map(map.handle, stateKeyUri))
+  , stateType(map.map(map.handle, stateTypeUri))
+{
+  dsp.setup(rate);
+}
+
+LV2_Handle Plugin::instantiate(const LV2_Descriptor *, double rate, const char *,
+                               const LV2_Feature *const *features) noexcept
+{
+  auto *map = static_cast<LV2_URID_Map *>(const_cast<void *>(feature(features, LV2_URID__map)));
+  if (!map || !map->map || !SynthEngine::isSupportedSampleRate(rate)) return nullptr;
+  try {
+    return new Plugin(rate, *map);
+  } catch (...) {
+    return nullptr; // no memory for the rings
+  }
+}
+
+void Plugin::connect(uint32_t port, void *data) noexcept
+{
+  if (port < controlPortCount) {
+    // A new buffer is read like any other: its value counts when it differs from the last.
+    controls[port] = static_cast<const float *>(data);
+  } else if (port == midiInPort) {
+    events = static_cast<const LV2_Atom_Sequence *>(data);
+  } else if (port == leftOutPort) {
+    left = static_cast<float *>(data);
+  } else if (port == rightOutPort) {
+    right = static_cast<float *>(data);
+  }
+}
+
+// As the VST 3 face's activation: a fresh engine set up from the values it holds now, no note
+// held. The set-up at instantiation only makes sure the memory is there.
+void Plugin::activate() noexcept
+{
+  heldCount.fill(0);
+  try {
+    dsp.setup(sampleRate);
+  } catch (...) {
+    dsp.isReady = false; // silence until the next activation finds the memory
+  }
+}
+
+void Plugin::deactivate() noexcept
+{
+  if (dsp.isReady) dsp.reset();
+}
+
+// A port's value reaches the store when it changes. One that shows the stored value already
+// (the same value at single precision) leaves the stored one as it is. After a restore every
+// port is looked at: one that shows the restored value as hosts save ports (single precision,
+// eight decimals) keeps it; any other port wins.
+void Plugin::applyPorts() noexcept
+{
+  const bool restored = recheckPorts.exchange(false, std::memory_order_acquire);
+  auto &values = dsp.param.value;
+  for (uint32_t id = 0; id < controlPortCount; ++id) {
+    const float *port = controls[id];
+    if (!port) continue;
+    const float v = *port;
+    const uint32_t bits = bitsOf(v);
+    if (!restored && seen[id] && bits == seenBits[id]) continue;
+    seen[id] = true;
+    seenBits[id] = bits;
+    const bool shown = restored ? PortValue::showsSaved(id, *values[id], v)
+                                : PortValue::holds(id, *values[id], v);
+    if (!shown) PortValue::store(id, double(v), *values[id]);
+  }
+}
+
+// Volume, expression and the wheel move their parameters for the whole block, the last
+// message of the block winning, as a host's parameter changes do on the VST 3 face.
+void Plugin::applyControllers() noexcept
+{
+  if (!events) return;
+  LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
+    if (ev->body.type != midiEvent) continue;
+    const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
+    if (m.kind == Midi::Message::Kind::controller)
+      Block::setParameter(dsp, midiControllerParameter(m.number), m.value);
+  }
+}
+
+void Plugin::releaseHeldNotes(int64_t frame) noexcept
+{
+  for (int32_t pitch = 0; pitch < 128; ++pitch)
+    for (; heldCount[size_t(pitch)] > 0; --heldCount[size_t(pitch)])
+      Block::noteOff(dsp, frame, -1, pitch);
+}
+
+// Event times are frames: the plug-in asks for no other unit. The sequence's unit is not
+// looked at, as a host may leave it unset.
+void Plugin::queueNotes() noexcept
+{
+  if (!events) return;
+  LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
+    if (ev->body.type != midiEvent) continue;
+    const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
+    // The engine holds a frame outside the block to its nearest end.
+    const int64_t frame = ev->time.frames;
+    const auto pitch = size_t(m.number & 0x7f);
+    switch (m.kind) {
+      case Midi::Message::Kind::noteOn:
+        // MIDI notes carry no id: the pitch is the id.
+        Block::noteOn(dsp, frame, -1, m.number, 0.0f, float(m.value));
+        if (heldCount[pitch] < UINT16_MAX) ++heldCount[pitch];
+        break;
+      case Midi::Message::Kind::noteOff:
+        Block::noteOff(dsp, frame, -1, m.number);
+        if (heldCount[pitch] > 0) --heldCount[pitch];
+        break;
+      case Midi::Message::Kind::allNotesOff:
+        releaseHeldNotes(frame);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Plugin::run(uint32_t frames) noexcept
+{
+  SomeDSP::ScopedNoDenormals noDenormals;
+
+  applyPorts();
+  applyControllers();
+  if (frames == 0 || !left || !right) return;
+  if (!dsp.isReady) {
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    return;
+  }
+  Block::begin(dsp);
+  queueNotes();
+  Block::render(dsp, frames, left, right);
+}
+
+LV2_State_Status Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept
+{
+  StateBlob::Bytes blob;
+  StateBlob::write(dsp.param, blob);
+  return store(handle, stateKey, blob.data(), blob.size(), stateType,
+               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve,
+                                 LV2_State_Handle handle) noexcept
+{
+  size_t size = 0;
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  const void *data = retrieve(handle, stateKey, &size, &type, &flags);
+  if (!data) return LV2_STATE_SUCCESS; // a state of ports alone
+  if (type != stateType) return LV2_STATE_ERR_BAD_TYPE;
+  if (!StateBlob::read(static_cast<const uint8_t *>(data), size, scratch))
+    return LV2_STATE_ERR_UNKNOWN; // cut short: nothing changed
+
+  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
+  auto &live = dsp.param.value;
+  for (size_t i = 0; i < live.size(); ++i) live[i]->setFromFloat(scratch.value[i]->getDouble());
+  recheckPorts.store(true, std::memory_order_release);
+  return LV2_STATE_SUCCESS;
+}
+
+// The C entry points.
+Plugin &self(LV2_Handle h) { return *static_cast<Plugin *>(h); }
+
+LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle,
+                           uint32_t, const LV2_Feature *const *)
+{
+  return self(h).save(store, handle);
+}
+
+LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve,
+                              LV2_State_Handle handle, uint32_t, const LV2_Feature *const *)
+{
+  return self(h).restore(retrieve, handle);
+}
+
+const LV2_State_Interface stateInterface = {saveState, restoreState};
+
+const void *extensionData(const char *uri)
+{
+  if (uri && std::strcmp(uri, LV2_STATE__interface) == 0) return &stateInterface;
+  return nullptr;
+}
+
+const LV2_Descriptor descriptor = {
+  pluginUri,
+  Plugin::instantiate,
+  [](LV2_Handle h, uint32_t port, void *data) { self(h).connect(port, data); },
+  [](LV2_Handle h) { self(h).activate(); },
+  [](LV2_Handle h, uint32_t frames) { self(h).run(frames); },
+  [](LV2_Handle h) { self(h).deactivate(); },
+  [](LV2_Handle h) { delete &self(h); },
+  extensionData,
+};
+
+} // namespace
+} // namespace Lv2
+} // namespace Synth
+} // namespace Steinberg
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
+{
+  return index == 0 ? &Steinberg::Synth::Lv2::descriptor : nullptr;
+}

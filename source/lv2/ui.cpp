@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The instrument's panel as an LV2 X11 UI: the same editor as the VST 3 face, on the same edit
+// controller, which here talks to the LV2 host instead of a VST 3 one. An edit writes its port
+// through the host's write function (bracketed by ui:touch when the host offers it); a port the
+// host changes reaches the panel through port_event. The host's idle calls drive the window.
+#include "portvalue.hpp"
+#include "uris.hpp"
+
+#include "common/gui/toolkit/init.hpp"
+#include "common/gui/toolkit/platform/x11frame.hpp"
+#include "source/controller.hpp"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace Steinberg {
+namespace Synth {
+namespace Lv2 {
+namespace {
+
+const void *feature(const LV2_Feature *const *features, const char *uri)
+{
+  for (auto f = features; f && *f; ++f)
+    if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+  return nullptr;
+}
+
+uint32_t bitsOf(float x)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
+// The toolkit starts with the first panel and ends with the last (the binary stays loaded).
+int openPanels = 0;
+
+class Ui : public Vst::IComponentHandler {
+public:
+  static LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *pluginUri,
+                                  const char *bundlePath, LV2UI_Write_Function write,
+                                  LV2UI_Controller host, LV2UI_Widget *widget,
+                                  const LV2_Feature *const *features);
+  virtual ~Ui();
+
+  void portEvent(uint32_t port, uint32_t size, uint32_t format, const void *buffer);
+  int idle();
+
+  // The controller's edits go to the host.
+  tresult PLUGIN_API beginEdit(Vst::ParamID id) override;
+  tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue normalized) override;
+  tresult PLUGIN_API endEdit(Vst::ParamID id) override;
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+
+  // Owned by the UI; the controller only borrows it.
+  tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid)
+        || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<Vst::IComponentHandler *>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  Ui(LV2UI_Write_Function write, LV2UI_Controller host) : write(write), host(host) {}
+  bool open(void *parent, double scale, LV2UI_Widget *widget);
+
+  LV2UI_Write_Function write;
+  LV2UI_Controller host;
+  const LV2UI_Resize *resize = nullptr;
+  const LV2UI_Touch *touch = nullptr;
+  Controller *controller = nullptr;
+  IPlugView *view = nullptr;
+  Vst::VSTGUIEditor *editor = nullptr;
+  bool toolkitStarted = false;
+
+  // What the panel wrote last per port, so that the host's echo of it changes nothing, and
+  // the ports the user is moving now, which the host's older values must not pull back.
+  std::array<uint32_t, controlPortCount> writtenBits{};
+  std::array<bool, controlPortCount> written{};
+  std::array<bool, controlPortCount> editing{};
+};
+
+LV2UI_Handle Ui::instantiate(const LV2UI_Descriptor *, const char *pluginUri, const char *bundlePath,
+                             LV2UI_Write_Function write, LV2UI_Controller host,
+                             LV2UI_Widget *widget, const LV2_Feature *const *features)
+{
+  if (!pluginUri || std::strcmp(pluginUri, Lv2::pluginUri) != 0 || !write || !widget)
+    return nullptr;
+  void *parent = const_cast<void *>(feature(features, LV2_UI__parent));
+  auto *map = static_cast<const LV2_URID_Map *>(feature(features, LV2_URID__map));
+  if (!parent || !map) return nullptr;
+
+  // The host's scale factor, when it gives one.
+  double scale = 1.0;
+  const uint32_t scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
+  const uint32_t floatType = map->map(map->handle, LV2_ATOM__Float);
+  const uint32_t doubleType = map->map(map->handle, LV2_ATOM__Double);
+  for (auto *o = static_cast<const LV2_Options_Option *>(feature(features, LV2_OPTIONS__options));
+       o && o->key; ++o) {
+    if (o->key != scaleKey || !o->value) continue;
+    if (o->type == floatType && o->size == sizeof(float))
+      scale = double(*static_cast<const float *>(o->value));
+    else if (o->type == doubleType && o->size == sizeof(double))
+      scale = *static_cast<const double *>(o->value);
+  }
+
+  std::unique_ptr<Ui> ui(new (std::nothrow) Ui(write, host));
+  if (!ui) return nullptr;
+  ui->resize = static_cast<const LV2UI_Resize *>(feature(features, LV2_UI__resize));
+  ui->touch = static_cast<const LV2UI_Touch *>(feature(features, LV2_UI__touch));
+  if (openPanels++ == 0) VSTGUI::init(nullptr, bundlePath ? bundlePath : "");
+  ui->toolkitStarted = true;
+  try {
+    if (!ui->open(parent, scale, widget)) return nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+  return ui.release();
+}
+
+bool Ui::open(void *parent, double scale, LV2UI_Widget *widget)
+{
+  controller = new Controller();
+  if (controller->initialize(nullptr) != kResultOk) return false;
+  controller->setComponentHandler(this);
+  view = controller->createView(Vst::ViewType::kEditor);
+  if (!view) return false;
+  editor = dynamic_cast<Vst::VSTGUIEditor *>(view);
+  if (!editor) return false;
+  // Set before the window exists, so it is made at its size.
+  if (scale != 1.0) editor->setContentScaleFactor(IPlugViewContentScaleSupport::ScaleFactor(scale));
+  if (view->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultOk) return false;
+  auto *frame = editor->getFrame();
+  const uint32_t window = frame ? VSTGUI::X11Frame::getWindowId(frame->getPlatformFrame()) : 0;
+  if (window == 0) return false;
+  *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(window));
+  ViewRect size;
+  view->getSize(&size);
+  if (resize && resize->ui_resize) resize->ui_resize(resize->handle, size.getWidth(), size.getHeight());
+  return true;
+}
+
+Ui::~Ui()
+{
+  if (view) {
+    view->removed();
+    view->release(); // the editor leaves the controller's list
+  }
+  if (controller) {
+    controller->setComponentHandler(nullptr);
+    controller->terminate();
+    controller->release();
+  }
+  if (toolkitStarted && --openPanels == 0) VSTGUI::exit();
+}
+
+void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void *buffer)
+{
+  if (port >= controlPortCount || format != 0 || size != sizeof(float) || !buffer || !controller)
+    return;
+  float value;
+  std::memcpy(&value, buffer, sizeof(value));
+  if (editing[port]) return;
+  if (written[port] && writtenBits[port] == bitsOf(value)) return;
+  written[port] = false;
+  controller->setParamNormalized(port, PortValue::normalizedOf(port, double(value)));
+}
+
+int Ui::idle()
+{
+  if (editor) editor->idle();
+  return 0;
+}
+
+tresult PLUGIN_API Ui::beginEdit(Vst::ParamID id)
+{
+  if (id >= controlPortCount) return kInvalidArgument;
+  editing[id] = true;
+  if (touch && touch->touch) touch->touch(touch->handle, id, true);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Ui::performEdit(Vst::ParamID id, Vst::ParamValue normalized)
+{
+  if (id >= controlPortCount) return kInvalidArgument;
+  const float value = float(PortValue::ofNormalized(id, normalized));
+  written[id] = true;
+  writtenBits[id] = bitsOf(value);
+  write(host, id, sizeof(float), 0, &value);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Ui::endEdit(Vst::ParamID id)
+{
+  if (id >= controlPortCount) return kInvalidArgument;
+  editing[id] = false;
+  if (touch && touch->touch) touch->touch(touch->handle, id, false);
+  return kResultOk;
+}
+
+Ui &self(LV2UI_Handle h) { return *static_cast<Ui *>(h); }
+
+const LV2UI_Idle_Interface idleInterface = {[](LV2UI_Handle h) { return self(h).idle(); }};
+
+const void *extensionData(const char *uri)
+{
+  if (uri && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+  return nullptr;
+}
+
+const LV2UI_Descriptor descriptor = {
+  uiUri,
+  Ui::instantiate,
+  [](LV2UI_Handle h) { delete &self(h); },
+  [](LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void *buffer) {
+    self(h).portEvent(port, size, format, buffer);
+  },
+  extensionData,
+};
+
+} // namespace
+} // namespace Lv2
+} // namespace Synth
+} // namespace Steinberg
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t index)
+{
+  return index == 0 ? &Steinberg::Synth::Lv2::descriptor : nullptr;
+}

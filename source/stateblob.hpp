@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The state blob read and written without the plug-in SDK, for the faces and tools that have
+// no stream of its kind (LV2, the Turtle and preset tools). The same bytes as the values' own
+// state functions: every value in ID order, an integer as its raw 4 bytes, a real value as its
+// normalized 8 bytes, little-endian.
+#pragma once
+
+#include "parameter.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Steinberg {
+namespace Synth {
+namespace StateBlob {
+
+using Bytes = std::array<uint8_t, stateBlobBytes>;
+
+// No allocation.
+void write(const GlobalParameter &store, Bytes &out) noexcept;
+
+// All or nothing: a blob shorter than a whole state is refused (false) and the store keeps
+// every value; bytes past a whole state are never read. Values are limited as the store limits
+// them. No allocation.
+bool read(const uint8_t *data, size_t size, GlobalParameter &store) noexcept;
+
+} // namespace StateBlob
+} // namespace Synth
+} // namespace Steinberg

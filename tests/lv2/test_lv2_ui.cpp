@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The LV2 UI in real X11 windows on an X server of the test's own, loaded by our host as hosts
+// load it: it opens in the host's window at its size, a drag on a knob writes the knob's port
+// between touch brackets, a port the host changes reaches the panel, and hundreds of
+// open/close cycles under random input leave no window and no connection behind.
+#include "editbrackets.hpp"
+#include "lv2fixture.hpp"
+#include "x11session.hpp"
+
+#include "lv2host/lv2ui.hpp"
+#include "source/lv2/portvalue.hpp"
+#include "source/parametertable.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <dirent.h>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+
+namespace VantrelTest {
+namespace {
+
+using namespace std::chrono_literals;
+using Vantrel::Lv2Host::UiInstance;
+namespace PortValue = Steinberg::Synth::PortValue;
+namespace ParameterID = Steinberg::Synth::ParameterID;
+
+constexpr int panelWidth = 1082;
+constexpr int panelHeight = 740;
+
+// The process's open sockets: an X connection left open is one of them.
+int openSockets()
+{
+  int count = 0;
+  DIR *dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (const dirent *entry = ::readdir(dir)) {
+    struct stat st;
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+struct Lv2Ui : ::testing::Test {
+  void SetUp() override
+  {
+    if (!server.running()) {
+      if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
+      FAIL() << "could not start Xvfb";
+    }
+    ::setenv("DISPLAY", server.display.c_str(), 1);
+    ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+    world = loadLv2World();
+    ASSERT_TRUE(world);
+    c = xcb_connect(server.display.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // Keep the server's own pointer out of the way: it would send crossing events of its own.
+    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
+                     int16_t(screen->height_in_pixels - 1));
+    xcb_flush(c);
+  }
+  void TearDown() override
+  {
+    if (c) xcb_disconnect(c);
+  }
+
+  xcb_window_t makeParent(int x, int y)
+  {
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t black = screen->black_pixel;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(x), int16_t(y),
+                      panelWidth, panelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    parents.push_back(w);
+    return w;
+  }
+
+  std::unique_ptr<UiInstance> open(xcb_window_t parent, float scale = 1.0f)
+  {
+    std::string error;
+    auto ui = UiInstance::create(*world, world->plugin(Lv2::pluginUri), parent, error, scale);
+    EXPECT_TRUE(ui) << error;
+    return ui;
+  }
+
+  // The host's idle calls, every few milliseconds, for `duration` or until `until` holds.
+  void pump(const std::vector<UiInstance *> &uis, std::chrono::milliseconds duration,
+            const std::function<bool()> &until = {})
+  {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+      for (auto *ui : uis) EXPECT_TRUE(ui->idle());
+      if (until && until()) return;
+      std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < end);
+  }
+
+  bool mapped(xcb_window_t w)
+  {
+    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attrs);
+    return viewable;
+  }
+
+  std::pair<int, int> sizeOf(xcb_window_t w)
+  {
+    auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
+    std::free(g);
+    return size;
+  }
+
+  // Every window that is neither a host window nor a child of one: the panels' pop-up lists.
+  std::vector<xcb_window_t> popups()
+  {
+    std::vector<xcb_window_t> out;
+    for (xcb_window_t w : childWindows(c, screen->root))
+      if (std::find(parents.begin(), parents.end(), w) == parents.end()) out.push_back(w);
+    return out;
+  }
+
+  // A vertical drag of `pixels` upwards from (x, y), until the panel ends its gesture.
+  void drag(xcb_window_t w, UiInstance &ui, int x, int y, int pixels)
+  {
+    sendMotion(c, screen->root, w, x, y);
+    sendButton(c, screen->root, w, true, x, y);
+    pump({&ui}, 20ms);
+    sendMotion(c, screen->root, w, x, y - pixels, XCB_BUTTON_MASK_1);
+    pump({&ui}, 20ms);
+    sendButton(c, screen->root, w, false, x, y - pixels);
+    pump({&ui}, 2000ms, [&] {
+      return !ui.records().empty() && ui.records().back().kind == UiInstance::Record::Kind::release;
+    });
+  }
+
+  XServer server;
+  std::unique_ptr<World> world;
+  xcb_connection_t *c = nullptr;
+  xcb_screen_t *screen = nullptr;
+  std::vector<xcb_window_t> parents;
+};
+
+using Record = UiInstance::Record;
+
+// The writes of one port, in order.
+std::vector<float> writesOf(const std::vector<Record> &log, uint32_t port)
+{
+  std::vector<float> out;
+  for (const auto &r : log)
+    if (r.kind == Record::Kind::write && r.port == port) out.push_back(r.value);
+  return out;
+}
+
+// The UI's records as a host's edit log: a write is an edit, a touch a gesture's bracket.
+std::vector<Vantrel::Host::EditRecord> asEdits(const std::vector<Record> &log)
+{
+  using Kind = Vantrel::Host::EditRecord::Kind;
+  std::vector<Vantrel::Host::EditRecord> out;
+  for (const auto &r : log)
+    out.push_back({r.kind == Record::Kind::write ? Kind::perform
+                   : r.kind == Record::Kind::grab ? Kind::begin
+                                                  : Kind::end,
+                   r.port, double(r.value)});
+  return out;
+}
+
+TEST_F(Lv2Ui, OpensInTheHostsWindowWritesItsPortsAndFollowsTheHost)
+{
+  const int socketsBefore = openSockets();
+  const xcb_window_t parent = makeParent(0, 0);
+  auto ui = open(parent);
+  ASSERT_TRUE(ui);
+  // Its window is the parent's only child, at the panel's size, asked of the host.
+  ASSERT_EQ(childWindows(c, parent), std::vector<xcb_window_t>{xcb_window_t(ui->widget())});
+  EXPECT_EQ(sizeOf(xcb_window_t(ui->widget())), std::make_pair(panelWidth, panelHeight));
+  EXPECT_EQ(ui->resizeCount, 1);
+  EXPECT_EQ(std::make_pair(ui->resizeWidth, ui->resizeHeight), std::make_pair(panelWidth, panelHeight));
+  pump({ui.get()}, 3000ms, [&] { return mapped(xcb_window_t(ui->widget())); });
+  ASSERT_TRUE(mapped(xcb_window_t(ui->widget())));
+  // As hosts do after instantiation: every port's value.
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+    ui->portEvent(id, float(PortValue::range(id).defaultValue));
+  pump({ui.get()}, 100ms);
+  EXPECT_TRUE(ui->records().empty()) << "the host's own values came back as edits";
+
+  // Ten pixels up "Output [dB]": 0.002 of the range each, from 0 dB.
+  const uint32_t gain = ParameterID::gain;
+  const auto w = xcb_window_t(ui->widget());
+  drag(w, *ui, 140, 60, 10);
+  auto written = writesOf(ui->records(), gain);
+  ASSERT_FALSE(written.empty()) << "the drag wrote no port";
+  EXPECT_NEAR(written.back(), PortValue::ofNormalized(gain, 0.5 + 10 * 0.002), 1e-4);
+  // Between the gesture's touches, and only the knob's port.
+  ASSERT_GE(ui->records().size(), 3u);
+  EXPECT_EQ(ui->records().front().kind, Record::Kind::grab);
+  EXPECT_EQ(ui->records().back().kind, Record::Kind::release);
+  for (const auto &r : ui->records()) EXPECT_EQ(r.port, gain);
+  for (const auto &fault : editBracketFaults(asEdits(ui->records()))) ADD_FAILURE() << fault;
+
+  // The host echoes the value back (nothing moves), then sets -30 dB: the next drag starts
+  // there.
+  ui->portEvent(gain, written.back());
+  ui->portEvent(gain, -30.0f);
+  pump({ui.get()}, 50ms);
+  ui->clearRecords();
+  drag(w, *ui, 140, 60, 10);
+  written = writesOf(ui->records(), gain);
+  ASSERT_FALSE(written.empty());
+  EXPECT_NEAR(written.back(), float(PortValue::ofNormalized(gain, PortValue::normalizedOf(gain, -30.0) + 0.02)),
+              1e-4);
+
+  ui.reset();
+  xcb_flush(c);
+  EXPECT_TRUE(childWindows(c, parent).empty());
+  EXPECT_EQ(openSockets(), socketsBefore) << "a connection stayed open";
+}
+
+TEST_F(Lv2Ui, AtTheHostsScaleFactorTheWindowIsLarger)
+{
+  const xcb_window_t parent = makeParent(0, 0);
+  auto ui = open(parent, 1.5f);
+  ASSERT_TRUE(ui);
+  EXPECT_EQ(sizeOf(xcb_window_t(ui->widget())), std::make_pair(1623, 1110));
+  EXPECT_EQ(std::make_pair(ui->resizeWidth, ui->resizeHeight), std::make_pair(1623, 1110));
+}
+
+TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
+{
+  const int socketsBefore = openSockets();
+  struct Slot {
+    xcb_window_t parent;
+    std::unique_ptr<UiInstance> ui;
+  };
+  std::vector<Slot> slots;
+  for (int i = 0; i < 3; ++i) slots.push_back({makeParent(100 * i, 30 * i), nullptr});
+  auto open_ = [&] {
+    std::vector<UiInstance *> out;
+    for (auto &s : slots)
+      if (s.ui) out.push_back(s.ui.get());
+    return out;
+  };
+
+  std::mt19937 rng(2312);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Record> log; // of every panel, each closed one after the other
+  int opened = 0;
+  auto keep = [&](Slot &slot) {
+    const auto faults = editBracketFaults(asEdits(slot.ui->records()));
+    for (const auto &fault : faults) ADD_FAILURE() << fault;
+    log.insert(log.end(), slot.ui->records().begin(), slot.ui->records().end());
+    slot.ui.reset();
+  };
+  constexpr int cycles = 240;
+  for (int i = 0; i < cycles; ++i) {
+    Slot &slot = slots[size_t(uniform(0, int(slots.size()) - 1))];
+    if (slot.ui) {
+      keep(slot);
+    } else {
+      slot.ui = open(slot.parent);
+      ASSERT_TRUE(slot.ui);
+      ++opened;
+    }
+    // Input to whatever is open: clicks and drags anywhere, and the host's port values,
+    // hostile ones among them.
+    for (auto *ui : open_()) {
+      const auto w = xcb_window_t(ui->widget());
+      for (int e = 0; e < 6; ++e) {
+        const int x = uniform(0, panelWidth - 1), y = uniform(0, panelHeight - 1);
+        sendMotion(c, screen->root, w, x, y);
+        sendPointerButton(c, screen->root, w, true, uint8_t(uniform(1, 3)), x, y, 0);
+        sendMotion(c, screen->root, w, x + uniform(-9, 9), y + uniform(-9, 9), XCB_BUTTON_MASK_1);
+        sendPointerButton(c, screen->root, w, false, 1, x, y, XCB_BUTTON_MASK_1);
+        const auto port = uint32_t(uniform(0, int(Lv2::controlPortCount) - 1));
+        ui->portEvent(port, uniform(0, 9) == 0 ? nan : float(uniform(-200, 200)));
+      }
+      // A click on whatever list a press opened.
+      for (xcb_window_t list : popups()) sendButton(c, screen->root, list, true, 5, 5);
+    }
+    pump(open_(), std::chrono::milliseconds(i % 10 == 0 ? 20 : 2));
+  }
+  for (auto &slot : slots)
+    if (slot.ui) keep(slot);
+  size_t writes = 0;
+  for (const auto &r : log) writes += r.kind == Record::Kind::write;
+  std::printf("%d panels opened in %d cycles: %zu port writes\n", opened, cycles, writes);
+  EXPECT_GT(writes, size_t(cycles / 4)) << "the input hardly reached the widgets";
+
+  // Every write is a value the port holds: the host's hostile values never came back.
+  for (const auto &r : log) {
+    ASSERT_LT(r.port, Lv2::controlPortCount);
+    if (r.kind != Record::Kind::write) continue;
+    const auto range = PortValue::range(r.port);
+    ASSERT_TRUE(std::isfinite(r.value));
+    ASSERT_GE(r.value, float(range.minimum));
+    ASSERT_LE(r.value, float(range.maximum));
+  }
+
+  xcb_flush(c);
+  for (const auto &slot : slots) EXPECT_TRUE(childWindows(c, slot.parent).empty());
+  EXPECT_TRUE(popups().empty());
+  EXPECT_EQ(openSockets(), socketsBefore) << "a connection stayed open";
+}
+
+} // namespace
+} // namespace VantrelTest

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A small LV2 host on lilv: loads one bundle, instantiates a plug-in with the features a host
+// offers, connects every port to storage of its own, feeds MIDI in atom sequences, runs
+// blocks, and saves, restores and loads states and presets through lilv. Blocks are assembled
+// in preallocated storage, so `run` allocates nothing on the host's side.
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Vantrel {
+namespace Lv2Host {
+
+// URIs to numbers, as a host's urid:map and urid:unmap features; safe from any thread.
+class UridMap {
+public:
+  UridMap();
+  uint32_t map(const char *uri);
+  const char *unmap(uint32_t urid);
+  const void *mapFeatureData() const { return &mapData; }
+  const void *unmapFeatureData() const { return &unmapData; }
+
+private:
+  struct MapData {
+    void *handle;
+    uint32_t (*map)(void *, const char *);
+  } mapData;
+  struct UnmapData {
+    void *handle;
+    const char *(*unmap)(void *, uint32_t);
+  } unmapData;
+  std::mutex lock;
+  std::map<std::string, uint32_t> ids;
+  std::vector<std::string> uris; // urid n is uris[n - 1]
+};
+
+// One lilv world that holds the bundle's descriptions (and nothing else from the system).
+class World {
+public:
+  // `bundle` is a bundle folder (…/Name.lv2). Null and one line in `error` on failure.
+  static std::unique_ptr<World> load(const std::string &bundle, std::string &error);
+  ~World();
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
+
+  LilvWorld *world() const { return lilv; }
+  const LilvPlugin *plugin(const std::string &uri) const;
+  // The first plug-in of the bundle.
+  const LilvPlugin *firstPlugin() const;
+  UridMap &urids() { return uridMap; }
+  const std::string &bundlePath() const { return bundle; }
+
+  struct Preset {
+    std::string uri;
+    std::string label;
+  };
+  std::vector<Preset> presets(const LilvPlugin *plugin) const;
+
+private:
+  World() = default;
+  LilvWorld *lilv = nullptr;
+  std::string bundle;
+  UridMap uridMap;
+};
+
+class Instance {
+public:
+  // Instantiates and activates `plugin` at `sampleRate`, for blocks of at most `maxBlock`.
+  // Every port is connected. Null and one line in `error` on failure.
+  static std::unique_ptr<Instance> create(World &world, const LilvPlugin *plugin,
+                                          double sampleRate, uint32_t maxBlock,
+                                          std::string &error);
+  ~Instance();
+  Instance(const Instance &) = delete;
+  Instance &operator=(const Instance &) = delete;
+
+  uint32_t portCount() const { return uint32_t(ports.size()); }
+  // Index of the port with this symbol, or portCount().
+  uint32_t portIndex(const std::string &symbol) const;
+  const std::string &portSymbol(uint32_t index) const { return ports[index].symbol; }
+  bool isControlInput(uint32_t index) const { return ports[index].kind == Kind::controlIn; }
+  float defaultValue(uint32_t index) const { return ports[index].defaultValue; }
+
+  // Control input values: read by the plug-in at its next block.
+  void setControl(uint32_t index, float value) { ports[index].control = value; }
+  float control(uint32_t index) const { return ports[index].control; }
+
+  // The time unit the sequences carry (frames by default); a host may leave it unset.
+  void setSequenceUnit(uint32_t urid) { sequenceUnit = urid; }
+  // MIDI for the next block, at `frame` inside it. False when the sequence is full.
+  bool midi(uint32_t frame, const uint8_t *bytes, uint32_t size);
+  // Runs one block of `frames` (≤ the block size given at creation) and clears the MIDI.
+  void run(uint32_t frames);
+  const float *left() const { return audioOut[0].data(); }
+  const float *right() const { return audioOut[1].data(); }
+
+  void activate();
+  void deactivate();
+
+  // The plug-in's state with the port values, as lilv writes it (Turtle); empty on failure.
+  std::string saveState();
+  // A state made by saveState (or any lilv state of this plug-in): properties and ports.
+  bool restoreState(const std::string &turtle);
+  // A preset of the bundle by its URI.
+  bool loadPreset(const std::string &uri);
+  // The state property `key`, as the plug-in saved it; empty when there is none.
+  std::vector<uint8_t> savedProperty(const std::string &key);
+  // Gives the plug-in's restore one property and nothing else (no port), as a host that
+  // restores from another thread while blocks run does; false when the plug-in refused it.
+  bool restoreProperty(const std::string &key, const std::string &type,
+                       const std::vector<uint8_t> &bytes);
+
+  LilvInstance *raw() const { return instance; }
+  uint32_t blockSize() const { return maxBlock; }
+
+private:
+  Instance() = default;
+  bool restore(const LilvState *state);
+
+  enum class Kind { controlIn, controlOut, audioOut, atomIn, other };
+  struct Port {
+    Kind kind = Kind::other;
+    std::string symbol;
+    float control = 0.0f;
+    float defaultValue = 0.0f;
+  };
+
+  World *world = nullptr;
+  const LilvPlugin *plugin = nullptr;
+  LilvInstance *instance = nullptr;
+  bool active = false;
+  uint32_t maxBlock = 0;
+  std::vector<Port> ports;
+  std::vector<float> audioOut[2];
+  std::vector<float> otherAudio; // any audio port beyond two
+  std::vector<uint64_t> sequence;  // 8-byte aligned atom storage
+  uint32_t midiEvent = 0;
+  uint32_t frameTime = 0;
+  uint32_t sequenceType = 0;
+  uint32_t sequenceUnit = 0;
+  float rateValue = 0.0f;
+  int32_t blockLength[2] = {0, 0}; // the smallest and largest block
+  std::vector<LV2_Options_Option> options;
+  std::vector<LV2_Feature> featureStore;
+  std::vector<const LV2_Feature *> features;
+};
+
+} // namespace Lv2Host
+} // namespace Vantrel
