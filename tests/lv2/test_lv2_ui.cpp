@@ -5,7 +5,7 @@
 // open/close cycles under random input leave no window and no connection behind.
 #include "editbrackets.hpp"
 #include "lv2fixture.hpp"
-#include "x11session.hpp"
+#include "tests/support/x11host.hpp"
 
 #include "lv2host/lv2ui.hpp"
 #include "source/lv2/portvalue.hpp"
@@ -28,9 +28,6 @@ using Vantrel::Lv2Host::UiInstance;
 namespace PortValue = Steinberg::Synth::PortValue;
 namespace ParameterID = Steinberg::Synth::ParameterID;
 
-constexpr int panelWidth = 1082;
-constexpr int panelHeight = 740;
-
 // The process's open sockets: an X connection left open is one of them.
 int openSockets()
 {
@@ -46,41 +43,13 @@ int openSockets()
   return count;
 }
 
-struct Lv2Ui : ::testing::Test {
+struct Lv2Ui : X11Host {
   void SetUp() override
   {
-    if (!server.running()) {
-      if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
-      FAIL() << "could not start Xvfb";
-    }
-    ::setenv("DISPLAY", server.display.c_str(), 1);
-    ::setenv("AppData", "/nonexistent-vantrel-style", 1);
+    X11Host::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     world = loadLv2World();
     ASSERT_TRUE(world);
-    c = xcb_connect(server.display.c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    // Keep the server's own pointer out of the way: it would send crossing events of its own.
-    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(screen->width_in_pixels - 1),
-                     int16_t(screen->height_in_pixels - 1));
-    xcb_flush(c);
-  }
-  void TearDown() override
-  {
-    if (c) xcb_disconnect(c);
-  }
-
-  xcb_window_t makeParent(int x, int y)
-  {
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t black = screen->black_pixel;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(x), int16_t(y),
-                      panelWidth, panelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, &black);
-    xcb_map_window(c, w);
-    xcb_flush(c);
-    parents.push_back(w);
-    return w;
   }
 
   std::unique_ptr<UiInstance> open(xcb_window_t parent, float scale = 1.0f)
@@ -103,31 +72,6 @@ struct Lv2Ui : ::testing::Test {
     } while (std::chrono::steady_clock::now() < end);
   }
 
-  bool mapped(xcb_window_t w)
-  {
-    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attrs);
-    return viewable;
-  }
-
-  std::pair<int, int> sizeOf(xcb_window_t w)
-  {
-    auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
-    std::free(g);
-    return size;
-  }
-
-  // Every window that is neither a host window nor a child of one: the panels' pop-up lists.
-  std::vector<xcb_window_t> popups()
-  {
-    std::vector<xcb_window_t> out;
-    for (xcb_window_t w : childWindows(c, screen->root))
-      if (std::find(parents.begin(), parents.end(), w) == parents.end()) out.push_back(w);
-    return out;
-  }
-
   // A vertical drag of `pixels` upwards from (x, y), until the panel ends its gesture.
   void drag(xcb_window_t w, UiInstance &ui, int x, int y, int pixels)
   {
@@ -142,11 +86,7 @@ struct Lv2Ui : ::testing::Test {
     });
   }
 
-  XServer server;
   std::unique_ptr<World> world;
-  xcb_connection_t *c = nullptr;
-  xcb_screen_t *screen = nullptr;
-  std::vector<xcb_window_t> parents;
 };
 
 using Record = UiInstance::Record;
@@ -181,9 +121,9 @@ TEST_F(Lv2Ui, OpensInTheHostsWindowWritesItsPortsAndFollowsTheHost)
   ASSERT_TRUE(ui);
   // Its window is the parent's only child, at the panel's size, asked of the host.
   ASSERT_EQ(childWindows(c, parent), std::vector<xcb_window_t>{xcb_window_t(ui->widget())});
-  EXPECT_EQ(sizeOf(xcb_window_t(ui->widget())), std::make_pair(panelWidth, panelHeight));
+  EXPECT_EQ(sizeOf(xcb_window_t(ui->widget())), std::make_pair(width, height));
   EXPECT_EQ(ui->resizeCount, 1);
-  EXPECT_EQ(std::make_pair(ui->resizeWidth, ui->resizeHeight), std::make_pair(panelWidth, panelHeight));
+  EXPECT_EQ(std::make_pair(ui->resizeWidth, ui->resizeHeight), std::make_pair(width, height));
   pump({ui.get()}, 3000ms, [&] { return mapped(xcb_window_t(ui->widget())); });
   ASSERT_TRUE(mapped(xcb_window_t(ui->widget())));
   // As hosts do after instantiation: every port's value.
@@ -275,7 +215,7 @@ TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
     for (auto *ui : open_()) {
       const auto w = xcb_window_t(ui->widget());
       for (int e = 0; e < 6; ++e) {
-        const int x = uniform(0, panelWidth - 1), y = uniform(0, panelHeight - 1);
+        const int x = uniform(0, width - 1), y = uniform(0, height - 1);
         sendMotion(c, screen->root, w, x, y);
         sendPointerButton(c, screen->root, w, true, uint8_t(uniform(1, 3)), x, y, 0);
         sendMotion(c, screen->root, w, x + uniform(-9, 9), y + uniform(-9, 9), XCB_BUTTON_MASK_1);

@@ -4,6 +4,7 @@
 
 #include "common/gui/vstguieditor.hpp"
 #include "runloop.hpp"
+#include "tests/support/panelsize.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -20,10 +21,6 @@ namespace VantrelTest {
 
 using namespace std::chrono_literals;
 using Vantrel::Host::RunLoop;
-
-// The panel's size at the host's scale factor 1.
-constexpr int width = 1082;
-constexpr int height = 740;
 
 // An editor of `controller` drawn into memory, with the host's run loop idling it. Given a
 // scale factor, the host sets it before attaching and the image takes the view's size.

@@ -1,39 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host's side of editor sessions of the built module on an X server of the test's own: its
-// windows, its run loop and a connection of its own.
+// The host's side of editor sessions on an X server of the test's own: its windows and a
+// connection of its own. Skipped where Xvfb is not installed; the user's style file is kept
+// out of the way.
 #pragma once
 
-#include "runloop.hpp"
-#include "tests/support/offscreenview.hpp"
+#include "tests/support/panelsize.hpp"
 #include "tests/support/x11session.hpp"
-
-#include "pluginterfaces/gui/iplugview.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace VantrelTest {
 
-// A window as the host hands it to a view's `attached`: its id in the parent pointer.
-inline void *parentHandle(xcb_window_t w)
-{
-  return reinterpret_cast<void *>(uintptr_t(w)); // NOLINT(performance-no-int-to-ptr)
-}
-
-// The host's side of editor sessions on a server of the test's own: its windows, its loop
-// and a connection of its own. Skipped where Xvfb is not installed; the user's style file is
-// kept out of the way.
-class X11Session : public ::testing::Test {
+class X11Host : public ::testing::Test {
 protected:
-  using IPlugView = Steinberg::IPlugView;
-
   void SetUp() override
   {
     if (!server.running()) {
@@ -70,39 +56,20 @@ protected:
     return w;
   }
 
-  // An editor of `controller` attached to `parent`, on the host's loop.
-  IPlugView *attach(Steinberg::Vst::IEditController *controller, xcb_window_t parent)
+  bool mapped(xcb_window_t w)
   {
-    IPlugView *view = controller->createView(Steinberg::Vst::ViewType::kEditor);
-    EXPECT_NE(view, nullptr);
-    if (!view) return nullptr;
-    view->setFrame(&loop);
-    EXPECT_EQ(view->attached(parentHandle(parent), Steinberg::kPlatformTypeX11EmbedWindowID),
-              Steinberg::kResultOk);
-    return view;
-  }
-  static void detach(IPlugView *view)
-  {
-    EXPECT_EQ(view->removed(), Steinberg::kResultOk);
-    view->setFrame(nullptr);
-    view->release();
+    auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attrs);
+    return viewable;
   }
 
-  // The editor's window in `parent` once the server shows it; 0 when it does not within 3 s.
-  // The editor talks to the server on a connection of its own: its requests land in their
-  // own time.
-  xcb_window_t shownEditor(xcb_window_t parent)
+  std::pair<int, int> sizeOf(xcb_window_t w)
   {
-    auto shown = [&] {
-      auto kids = childWindows(c, parent);
-      if (kids.size() != 1) return false;
-      auto attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[0]), nullptr);
-      const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-      std::free(attrs);
-      return viewable;
-    };
-    loop.pump(std::chrono::milliseconds(3000), shown);
-    return shown() ? childWindows(c, parent)[0] : xcb_window_t(0);
+    auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
+    std::free(g);
+    return size;
   }
 
   // Every window that is neither a host window nor a child of one: the editors' pop-up lists.
@@ -118,7 +85,6 @@ protected:
   xcb_connection_t *c = nullptr;
   xcb_screen_t *screen = nullptr;
   std::vector<xcb_window_t> parents;
-  RunLoop loop;
 };
 
 } // namespace VantrelTest

@@ -2,7 +2,7 @@
 // The editor of the built module in a real X11 window, on an X server of the test's own.
 #include "hostfixture.hpp"
 #include "tests/support/offscreenview.hpp"
-#include "tests/support/x11host.hpp"
+#include "tests/support/x11editor.hpp"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>

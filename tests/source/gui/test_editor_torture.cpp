@@ -4,7 +4,7 @@
 // several editors, each in a window of its own on a connection of its own.
 #include "editbrackets.hpp"
 #include "hostfixture.hpp"
-#include "tests/support/x11host.hpp"
+#include "tests/support/x11editor.hpp"
 #include "source/parameter.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -22,6 +22,8 @@
 
 namespace VantrelTest {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct EditorTorture : X11Session {
   void SetUp() override
@@ -227,12 +229,7 @@ TEST_F(EditorTorture, AtTheHostsScaleTheWindowIsLargerAndADragMovesAsMuch)
   loop.pump(3000ms, [&] { return childWindows(c, parent).size() == 1; });
   ASSERT_EQ(childWindows(c, parent).size(), 1u);
   const xcb_window_t editor = childWindows(c, parent)[0];
-  auto geometry = [&] {
-    auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, editor), nullptr);
-    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
-    std::free(g);
-    return size;
-  };
+  auto geometry = [&] { return sizeOf(editor); };
   EXPECT_EQ(geometry(), std::make_pair(1623, 1110));
   EXPECT_EQ(loop.resizeCount, 0); // set before the attach: the host read the size itself
 

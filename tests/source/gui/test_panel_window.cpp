@@ -4,7 +4,7 @@
 #include "hostfixture.hpp"
 #include "source/parameter.hpp"
 #include "tests/support/offscreenview.hpp"
-#include "tests/support/x11host.hpp"
+#include "tests/support/x11editor.hpp"
 
 #include <cstdio>
 
