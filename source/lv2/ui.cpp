@@ -150,7 +150,8 @@ bool Ui::open(void *parent, double scale, LV2UI_Widget *widget)
   auto *frame = editor->getFrame();
   const uint32_t window = frame ? VSTGUI::X11Frame::getWindowId(frame->getPlatformFrame()) : 0;
   if (window == 0) return false;
-  *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(window));
+  // The host takes the X window id in the widget pointer.
+  *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(window)); // NOLINT(performance-no-int-to-ptr)
   ViewRect size;
   view->getSize(&size);
   if (resize && resize->ui_resize) resize->ui_resize(resize->handle, size.getWidth(), size.getHeight());

@@ -138,6 +138,8 @@ int main(int argc, char **argv)
   for (size_t i = 0; i < got; ++i) {
     const float l = p.recorded[0][i], r = p.recorded[1][i];
     if (!std::isfinite(l) || !std::isfinite(r)) return fail("a sample is not finite");
+    // The two channels carry the same bits, not merely equal values.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&l, &r, sizeof(float)) != 0) ++differing;
     (i < quietFrom ? peak : quietPeak) = std::max(i < quietFrom ? peak : quietPeak, double(std::fabs(l)));
   }

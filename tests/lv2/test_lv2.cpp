@@ -324,6 +324,8 @@ TEST_P(Lv2MatchesVst3, BitForBit)
     }
     a.insert(a.end(), vst3->left(), vst3->left() + block);
     b.insert(b.end(), lv2->left(), lv2->left() + block);
+    // Bit identity is the point: NaN or -0 would compare by value.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     ASSERT_EQ(0, std::memcmp(lv2->left(), lv2->right(), sizeof(float) * size_t(block)));
   }
   double peak = 0;
@@ -331,6 +333,7 @@ TEST_P(Lv2MatchesVst3, BitForBit)
   EXPECT_GT(peak, 1e-3) << "the phrase is silent";
   size_t first = a.size();
   for (size_t i = 0; i < a.size() && first == a.size(); ++i)
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) first = i;
   EXPECT_EQ(first, a.size()) << "first differing sample " << first << ": VST 3 " << a[first]
                              << ", LV2 " << b[first];

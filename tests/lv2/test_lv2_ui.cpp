@@ -105,6 +105,7 @@ std::vector<Vantrel::Host::EditRecord> asEdits(const std::vector<Record> &log)
 {
   using Kind = Vantrel::Host::EditRecord::Kind;
   std::vector<Vantrel::Host::EditRecord> out;
+  out.reserve(log.size());
   for (const auto &r : log)
     out.push_back({r.kind == Record::Kind::write ? Kind::perform
                    : r.kind == Record::Kind::grab ? Kind::begin
@@ -181,8 +182,9 @@ TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
     std::unique_ptr<UiInstance> ui;
   };
   std::vector<Slot> slots;
+  slots.reserve(3);
   for (int i = 0; i < 3; ++i) slots.push_back({makeParent(100 * i, 30 * i), nullptr});
-  auto open_ = [&] {
+  auto openUis = [&] {
     std::vector<UiInstance *> out;
     for (auto &s : slots)
       if (s.ui) out.push_back(s.ui.get());
@@ -212,7 +214,7 @@ TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
     }
     // Input to whatever is open: clicks and drags anywhere, and the host's port values,
     // hostile ones among them.
-    for (auto *ui : open_()) {
+    for (auto *ui : openUis()) {
       const auto w = xcb_window_t(ui->widget());
       for (int e = 0; e < 6; ++e) {
         const int x = uniform(0, width - 1), y = uniform(0, height - 1);
@@ -226,7 +228,7 @@ TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
       // A click on whatever list a press opened.
       for (xcb_window_t list : popups()) sendButton(c, screen->root, list, true, 5, 5);
     }
-    pump(open_(), std::chrono::milliseconds(i % 10 == 0 ? 20 : 2));
+    pump(openUis(), std::chrono::milliseconds(i % 10 == 0 ? 20 : 2));
   }
   for (auto &slot : slots)
     if (slot.ui) keep(slot);

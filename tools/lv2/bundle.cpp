@@ -24,9 +24,7 @@ int fail(const std::string &message)
   return Vantrel::CommandLine::failed;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int toolMain(int argc, char **argv)
 {
   namespace fs = std::filesystem;
   std::string folder, sources;
@@ -90,4 +88,11 @@ int main(int argc, char **argv)
     if (!write(presetFolder / p.fileName(), Vantrel::Lv2::presetDescription(p)))
       return Vantrel::CommandLine::failed;
   return Vantrel::CommandLine::done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  return Vantrel::CommandLine::guarded(program, [&] { return toolMain(argc, argv); });
 }

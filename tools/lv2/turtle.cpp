@@ -163,7 +163,7 @@ std::string panelName(uint32_t id)
 
 std::string portName(uint32_t id)
 {
-  const std::string name = panelName(id);
+  std::string name = panelName(id);
   for (uint32_t other = 0; other < Uri::controlPortCount; ++other)
     if (other != id && panelName(other) == name) return name + " (" + portSymbol(id) + ")";
   return name;

@@ -20,7 +20,7 @@ namespace Lv2Host {
 
 namespace {
 // Room for a few thousand MIDI events per block.
-constexpr size_t sequenceBytes = 64 * 1024;
+constexpr size_t sequenceBytes = size_t(64) * 1024;
 
 struct NodeGuard {
   LilvNode *node;

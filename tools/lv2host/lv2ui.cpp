@@ -76,7 +76,7 @@ std::unique_ptr<UiInstance> UiInstance::create(World &world, const LilvPlugin *p
     static_cast<UiInstance *>(h)->log.push_back({grabbed ? Kind::grab : Kind::release, port, 0});
   };
   self->featureStore = {
-    {LV2_UI__parent, reinterpret_cast<void *>(parentWindow)},
+    {LV2_UI__parent, reinterpret_cast<void *>(parentWindow)}, // NOLINT(performance-no-int-to-ptr)
     {LV2_URID__map, const_cast<void *>(urids.mapFeatureData())},
     {LV2_URID__unmap, const_cast<void *>(urids.unmapFeatureData())},
     {LV2_UI__idleInterface, nullptr},
