@@ -192,10 +192,12 @@ bool singleEngineFigures(bool quick)
   std::printf("  real-time factor (CPU)          %.1f  (audio seconds per CPU second)\n",
               audioSeconds / cpu);
   if (c1 > c0)
-    std::printf("  TSC cycles per internal sample  %.0f  (reference cycles of the time-stamp counter)\n",
-                double(c1 - c0) / (2.0 * frames));
+    std::printf(
+      "  TSC cycles per internal sample  %.0f  (reference cycles of the time-stamp counter)\n",
+      double(c1 - c0) / (2.0 * frames));
   else
-    std::printf("  cycles per internal sample      n/a (no time-stamp counter on this processor)\n");
+    std::printf(
+      "  cycles per internal sample      n/a (no time-stamp counter on this processor)\n");
   std::printf("  steady block (median)           %.1f us\n", steadyBlock * 1e6);
   std::printf("  note-on from rest (median)      %.1f us  = %.2f x steady (paired)\n",
               median(fromRest) * 1e6, median(fromRestRatio));
@@ -259,10 +261,11 @@ bool stormFigures(bool quick)
   constexpr int32_t stormNotes = 2048;
   constexpr int32_t floodOffs = 20000;
   const int runs = quick ? 1 : 25;
-  std::printf("\nNote storms at %.0f Hz while a note sounds; worst block of the storm, and the block\n"
-              "releasing its notes, against a block with one note-on (reset on), paired; medians\n"
-              "over %d storms.\n",
-              sampleRate, runs);
+  std::printf(
+    "\nNote storms at %.0f Hz while a note sounds; worst block of the storm, and the block\n"
+    "releasing its notes, against a block with one note-on (reset on), paired; medians\n"
+    "over %d storms.\n",
+    sampleRate, runs);
   std::printf("  %-6s %-5s %-24s %10s %10s %7s %12s %7s\n", "frames", "reset", "storm", "worst us",
               "one on us", "ratio", "releases us", "ratio");
   for (size_t frames : {size_t(64), size_t(512)}) {
@@ -271,8 +274,8 @@ bool stormFigures(bool quick)
         if (kind == Storm::flood && !reset) continue;
         StormPlayer storm(frames, reset);
         StormPlayer single(frames, true);
-        const int32_t notes = kind == Storm::fewFrames ? int32_t(SynthEngine::fewNoteOnFrames)
-                                                       : stormNotes;
+        const int32_t notes =
+          kind == Storm::fewFrames ? int32_t(SynthEngine::fewNoteOnFrames) : stormNotes;
         auto frameOf = [&](int32_t k) -> int64_t {
           if (kind == Storm::oneFrame) return 0;
           return int64_t(size_t(k) * frames / size_t(notes));
@@ -320,7 +323,9 @@ bool stormFigures(bool quick)
         switch (kind) {
           case Storm::oneFrame: std::snprintf(label, sizeof label, "%d on one frame", notes); break;
           case Storm::spread: std::snprintf(label, sizeof label, "%d spread", notes); break;
-          case Storm::fewFrames: std::snprintf(label, sizeof label, "%d on own frames", notes); break;
+          case Storm::fewFrames:
+            std::snprintf(label, sizeof label, "%d on own frames", notes);
+            break;
           case Storm::flood:
             std::snprintf(label, sizeof label, "%d on, %d off", notes, floodOffs);
             break;
@@ -386,16 +391,14 @@ const Script scripts[] = {
    [](Player &p, size_t block) {
      if (block == 0) p.note(true, 1, 69);
    }},
-  {"a note every 0.25 s",
-   [](Player &p) { p.set(PID::resetAtNoteOn, 1); },
+  {"a note every 0.25 s", [](Player &p) { p.set(PID::resetAtNoteOn, 1); },
    [](Player &p, size_t block) {
      if (block % 24 != 0) return;
      const int32_t n = int32_t(block / 24);
      if (n > 0) p.note(false, n, 0);
      p.note(true, n + 1, 57 + n % 17);
    }},
-  {"automated filters",
-   [](Player &) {},
+  {"automated filters", [](Player &) {},
    [](Player &p, size_t block) {
      if (block == 0) p.note(true, 1, 69);
      p.set(PID::fdnLowpassCutoffSemi, 100.0 + 20.0 * std::sin(0.05 * double(block)));
@@ -412,11 +415,11 @@ struct Pair {
 
 double cyclesOrTime()
 {
-#if defined(VANTREL_HAS_TSC)
+  #if defined(VANTREL_HAS_TSC)
   return double(cycles());
-#else
+  #else
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-#endif
+  #endif
 }
 } // namespace
 
@@ -425,12 +428,13 @@ bool pairedFigures(bool quick)
   const VantrelBaselineApi &api = *vantrelBaselineApi();
   const size_t warmBlocks = quick ? 2 : 20;
   const size_t blocks = quick ? 4 : 1500;
-  std::printf("\nPaired against %s: both engines play each script, block by block in one process\n"
-              "(order alternating); speed-up = median over blocks of old time / new time, with the\n"
-              "quartiles of that ratio in brackets.\n",
-              VANTREL_BASELINE_COMMIT);
-  std::printf("  %-22s %-9s %10s %10s %9s  %-15s %s\n", "script", "kernels", "old us",
-              "new us", "speed-up", "quartiles", "same bits");
+  std::printf(
+    "\nPaired against %s: both engines play each script, block by block in one process\n"
+    "(order alternating); speed-up = median over blocks of old time / new time, with the\n"
+    "quartiles of that ratio in brackets.\n",
+    VANTREL_BASELINE_COMMIT);
+  std::printf("  %-22s %-9s %10s %10s %9s  %-15s %s\n", "script", "kernels", "old us", "new us",
+              "speed-up", "quartiles", "same bits");
   bool allSame = true;
   for (const Script &script : scripts) {
     std::vector<Pair> pairs;
@@ -490,9 +494,9 @@ bool pairedFigures(bool quick)
       std::snprintf(quartiles, sizeof quartiles, "[%.3f %.3f]", pair.ratio[m / 4],
                     pair.ratio[3 * m / 4]);
       std::printf("  %-22s %-9s %10.1f %10.1f %8.3fx  %-15s %s\n", script.name,
-                  levelName(SomeDSP::SimdLevel(pair.current->level())),
-                  pair.baselineTime * usPer, pair.currentTime * usPer, pair.ratio[m / 2],
-                  quartiles, pair.sameBits ? "yes" : "NO");
+                  levelName(SomeDSP::SimdLevel(pair.current->level())), pair.baselineTime * usPer,
+                  pair.currentTime * usPer, pair.ratio[m / 2], quartiles,
+                  pair.sameBits ? "yes" : "NO");
       allSame = allSame && pair.sameBits;
     }
   }

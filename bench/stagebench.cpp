@@ -27,8 +27,7 @@ constexpr float upRate = 96000.0f; // 48 kHz host rate
 using VantrelBench::cycles;
 
 // Cycles per internal sample over the whole run; `samplesPerIteration` internal samples each.
-template <typename Body>
-void timed(benchmark::State &state, double samplesPerIteration, Body &&body)
+template<typename Body> void timed(benchmark::State &state, double samplesPerIteration, Body &&body)
 {
   const uint64_t c0 = cycles();
   for (auto _ : state) body();
@@ -100,15 +99,23 @@ void lineBenchmark(benchmark::State &state, SimdLevel level, int stage)
         benchmark::ClobberMemory();
       });
       break;
-    case 1: // finishing the mix into the ring, the glide and the 128 reads
-    case 4: { // the same at a fixed point of the glide
+    case 1:              // finishing the mix into the ring, the glide and the 128 reads
+    case 4: {            // the same at a fixed point of the glide
       bool first = true; // finds the whole and fractional delays
       timed(state, 1.0, [&] {
         k->finishMix(d.acc.data(), 0.98f, 0.01f, d.out.data(), d.ring.data() + size_t(w) * nDelay);
-        const LineRead read{d.delayTime.data(), d.delayTarget.data(), 0.25f,
-                            0.001f,             d.ring.data(),       d.length,
-                            w,                  d.length,            d.heldAge.data(),
-                            d.heldRead.data(),  d.age.data(),        d.fraction.data(),
+        const LineRead read{d.delayTime.data(),
+                            d.delayTarget.data(),
+                            0.25f,
+                            0.001f,
+                            d.ring.data(),
+                            d.length,
+                            w,
+                            d.length,
+                            d.heldAge.data(),
+                            d.heldRead.data(),
+                            d.age.data(),
+                            d.fraction.data(),
                             settled && !first};
         first = false;
         benchmark::DoNotOptimize(k->read(read, d.out.data()));

@@ -23,10 +23,13 @@ namespace Steinberg {
 namespace Synth {
 
 namespace Detail {
-template<typename T, typename = void> struct HasRemember : std::false_type {};
+template<typename T, typename = void> struct HasRemember : std::false_type {
+};
 template<typename T>
-struct HasRemember<T, std::void_t<decltype(std::declval<T &>().remember()),
-                                  decltype(std::declval<T &>().forget())>> : std::true_type {};
+struct HasRemember<
+  T, std::void_t<decltype(std::declval<T &>().remember()), decltype(std::declval<T &>().forget())>>
+  : std::true_type {
+};
 } // namespace Detail
 
 // EditorType = void builds a controller without an editor (createView answers null).
@@ -192,17 +195,16 @@ public:
 
   OBJ_METHODS(PlugController, EditController)
   DEFINE_INTERFACES
-    DEF_INTERFACE(Vst::IMidiMapping)
-    DEF_INTERFACE(Vst::INoteExpressionController)
+  DEF_INTERFACE(Vst::IMidiMapping)
+  DEF_INTERFACE(Vst::INoteExpressionController)
   END_DEFINE_INTERFACES(EditController)
   REFCOUNT_METHODS(EditController)
 
 private:
   struct NoEditor {};
-  using EditorList
-    = std::conditional_t<std::is_void_v<EditorType>, NoEditor,
-                         std::vector<std::conditional_t<std::is_void_v<EditorType>, int,
-                                                        EditorType> *>>;
+  using EditorList = std::conditional_t<
+    std::is_void_v<EditorType>, NoEditor,
+    std::vector<std::conditional_t<std::is_void_v<EditorType>, int, EditorType> *>>;
 
   template<typename E> static void remember(E *editor)
   {

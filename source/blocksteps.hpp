@@ -27,8 +27,8 @@ inline void begin(SynthEngine &engine) noexcept { engine.setParameters(); }
 constexpr int32_t noteIdOf(int32_t noteId, int32_t pitch) { return noteId == -1 ? pitch : noteId; }
 
 // Velocity 0..1; tuning in cents.
-inline void noteOn(SynthEngine &engine, int64_t frame, int32_t noteId, int32_t pitch,
-                   float tuning, float velocity) noexcept
+inline void noteOn(SynthEngine &engine, int64_t frame, int32_t noteId, int32_t pitch, float tuning,
+                   float velocity) noexcept
 {
   engine.pushNoteEvent(true, frame, noteIdOf(noteId, pitch), pitch, tuning, velocity);
 }

@@ -8,7 +8,10 @@
 namespace Steinberg {
 namespace Synth {
 
-FUnknown *createController(void *) { return newController<PlugController<void, GlobalParameter>>(); }
+FUnknown *createController(void *)
+{
+  return newController<PlugController<void, GlobalParameter>>();
+}
 
 } // namespace Synth
 } // namespace Steinberg

@@ -24,10 +24,9 @@ void registerClasses(CPluginFactory &factory)
   ProcessorUID.toTUID(processorCid);
   ControllerUID.toTUID(controllerCid);
 
-  factory.registerClass(PClassInfo2(processorCid, PClassInfo::kManyInstances,
-                                    kVstAudioEffectClass, pluginName,
-                                    Vst::kDistributable, processorSubCategories, nullptr,
-                                    classVersion, sdkVersion),
+  factory.registerClass(PClassInfo2(processorCid, PClassInfo::kManyInstances, kVstAudioEffectClass,
+                                    pluginName, Vst::kDistributable, processorSubCategories,
+                                    nullptr, classVersion, sdkVersion),
                         PlugProcessor::createInstance);
   factory.registerClass(PClassInfo2(controllerCid, PClassInfo::kManyInstances,
                                     kVstComponentControllerClass, controllerName, 0, nullptr,
@@ -42,7 +41,7 @@ void registerClasses(CPluginFactory &factory)
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory *PLUGIN_API GetPluginFactory()
 {
   using namespace Steinberg;
-  return sharedPluginFactory(PFactoryInfo(Synth::vendorName, Synth::vendorUrl,
-                                          Synth::vendorEmail, PFactoryInfo::kUnicode),
-                             Synth::registerClasses);
+  return sharedPluginFactory(
+    PFactoryInfo(Synth::vendorName, Synth::vendorUrl, Synth::vendorEmail, PFactoryInfo::kUnicode),
+    Synth::registerClasses);
 }

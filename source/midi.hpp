@@ -16,7 +16,10 @@ namespace Midi {
 // Velocities and controller values, 0..127 to 0..1.
 constexpr double valueNormalized(uint32_t sevenBits) { return double(sevenBits) / 127.0; }
 // The wheel, 0..16383 to 0..1: its centre, 8192, lies just above 0.5.
-constexpr double pitchBendNormalized(uint32_t fourteenBits) { return double(fourteenBits) / 16383.0; }
+constexpr double pitchBendNormalized(uint32_t fourteenBits)
+{
+  return double(fourteenBits) / 16383.0;
+}
 
 // Channel mode messages that end every sounding note.
 constexpr uint8_t allSoundOff = 120;
@@ -68,8 +71,7 @@ constexpr Message decode(const uint8_t *bytes, size_t size)
       m.number = MidiController::pitchBend;
       m.value = pitchBendNormalized(uint32_t(b) << 7 | a);
       return m;
-    default:
-      return m; // polyphonic pressure
+    default: return m; // polyphonic pressure
   }
 }
 

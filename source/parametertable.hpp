@@ -271,13 +271,14 @@ constexpr int32_t automate = ParameterFlag::canAutomate;
 
 constexpr ParameterRow parameterRows[] = {
   {"bypass", bypass, 1, S::boolScale, rawDefault(0), notShown(), bypassFlags},
-  {"gain", gain, 1, S::gain, decibelDefault(0.0), shownInDecibels(P::gain, "Output [dB]"),
-   automate, MidiRole::volume},
+  {"gain", gain, 1, S::gain, decibelDefault(0.0), shownInDecibels(P::gain, "Output [dB]"), automate,
+   MidiRole::volume},
   {"gateAttackSecond", gateAttackSecond, 1, S::gateAttack, rawDefault(0.01),
    shown(P::gain, "Attack [s]", "s")},
   {"gateReleaseSecond", gateReleaseSecond, 1, S::envelopeTime, rawDefault(0.01),
    shown(P::gain, "Release [s]", "s")},
-  {"octave", octave, 1, S::octave, rawDefault(12), shownWithOffset(P::tuning, "Octave", -12, "oct.")},
+  {"octave", octave, 1, S::octave, rawDefault(12),
+   shownWithOffset(P::tuning, "Octave", -12, "oct.")},
   {"semitone", semitone, 1, S::semitone, rawDefault(120),
    shownWithOffset(P::tuning, "Semitone", -120, "st.")},
   {"milli", milli, 1, S::milli, rawDefault(1000),
@@ -331,8 +332,8 @@ constexpr ParameterRow parameterRows[] = {
    shown(P::oscillator, "LP Key")},
 
   {"fdnEnable", fdnEnable, 1, S::boolScale, rawDefault(1), shown(P::fdn, "FDN")},
-  {"fdnMatrixIdentityAmount", fdnMatrixIdentityAmount, 1, S::matrixIdentityAmount,
-   rawDefault(0.1), shown(P::fdn, "Identity")},
+  {"fdnMatrixIdentityAmount", fdnMatrixIdentityAmount, 1, S::matrixIdentityAmount, rawDefault(0.1),
+   shown(P::fdn, "Identity")},
   {"fdnFeedback", fdnFeedback, 1, S::feedback, normalizedDefault(1.0), shown(P::fdn, "Feedback")},
   {"fdnOvertoneAdd", fdnOvertoneAdd, 1, S::overtoneAdd, rawDefault(1.0), shown(P::fdn, "OT +")},
   {"fdnOvertoneMul", fdnOvertoneMul, 1, S::overtoneAdd, rawDefault(1.0), shown(P::fdn, "OT *")},
@@ -373,8 +374,7 @@ constexpr ParameterRow parameterRows[] = {
   {"fdnHighpassCutoffSlope", fdnHighpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0),
    shown(P::fdn, "Cutoff Slope")},
   {"fdnHighpassQ", fdnHighpassQ, 1, S::filterQ, normalizedDefault(1.0), shown(P::fdn, "Q")},
-  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0),
-   shown(P::fdn, "Q Slope")},
+  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0), shown(P::fdn, "Q Slope")},
   {"fdnHighpassKeyFollow", fdnHighpassKeyFollow, 1, S::boolScale, rawDefault(1),
    shown(P::fdn, "Key Follow")},
 

@@ -36,8 +36,7 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown *context)
 }
 
 // Only the instrument's own layout: no audio input and one stereo output.
-tresult PLUGIN_API PlugProcessor::setBusArrangements(Vst::SpeakerArrangement *inputs,
-                                                     int32 numIns,
+tresult PLUGIN_API PlugProcessor::setBusArrangements(Vst::SpeakerArrangement *inputs, int32 numIns,
                                                      Vst::SpeakerArrangement *outputs,
                                                      int32 numOuts)
 {
@@ -116,8 +115,7 @@ void PlugProcessor::queueNoteEvents(Vst::IEventList *events) noexcept
       case Vst::Event::kNoteOffEvent:
         Block::noteOff(dsp, frame, event.noteOff.noteId, event.noteOff.pitch);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -147,8 +145,8 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
 
   Block::begin(dsp);
   queueNoteEvents(data.inputEvents);
-  const bool bypassed = Block::render(dsp, uint64_t(data.numSamples), bus.channelBuffers32[0],
-                                      bus.channelBuffers32[1]);
+  const bool bypassed =
+    Block::render(dsp, uint64_t(data.numSamples), bus.channelBuffers32[0], bus.channelBuffers32[1]);
   bus.silenceFlags = bypassed ? 3 : 0;
   return kResultOk;
 }

@@ -42,8 +42,8 @@ public:
     const size_t bytes = (count * sizeof(float) + alignment - 1) / alignment * alignment;
 #if defined(__linux__)
     // Over-map by one alignment unit and trim to a 2 MiB boundary.
-    void *raw = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *raw =
+      mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     // The boundary as an offset into the mapping, so every pointer stays one derived from it.
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -52,9 +52,9 @@ public:
     if (lead > 0) munmap(raw, lead);
     const size_t tail = alignment - lead;
     if (tail > 0) munmap(aligned + bytes, tail);
-    #if defined(MADV_HUGEPAGE)
+  #if defined(MADV_HUGEPAGE)
     madvise(aligned, bytes, MADV_HUGEPAGE); // advice only
-    #endif
+  #endif
     storage = reinterpret_cast<float *>(aligned);
 #else
     storage = static_cast<float *>(::operator new(bytes, std::align_val_t(alignment)));

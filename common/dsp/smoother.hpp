@@ -9,8 +9,8 @@ namespace SomeDSP {
 
 constexpr double twopi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
-constexpr float epsilon23 = 1.1920929e-7f;           // 2^-23
-constexpr double epsilon52 = 2.220446049250313e-16;  // 2^-52
+constexpr float epsilon23 = 1.1920929e-7f;          // 2^-23
+constexpr double epsilon52 = 2.220446049250313e-16; // 2^-52
 
 // Coefficient of y += kp (x - y) whose -3 dB point lies at angular frequency omega.
 inline double onePoleKp(double omega) noexcept

@@ -15,7 +15,8 @@ namespace Vst {
 
 class PlugEditor;
 
-class ArrayControl : public VSTGUI::CView, public VSTGUI::IFocusDrawing {
+class ArrayControl : public VSTGUI::CView,
+                     public VSTGUI::IFocusDrawing {
 public:
   ArrayControl(PlugEditor *editor, const VSTGUI::CRect &size, std::vector<ParamID> id,
                std::vector<double> value, std::vector<double> defaultValue);

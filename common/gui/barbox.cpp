@@ -18,14 +18,9 @@ namespace Vst {
 using namespace VSTGUI;
 
 template<typename Scale>
-BarBox<Scale>::BarBox(
-  PlugEditor *editor,
-  const CRect &size,
-  std::vector<ParamID> id,
-  const Scale &scale,
-  std::vector<double> value,
-  std::vector<double> defaultValue,
-  const Palette &palette)
+BarBox<Scale>::BarBox(PlugEditor *editor, const CRect &size, std::vector<ParamID> id,
+                      const Scale &scale, std::vector<double> value,
+                      std::vector<double> defaultValue, const Palette &palette)
   : ArrayControl(editor, size, std::move(id), std::move(value), std::move(defaultValue))
   , palette(palette)
   , scale(scale)
@@ -119,8 +114,8 @@ template<typename Scale> void BarBox<Scale>::draw(CDrawContext *pContext)
     const double left = double(i) * barWidth;
     const double yv = h - h * value[i];
     pContext->setFillColor(barLocked[i] ? palette.foregroundInactive() : palette.highlightMain());
-    pContext->drawRect(
-      CRect(left, std::min(yv, yz), left + barWidth - barGap, std::max(yv, yz)), kDrawFilled);
+    pContext->drawRect(CRect(left, std::min(yv, yz), left + barWidth - barGap, std::max(yv, yz)),
+                       kDrawFilled);
   }
 
   if (barWidth >= 12 && indexFont) {
@@ -142,8 +137,7 @@ template<typename Scale> void BarBox<Scale>::draw(CDrawContext *pContext)
     const size_t k = barAt(mousePosition.x);
     if (k < n) {
       pContext->setFillColor(palette.overlayHighlight());
-      pContext->drawRect(
-        CRect(double(k) * barWidth, 0, double(k + 1) * barWidth, h), kDrawFilled);
+      pContext->drawRect(CRect(double(k) * barWidth, 0, double(k + 1) * barWidth, h), kDrawFilled);
 
       char number[64];
       std::snprintf(number, sizeof(number), "%f", double(scale.map(value[k])));
@@ -171,8 +165,7 @@ template<typename Scale> void BarBox<Scale>::draw(CDrawContext *pContext)
   setDirty(false);
 }
 
-template<typename Scale>
-void BarBox<Scale>::openContextMenu(MouseDownEvent &event, size_t k)
+template<typename Scale> void BarBox<Scale>::openContextMenu(MouseDownEvent &event, size_t k)
 {
   if (editor == nullptr || k >= id.size()) return;
   auto controller = editor->getController();
@@ -359,17 +352,13 @@ template<typename Scale> void BarBox<Scale>::onKeyboardEvent(KeyboardEvent &even
   event.consumed = true;
 
   const size_t k = BarCommands::pointedBar(mousePosition.x, barWidth, barCount());
-  BarCommands::BarArray bars{
-    value, defaultValue, barLocked, activeScratch, lockedScratch, double(zeroLevel)};
-  switch (BarCommands::applyKey(bars, k, event.character, event.modifiers.has(ModifierKey::Shift))) {
-    case BarCommands::KeyResult::none:
-      return;
-    case BarCommands::KeyResult::undo:
-      undo();
-      return;
-    case BarCommands::KeyResult::redo:
-      redo();
-      return;
+  BarCommands::BarArray bars{value,         defaultValue,  barLocked,
+                             activeScratch, lockedScratch, double(zeroLevel)};
+  switch (
+    BarCommands::applyKey(bars, k, event.character, event.modifiers.has(ModifierKey::Shift))) {
+    case BarCommands::KeyResult::none: return;
+    case BarCommands::KeyResult::undo: undo(); return;
+    case BarCommands::KeyResult::redo: redo(); return;
     case BarCommands::KeyResult::edited:
       invalid();
       sendAll();

@@ -19,14 +19,8 @@ namespace Vst {
 
 template<typename Scale> class BarBox : public ArrayControl {
 public:
-  BarBox(
-    PlugEditor *editor,
-    const VSTGUI::CRect &size,
-    std::vector<ParamID> id,
-    const Scale &scale,
-    std::vector<double> value,
-    std::vector<double> defaultValue,
-    const Palette &palette);
+  BarBox(PlugEditor *editor, const VSTGUI::CRect &size, std::vector<ParamID> id, const Scale &scale,
+         std::vector<double> value, std::vector<double> defaultValue, const Palette &palette);
 
   VSTGUI::CView *newCopy() const override { return new BarBox(*this); }
 

@@ -34,8 +34,8 @@ struct DeviationRange {
   double minLower = 0;
 };
 
-DeviationRange deviationRange(
-  const Values &v, const Locks &locked, size_t k, double z, bool zeroLineCountsAsZero)
+DeviationRange deviationRange(const Values &v, const Locks &locked, size_t k, double z,
+                              bool zeroLineCountsAsZero)
 {
   constexpr double none = std::numeric_limits<double>::infinity();
   double maxU = -1, minU = none, maxL = -1, minL = none;
@@ -174,9 +174,8 @@ void invert(Values &v, const Locks &locked, size_t k, double z)
 
 void fullInvert(Values &v, const Locks &locked, size_t k, double z)
 {
-  forEachUnlockedFrom(v, locked, k, [&](size_t i) {
-    v[i] = clamp01(v[i] >= z ? 1 - v[i] + z : z - v[i]);
-  });
+  forEachUnlockedFrom(v, locked, k,
+                      [&](size_t i) { v[i] = clamp01(v[i] >= z ? 1 - v[i] + z : z - v[i]); });
 }
 
 void toggleLock(Locks &locked, size_t k)
@@ -201,14 +200,12 @@ void normalizeKeepMin(Values &v, const Locks &locked, size_t k, double z)
       const double u = v[i] - z;
       if (maxU != r.minUpper)
         v[i] = z + r.minUpper + (u - r.minUpper) * (1 - z - r.minUpper) / (maxU - r.minUpper);
-      else if (maxU != 0)
-        v[i] = z + 1;
+      else if (maxU != 0) v[i] = z + 1;
     } else if (v[i] < z) {
       const double l = z - v[i];
       if (maxL != r.minLower)
         v[i] = z - r.minLower - (l - r.minLower) * (z - r.minLower) / (maxL - r.minLower);
-      else if (maxL != 0)
-        v[i] = z - 1;
+      else if (maxL != 0) v[i] = z - 1;
     }
     v[i] = clamp01(v[i]);
   });
@@ -224,14 +221,11 @@ void normalize(Values &v, const Locks &locked, size_t k, double z)
       const double u = v[i] - z;
       if (maxU != r.minUpper)
         v[i] = std::max(z + (u - r.minUpper) * (1 - z) / (maxU - r.minUpper), z);
-      else if (maxU != 0)
-        v[i] = 1;
+      else if (maxU != 0) v[i] = 1;
     } else if (v[i] < z) {
       const double l = z - v[i];
-      if (maxL != r.minLower)
-        v[i] = std::min(z - (l - r.minLower) * z / (maxL - r.minLower), z);
-      else if (maxL != 0)
-        v[i] = 0;
+      if (maxL != r.minLower) v[i] = std::min(z - (l - r.minLower) * z / (maxL - r.minLower), z);
+      else if (maxL != 0) v[i] = 0;
     }
     v[i] = clamp01(v[i]);
   });
@@ -254,16 +248,15 @@ void sparseRandomize(Values &v, const Locks &locked, size_t k, std::mt19937_64 &
 void randomWalk(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng)
 {
   std::uniform_real_distribution<double> dist(0.0, 1.0);
-  forEachUnlockedFrom(
-    v, locked, k, [&](size_t i) { v[i] = clamp01(v[i] - 0.01 + 0.02 * dist(rng)); });
+  forEachUnlockedFrom(v, locked, k,
+                      [&](size_t i) { v[i] = clamp01(v[i] - 0.01 + 0.02 * dist(rng)); });
 }
 
 void randomWalkToZero(Values &v, const Locks &locked, size_t k, double z, std::mt19937_64 &rng)
 {
   std::uniform_real_distribution<double> dist(0.0, 1.0);
-  forEachUnlockedFrom(v, locked, k, [&](size_t i) {
-    v[i] = clamp01(v[i] + 0.02 * (dist(rng) + z - 0.5 - v[i]));
-  });
+  forEachUnlockedFrom(
+    v, locked, k, [&](size_t i) { v[i] = clamp01(v[i] + 0.02 * (dist(rng) + z - 0.5 - v[i])); });
 }
 
 void decreaseEvery(Values &v, const Locks &locked, size_t k, double z, size_t step)
@@ -272,14 +265,8 @@ void decreaseEvery(Values &v, const Locks &locked, size_t k, double z, size_t st
   for (size_t i = k; i < barCount(v, locked); i += step) scaleDeviation(v, locked, i, z, 0.9);
 }
 
-void rearrange(
-  Values &v,
-  const Locks &locked,
-  size_t k,
-  Rearrangement how,
-  Values &activeScratch,
-  Values &lockedScratch,
-  std::mt19937 *rng)
+void rearrange(Values &v, const Locks &locked, size_t k, Rearrangement how, Values &activeScratch,
+               Values &lockedScratch, std::mt19937 *rng)
 {
   const size_t n = barCount(v, locked);
   activeScratch.clear();
@@ -294,9 +281,7 @@ void rearrange(
     case Rearrangement::sortDescending:
       std::sort(a.begin(), a.end(), std::greater<double>());
       break;
-    case Rearrangement::sortAscending:
-      std::sort(a.begin(), a.end());
-      break;
+    case Rearrangement::sortAscending: std::sort(a.begin(), a.end()); break;
     case Rearrangement::rotateBack:
       if (a.size() >= 2) std::rotate(a.begin(), a.begin() + 1, a.end());
       break;

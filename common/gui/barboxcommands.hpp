@@ -21,8 +21,8 @@ using Locks = std::vector<uint8_t>;
 constexpr size_t noBar = std::numeric_limits<size_t>::max();
 
 // The bar under a horizontal position relative to the box: truncated towards zero, so a position
-// less than one bar width left of the box is still bar 0. Any result >= n addresses no bar; far left
-// and NaN give noBar instead of an out-of-range conversion.
+// less than one bar width left of the box is still bar 0. Any result >= n addresses no bar; far
+// left and NaN give noBar instead of an out-of-range conversion.
 size_t barAt(double x, double barWidth, size_t n);
 
 // The same position as a signed bar number (negative left of the box), saturated to +-2^62.
@@ -42,37 +42,31 @@ struct BarArray {
   double zeroLevel;
 };
 
-void mirrorEverySecond(Values &v, const Locks &locked, size_t k, double z); // A
-void resetToDefault(Values &v, const Locks &locked, const Values &defaultValue); // D
-void toggleMinMidMax(Values &v, const Locks &locked, size_t k); // Shift+D
-void emphasizeLow(Values &v, const Locks &locked, size_t k, double z); // E
-void emphasizeHigh(Values &v, const Locks &locked, size_t k, double z); // Shift+E
-void lowpass(Values &v, const Locks &locked, size_t k, double z); // F
-void highpass(Values &v, const Locks &locked, size_t k, double z); // Shift+F
-void invert(Values &v, const Locks &locked, size_t k, double z); // I
-void fullInvert(Values &v, const Locks &locked, size_t k, double z); // Shift+I
-void toggleLock(Locks &locked, size_t k); // L
-void toggleLockAll(Locks &locked, size_t k); // Shift+L
-void normalizeKeepMin(Values &v, const Locks &locked, size_t k, double z); // N
-void normalize(Values &v, const Locks &locked, size_t k, double z); // Shift+N
-void randomize(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng); // R
+void mirrorEverySecond(Values &v, const Locks &locked, size_t k, double z);           // A
+void resetToDefault(Values &v, const Locks &locked, const Values &defaultValue);      // D
+void toggleMinMidMax(Values &v, const Locks &locked, size_t k);                       // Shift+D
+void emphasizeLow(Values &v, const Locks &locked, size_t k, double z);                // E
+void emphasizeHigh(Values &v, const Locks &locked, size_t k, double z);               // Shift+E
+void lowpass(Values &v, const Locks &locked, size_t k, double z);                     // F
+void highpass(Values &v, const Locks &locked, size_t k, double z);                    // Shift+F
+void invert(Values &v, const Locks &locked, size_t k, double z);                      // I
+void fullInvert(Values &v, const Locks &locked, size_t k, double z);                  // Shift+I
+void toggleLock(Locks &locked, size_t k);                                             // L
+void toggleLockAll(Locks &locked, size_t k);                                          // Shift+L
+void normalizeKeepMin(Values &v, const Locks &locked, size_t k, double z);            // N
+void normalize(Values &v, const Locks &locked, size_t k, double z);                   // Shift+N
+void randomize(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng);       // R
 void sparseRandomize(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng); // Shift+R
-void randomWalk(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng); // T
-void randomWalkToZero(
-  Values &v, const Locks &locked, size_t k, double z, std::mt19937_64 &rng); // Shift+T
+void randomWalk(Values &v, const Locks &locked, size_t k, std::mt19937_64 &rng);      // T
+void randomWalkToZero(Values &v, const Locks &locked, size_t k, double z,
+                      std::mt19937_64 &rng);                                         // Shift+T
 void decreaseEvery(Values &v, const Locks &locked, size_t k, double z, size_t step); // 1 to 9
 
 // Split commands: the unlocked values from k are taken out, rearranged and written back into the
 // unlocked places; locked bars keep their places. The scratch vectors are working space only.
 enum class Rearrangement { shuffle, sortDescending, sortAscending, rotateBack, rotateForward };
-void rearrange(
-  Values &v,
-  const Locks &locked,
-  size_t k,
-  Rearrangement how,
-  Values &activeScratch,
-  Values &lockedScratch,
-  std::mt19937 *rng = nullptr);
+void rearrange(Values &v, const Locks &locked, size_t k, Rearrangement how, Values &activeScratch,
+               Values &lockedScratch, std::mt19937 *rng = nullptr);
 
 // What a key did: nothing, an edit (send and record a snapshot afterwards), undo or redo.
 enum class KeyResult { none, edited, undo, redo };

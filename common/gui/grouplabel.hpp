@@ -56,7 +56,7 @@ protected:
 
 public:
   double lineWidth = 2.0; // of the two rules
-  double margin = 10.0; // between the title and each rule
+  double margin = 10.0;   // between the title and each rule
 };
 
 } // namespace VSTGUI

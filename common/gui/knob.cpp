@@ -3,7 +3,8 @@
 
 namespace VSTGUI {
 
-KnobBase::KnobBase(const CRect &size, IControlListener *listener, int32_t tag, const Palette &palette)
+KnobBase::KnobBase(const CRect &size, IControlListener *listener, int32_t tag,
+                   const Palette &palette)
   : CControl(size, listener, tag), palette(palette)
 {
 }

@@ -90,12 +90,9 @@ public:
   {
     if (event.buttonState.isMiddle()) {
       const float v = getValue();
-      if (v >= getMax())
-        value = getMin();
-      else if (v >= getDefaultValue())
-        value = getMax();
-      else
-        value = getDefaultValue();
+      if (v >= getMax()) value = getMin();
+      else if (v >= getDefaultValue()) value = getMax();
+      else value = getDefaultValue();
       // A host records automation and undo only between a begin and an end.
       beginEdit();
       applyValue(double(value));

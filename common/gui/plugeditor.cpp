@@ -86,8 +86,8 @@ VSTGUI::SharedPointer<VSTGUI::CFontDesc> PlugEditor::getFont(double size)
   uint64_t key = uint64_t(tenths);
   auto it = fontMap.find(key);
   if (it != fontMap.end()) return it->second;
-  auto font = VSTGUI::makeOwned<VSTGUI::CFontDesc>(palette.fontName(), double(key) * 0.1,
-                                                   palette.fontFace());
+  auto font =
+    VSTGUI::makeOwned<VSTGUI::CFontDesc>(palette.fontName(), double(key) * 0.1, palette.fontFace());
   fontMap.emplace(key, font);
   return font;
 }
@@ -105,8 +105,8 @@ void PlugEditor::registerArrayControl(ParamID firstId, ArrayControl *box)
 }
 
 BarBox<SomeDSP::LinearScale<double>> *PlugEditor::addBarBox(
-  VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height,
-  ParamID id0, size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name)
+  VSTGUI::CCoord left, VSTGUI::CCoord top, VSTGUI::CCoord width, VSTGUI::CCoord height, ParamID id0,
+  size_t nElement, const SomeDSP::LinearScale<double> &scale, std::string name)
 {
   if (!frame) return nullptr;
   std::vector<ParamID> id(nElement);
@@ -163,20 +163,18 @@ void PlugEditor::onMouseEvent(VSTGUI::MouseEvent &event, VSTGUI::CFrame *eventFr
 
 // Widget factories -------------------------------------------------------------------
 
-VSTGUI::GroupLabel *PlugEditor::addGroupLabel(CCoord left, CCoord top, CCoord width,
-                                              CCoord height, double textSize,
-                                              const std::string &text)
+VSTGUI::GroupLabel *PlugEditor::addGroupLabel(CCoord left, CCoord top, CCoord width, CCoord height,
+                                              double textSize, const std::string &text)
 {
   if (!frame) return nullptr;
-  auto label = new VSTGUI::GroupLabel(widgetRect(left, top, width, height), text,
-                                      getFont(textSize), palette);
+  auto label =
+    new VSTGUI::GroupLabel(widgetRect(left, top, width, height), text, getFont(textSize), palette);
   frame->addView(label);
   return label;
 }
 
 VSTGUI::Label *PlugEditor::addLabel(CCoord left, CCoord top, CCoord width, CCoord height,
-                                    double textSize, const std::string &text,
-                                    int32_t align)
+                                    double textSize, const std::string &text, int32_t align)
 {
   if (!frame) return nullptr;
   auto label = new VSTGUI::Label(widgetRect(left, top, width, height), text, getFont(textSize),
@@ -196,8 +194,9 @@ VSTGUI::SplashLabel *PlugEditor::addSplashScreen(CCoord splashLeft, CCoord splas
   auto credit = new VSTGUI::CreditView(widgetRect(creditLeft, creditTop, creditWidth, creditHeight),
                                        this, getFont(18), getFont(12), palette, credits);
   credit->setVisible(false);
-  auto splash = new VSTGUI::SplashLabel(widgetRect(splashLeft, splashTop, splashWidth, splashHeight),
-                                        this, credit, text, getFont(splashTextSize), palette);
+  auto splash =
+    new VSTGUI::SplashLabel(widgetRect(splashLeft, splashTop, splashWidth, splashHeight), this,
+                            credit, text, getFont(splashTextSize), palette);
   // Added last, the overlay lies above everything when shown.
   frame->addView(splash);
   frame->addView(credit);

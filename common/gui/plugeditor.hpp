@@ -90,15 +90,15 @@ public:
                                        const VSTGUI::CreditText &credits = {});
 
   template<typename Scale, VSTGUI::Style style = VSTGUI::Style::main>
-  VSTGUI::TextKnob<Scale, style> *
-  addTextKnob(CCoord left, CCoord top, CCoord width, CCoord height, double textSize, ParamID id,
-              const Scale &scale, bool isDecibel = false, int32_t precision = 0,
-              int32_t offset = 0)
+  VSTGUI::TextKnob<Scale, style> *addTextKnob(CCoord left, CCoord top, CCoord width, CCoord height,
+                                              double textSize, ParamID id, const Scale &scale,
+                                              bool isDecibel = false, int32_t precision = 0,
+                                              int32_t offset = 0)
   {
     if (!frame) return nullptr;
-    auto knob = new VSTGUI::TextKnob<Scale, style>(widgetRect(left, top, width, height), this,
-                                                   int32_t(id), getFont(textSize), palette,
-                                                   scale, isDecibel);
+    auto knob =
+      new VSTGUI::TextKnob<Scale, style>(widgetRect(left, top, width, height), this, int32_t(id),
+                                         getFont(textSize), palette, scale, isDecibel);
     knob->setValueNormalized(controllerValue(id));
     if (param) knob->setDefaultValue(float(param->getDefaultNormalized(int32_t(id))));
     knob->precision = precision;
@@ -111,8 +111,8 @@ public:
                                        double textSize, const std::string &text, ParamID id)
   {
     if (!frame) return nullptr;
-    auto box = new VSTGUI::CheckBox<style>(widgetRect(left, top, width, height), this,
-                                           int32_t(id), text, getFont(textSize), palette);
+    auto box = new VSTGUI::CheckBox<style>(widgetRect(left, top, width, height), this, int32_t(id),
+                                           text, getFont(textSize), palette);
     box->setTextSize(textSize);
     box->setValueNormalized(controllerValue(id));
     return addControl(id, box);
@@ -138,9 +138,8 @@ public:
   }
 
   template<VSTGUI::Style style = VSTGUI::Style::main>
-  VSTGUI::ToggleButton<style> *addToggleButton(CCoord left, CCoord top, CCoord width,
-                                               CCoord height, double textSize,
-                                               const std::string &text, ParamID id)
+  VSTGUI::ToggleButton<style> *addToggleButton(CCoord left, CCoord top, CCoord width, CCoord height,
+                                               double textSize, const std::string &text, ParamID id)
   {
     if (!frame) return nullptr;
     auto button = new VSTGUI::ToggleButton<style>(widgetRect(left, top, width, height), this,
@@ -167,7 +166,6 @@ private:
   }
 
 public:
-
 protected:
   std::unique_ptr<ParameterInterface> param;
   std::unordered_map<ParamID, VSTGUI::SharedPointer<VSTGUI::CControl>> controlMap;

@@ -91,11 +91,7 @@ void CreditView::onMouseExitEvent(MouseExitEvent &event)
 SplashLabel::SplashLabel(const CRect &size, IControlListener *listener,
                          const SharedPointer<CreditView> &splashView, const std::string &text,
                          const SharedPointer<CFontDesc> &font, const Palette &palette)
-  : CControl(size, listener, 0)
-  , splashView(splashView)
-  , text(text)
-  , font(font)
-  , palette(&palette)
+  : CControl(size, listener, 0), splashView(splashView), text(text), font(font), palette(&palette)
 {
 }
 

@@ -30,9 +30,9 @@ void drawTextTable(CDrawContext *pContext, const std::string &table, double left
 
 class CreditView : public CControl {
 public:
-  CreditView(const CRect &size, IControlListener *listener, const SharedPointer<CFontDesc> &fontTitle,
-             const SharedPointer<CFontDesc> &fontText, const Palette &palette,
-             const CreditText &text);
+  CreditView(const CRect &size, IControlListener *listener,
+             const SharedPointer<CFontDesc> &fontTitle, const SharedPointer<CFontDesc> &fontText,
+             const Palette &palette, const CreditText &text);
 
   CView *newCopy() const override { return new CreditView(*this); }
   void draw(CDrawContext *pContext) override;
@@ -60,8 +60,9 @@ protected:
 
 class SplashLabel : public CControl {
 public:
-  SplashLabel(const CRect &size, IControlListener *listener, const SharedPointer<CreditView> &splashView,
-              const std::string &text, const SharedPointer<CFontDesc> &font, const Palette &palette);
+  SplashLabel(const CRect &size, IControlListener *listener,
+              const SharedPointer<CreditView> &splashView, const std::string &text,
+              const SharedPointer<CFontDesc> &font, const Palette &palette);
 
   CView *newCopy() const override { return new SplashLabel(*this); }
   void draw(CDrawContext *pContext) override;

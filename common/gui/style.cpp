@@ -28,7 +28,7 @@ EnvironmentLookup processEnvironment()
     DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (size == 0)
       return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                       : std::optional<std::string>("");
+                                                      : std::optional<std::string>("");
     // The value may change between the two calls; retry until it fits.
     std::wstring value;
     for (;;) {
@@ -36,7 +36,7 @@ EnvironmentLookup processEnvironment()
       const DWORD got = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
       if (got == 0)
         return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                         : std::optional<std::string>("");
+                                                        : std::optional<std::string>("");
       if (got < size) {
         value.resize(got);
         return Utf::fromWide(value);
@@ -83,12 +83,9 @@ std::filesystem::path styleJsonPath(const EnvironmentLookup &env, std::ostream &
 #if defined(_WIN32)
   if (auto v = nonEmpty("AppData")) dir = pathFromUtf8(*v);
 #else
-  if (auto v = nonEmpty("AppData"))
-    dir = pathFromUtf8(*v);
-  else if (auto x = nonEmpty("XDG_CONFIG_HOME"))
-    dir = pathFromUtf8(*x);
-  else if (auto h = nonEmpty("HOME"))
-    dir = pathFromUtf8(*h) / ".config";
+  if (auto v = nonEmpty("AppData")) dir = pathFromUtf8(*v);
+  else if (auto x = nonEmpty("XDG_CONFIG_HOME")) dir = pathFromUtf8(*x);
+  else if (auto h = nonEmpty("HOME")) dir = pathFromUtf8(*h) / ".config";
 #endif
   std::filesystem::path relative = std::filesystem::path("MireloPlugins") / "style" / "style.json";
   if (!dir) {
@@ -139,10 +136,8 @@ bool parseColor(const std::string &text, VSTGUI::CColor &color, bool &malformed)
     group(1, c.red);
     group(3, c.green);
     group(5, c.blue);
-    if (text.size() == 9)
-      group(7, c.alpha);
-    else
-      c.alpha = 255;
+    if (text.size() == 9) group(7, c.alpha);
+    else c.alpha = 255;
   } catch (const std::exception &) {
     malformed = true;
     return false;
@@ -172,10 +167,8 @@ void Palette::load(const nlohmann::json &style, std::ostream &err)
   auto face = [&](const char *key, int32_t bit) {
     auto it = style.find(key);
     if (it == style.end() || !it->is_boolean()) return;
-    if (it->get<bool>())
-      current.fontFace |= bit;
-    else
-      current.fontFace &= ~bit;
+    if (it->get<bool>()) current.fontFace |= bit;
+    else current.fontFace &= ~bit;
   };
   face("fontBold", 2);
   face("fontItalic", 4);

@@ -115,8 +115,7 @@ void VSTGUIEditor::startTimer()
   timer = std::make_unique<Timer>(*this);
   if (config.runLoop->registerTimer(timer.get(), Linux::TimerInterval(idleRate)) == kResultOk)
     timer->loop = config.runLoop;
-  else
-    timer.reset();
+  else timer.reset();
 #endif
 }
 
@@ -268,8 +267,7 @@ bool VSTGUIEditor::offscreenPointer(OffscreenTarget *target, int32 type, double 
       return VSTGUI::Offscreen::mouseMove(*editor->frame, where, state, keys);
     case OffscreenTarget::pointerUp:
       return VSTGUI::Offscreen::mouseUp(*editor->frame, where, state, keys);
-    default:
-      return false; // unknown kinds are ignored, never guessed at
+    default: return false; // unknown kinds are ignored, never guessed at
   }
 }
 

@@ -81,7 +81,7 @@ public:
 
   OBJ_METHODS(VSTGUIEditor, EditorView)
   DEFINE_INTERFACES
-    DEF_INTERFACE(IPlugViewContentScaleSupport)
+  DEF_INTERFACE(IPlugViewContentScaleSupport)
   END_DEFINE_INTERFACES(EditorView)
   REFCOUNT_METHODS(EditorView)
 

@@ -15,13 +15,10 @@ enum class Style : int32_t { main = 0, accent = 1, warning = 2 };
 inline const CColor &highlightColor(const Palette &palette, Style style)
 {
   switch (style) {
-    case Style::accent:
-      return palette.highlightAccent();
-    case Style::warning:
-      return palette.highlightWarning();
+    case Style::accent: return palette.highlightAccent();
+    case Style::warning: return palette.highlightWarning();
     case Style::main:
-    default:
-      return palette.highlightMain();
+    default: return palette.highlightMain();
   }
 }
 

@@ -32,8 +32,7 @@ public:
 
   // IAudioProcessor
   tresult PLUGIN_API setBusArrangements(SpeakerArrangement *inputs, int32 numIns,
-                                        SpeakerArrangement *outputs,
-                                        int32 numOuts) SMTG_OVERRIDE;
+                                        SpeakerArrangement *outputs, int32 numOuts) SMTG_OVERRIDE;
   tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index,
                                        SpeakerArrangement &arrangement) SMTG_OVERRIDE;
   tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
@@ -50,8 +49,8 @@ public:
 
   OBJ_METHODS(AudioEffect, Component)
   DEFINE_INTERFACES
-    DEF_INTERFACE(IAudioProcessor)
-    DEF_INTERFACE(IProcessContextRequirements)
+  DEF_INTERFACE(IAudioProcessor)
+  DEF_INTERFACE(IProcessContextRequirements)
   END_DEFINE_INTERFACES(Component)
   REFCOUNT_METHODS(Component)
 

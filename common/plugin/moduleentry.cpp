@@ -26,8 +26,8 @@ int gModuleCount = 0; // entry points are called on the host's main thread
 std::string findModuleFile()
 {
   wchar_t path[MAX_PATH] = {};
-  const auto length
-    = GetModuleFileNameW(static_cast<HMODULE>(gModuleHandle), path, DWORD(MAX_PATH));
+  const auto length =
+    GetModuleFileNameW(static_cast<HMODULE>(gModuleHandle), path, DWORD(MAX_PATH));
   if (length == 0 || length >= MAX_PATH) return {};
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 1) return {};
@@ -40,8 +40,7 @@ constexpr char separators[] = "\\/";
 std::string findModuleFile()
 {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&findModuleFile), &info) == 0 || !info.dli_fname)
-    return {};
+  if (dladdr(reinterpret_cast<void *>(&findModuleFile), &info) == 0 || !info.dli_fname) return {};
   char resolved[PATH_MAX];
   if (realpath(info.dli_fname, resolved)) return resolved;
   return info.dli_fname;

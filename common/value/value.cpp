@@ -27,8 +27,7 @@ void toString128(const std::string &text, Vst::String128 out)
 // unit.
 template<typename Scale>
 tresult addScaledParameter(Vst::ParameterContainer &parameters, const std::string &name,
-                           uint32_t id, double defaultNormalized, int32_t flags,
-                           const Scale &scale)
+                           uint32_t id, double defaultNormalized, int32_t flags, const Scale &scale)
 {
   Vst::String128 title;
   Vst::String128 units{};

@@ -100,8 +100,7 @@ float Excitation::process(float e, const ExcitationControl &control, float veloc
     // would then be 0. Held at 2^-23 the pulses only get very fast.
     // With no bounce the divisor is exactly 1 whenever a^curve is finite, as it is for a <= 1
     // and a curve >= 0; only then is the power skipped.
-    const bool noBounce =
-      control.bounce == 0.0f && a <= 1.0f && control.bounceCurve >= 0.0f;
+    const bool noBounce = control.bounce == 0.0f && a <= 1.0f && control.bounceCurve >= 0.0f;
     float divisor =
       noBounce ? 1.0f : 1.0f + control.bounce * (std::pow(a, control.bounceCurve) - 1.0f);
     if (!(divisor >= epsilon23)) divisor = epsilon23;

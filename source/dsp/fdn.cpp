@@ -57,9 +57,8 @@ void FeedbackDelayNetwork::clearByWiping()
   written = length;
 }
 
-void FeedbackDelayNetwork::buildMatrix(
-  uint32_t seed, float identityAmount, float randomizeRatio,
-  const GaussianTable &gaussianTable) noexcept
+void FeedbackDelayNetwork::buildMatrix(uint32_t seed, float identityAmount, float randomizeRatio,
+                                       const GaussianTable &gaussianTable) noexcept
 {
   SomeDSP::Pcg64 rng(seed);
   SomeDSP::NormalDistribution normal(0.0f, 1.0f);
@@ -106,8 +105,8 @@ void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float o
                                           float hz) noexcept
 {
   delaysSettled = false;
-  delayTarget[line] = clampDelay(
-    sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
+  delayTarget[line] =
+    clampDelay(sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
 }
 
 void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone,
@@ -174,10 +173,10 @@ float FeedbackDelayNetwork::process(float x, float feedback, float smootherKp) n
   if (written < length) ++written;
   const bool settled = delaysSettled && SomeDSP::sameBits(interpRate, settledRate)
     && SomeDSP::sameBits(interpKp, settledInterpKp);
-  const LineRead read{delayTime.data(),  delayTarget.data(),  interpRate,     interpKp,
-                      delayBuffer.data(), int32_t(length),     int32_t(w),     int32_t(written),
-                      heldAge.data(),     heldRead.data(),     readAge.data(), readFraction.data(),
-                      settled};
+  const LineRead read{
+    delayTime.data(), delayTarget.data(),  interpRate,       interpKp,       delayBuffer.data(),
+    int32_t(length),  int32_t(w),          int32_t(written), heldAge.data(), heldRead.data(),
+    readAge.data(),   readFraction.data(), settled};
   delaysSettled = !kernels->read(read, out.data());
   settledRate = interpRate;
   settledInterpKp = interpKp;

@@ -40,7 +40,7 @@ struct SVFBank {
 
   SvfLines lines()
   {
-    return {ic1eq.data(), ic2eq.data(), g.data(), k.data(),
+    return {ic1eq.data(),   ic2eq.data(),   g.data(),  k.data(),
             gTarget.data(), kTarget.data(), den.data()};
   }
 };
@@ -53,7 +53,7 @@ public:
   uint64_t bufferIndex = 0;
   alignas(64) LineArray delayTarget{}; // internal samples
   alignas(64) LineArray delayTime{};
-  uint64_t writeIndex = 0; // ring slot of the next write, shared: every line writes each sample
+  uint64_t writeIndex = 0;  // ring slot of the next write, shared: every line writes each sample
   float interpRate = 0.25f; // largest change of a delay time per sample
   float interpKp = 1.0f;
   SVFBank lowpass;

@@ -40,13 +40,12 @@ inline uint32_t bitsOf(float x)
   return u;
 }
 
-
 // acc_i = sum over j of column[j * 64 + i] * prev_j, and returns the plain sum of prev_j, both
 // in the order j = 0..63. `block` lines at a time keep their sums in registers across all 64
 // columns; the extra sum runs alongside the first block's.
-template <size_t block, bool withSum>
+template<size_t block, bool withSum>
 VANTREL_KERNEL_NOINLINE float mixBlock(const float *__restrict column, const float *__restrict prev,
-               float *__restrict acc)
+                                       float *__restrict acc)
 {
   float sum = 0.0f;
   float a[block] = {};
@@ -60,7 +59,7 @@ VANTREL_KERNEL_NOINLINE float mixBlock(const float *__restrict column, const flo
   return sum;
 }
 
-template <size_t block>
+template<size_t block>
 float mixSumBody(const float *__restrict column, const float *__restrict prev,
                  float *__restrict acc)
 {
@@ -182,8 +181,8 @@ void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
   for (int32_t i = 0; i < lines; i += 8) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(age + i));
     const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(heldAge + i));
-    const __m256 changed = _mm256_castsi256_ps(
-      _mm256_xor_si256(_mm256_cmpeq_epi32(a, h), _mm256_set1_epi32(-1)));
+    const __m256 changed =
+      _mm256_castsi256_ps(_mm256_xor_si256(_mm256_cmpeq_epi32(a, h), _mm256_set1_epi32(-1)));
     __m256 v = _mm256_loadu_ps(heldRead + i);
     if (_mm256_movemask_ps(changed) != 0) {
       const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offset + i));
@@ -192,8 +191,7 @@ void gatherChangedLines(const float *ring, const int32_t *__restrict offset,
     _mm256_storeu_ps(dst + i, v);
   }
 #else
-  for (int32_t i = 0; i < lines; ++i)
-    dst[i] = age[i] != heldAge[i] ? ring[offset[i]] : heldRead[i];
+  for (int32_t i = 0; i < lines; ++i) dst[i] = age[i] != heldAge[i] ? ring[offset[i]] : heldRead[i];
 #endif
 }
 
@@ -292,7 +290,7 @@ inline float smoothStep(float value, float target, float kp, uint32_t &moved)
 // Pointers as parameters, so the compiler may take them as distinct and vectorise. Both
 // filters of a line in one pass. With `smooth` false the coefficients are taken as settled:
 // no smoothing, and the denominators stored by the last smoothing pass.
-template <bool smooth>
+template<bool smooth>
 bool filterLoop(float *__restrict l1, float *__restrict l2, float *__restrict lg,
                 float *__restrict lk, const float *__restrict lgTarget,
                 const float *__restrict lkTarget, float *__restrict lden, float *__restrict h1,
@@ -336,8 +334,8 @@ bool filterBody(const SvfLines &low, const SvfLines &high, float *x, float kp)
 void filterSettledBody(const SvfLines &low, const SvfLines &high, float *x)
 {
   filterLoop<false>(low.ic1eq, low.ic2eq, low.g, low.k, low.gTarget, low.kTarget, low.den,
-                    high.ic1eq, high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, high.den,
-                    x, 0.0f);
+                    high.ic1eq, high.ic2eq, high.g, high.k, high.gTarget, high.kTarget, high.den, x,
+                    0.0f);
 }
 
 } // namespace

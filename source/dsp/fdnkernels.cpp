@@ -8,9 +8,13 @@
 namespace Steinberg {
 namespace Synth {
 
-const LineKernels portableLineKernels = {
-  mixSumBody<32>, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
-  SomeDSP::SimdLevel::baseline};
+const LineKernels portableLineKernels = {mixSumBody<32>,
+                                         finishMixBody,
+                                         readLinesBody,
+                                         filterBody,
+                                         filterSettledBody,
+                                         reflectBody,
+                                         SomeDSP::SimdLevel::baseline};
 
 #if defined(VANTREL_X86_KERNELS)
 extern const LineKernels avx2LineKernels;

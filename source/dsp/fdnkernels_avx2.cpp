@@ -8,8 +8,8 @@ namespace Synth {
 
 extern const LineKernels avx2LineKernels;
 const LineKernels avx2LineKernels = {
-  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
-  SomeDSP::SimdLevel::avx2};
+  mixSumWide,        finishMixBody, readLinesBody,           filterBody,
+  filterSettledBody, reflectBody,   SomeDSP::SimdLevel::avx2};
 
 } // namespace Synth
 } // namespace Steinberg

@@ -7,9 +7,13 @@ namespace Steinberg {
 namespace Synth {
 
 extern const LineKernels avx512LineKernels;
-const LineKernels avx512LineKernels = {
-  mixSumWide, finishMixBody, readLinesBody, filterBody, filterSettledBody, reflectBody,
-  SomeDSP::SimdLevel::avx512};
+const LineKernels avx512LineKernels = {mixSumWide,
+                                       finishMixBody,
+                                       readLinesBody,
+                                       filterBody,
+                                       filterSettledBody,
+                                       reflectBody,
+                                       SomeDSP::SimdLevel::avx512};
 
 } // namespace Synth
 } // namespace Steinberg

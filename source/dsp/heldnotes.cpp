@@ -6,8 +6,7 @@
 namespace Steinberg {
 namespace Synth {
 
-HeldNoteList::HeldNoteList(size_t capacity)
-  : nodes(std::clamp<size_t>(capacity, 1, maxCapacity))
+HeldNoteList::HeldNoteList(size_t capacity) : nodes(std::clamp<size_t>(capacity, 1, maxCapacity))
 {
   size_t slots = 2;
   shift = 31;

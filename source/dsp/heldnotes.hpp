@@ -87,7 +87,7 @@ private:
 
   std::vector<Node> nodes;
   std::vector<Slot> table; // a power of two, at least twice the capacity
-  uint32_t shift = 32; // 32 - log2 of the table's size
+  uint32_t shift = 32;     // 32 - log2 of the table's size
   Index oldest = none;
   Index newest = none;
   Index freeHead = none;

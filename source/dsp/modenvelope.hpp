@@ -26,8 +26,8 @@ struct ModEnvelope {
 
   uint64_t refreshCounter = 0;
   uint64_t refreshPeriod = 512;
-  uint64_t tableIndex = 0; // which table is the newest
-  float crossfade = 0.0f;  // weight of the newest table, [0, 1]
+  uint64_t tableIndex = 0;             // which table is the newest
+  float crossfade = 0.0f;              // weight of the newest table, [0, 1]
   std::array<float, 132> pointStore{}; // curve points -1..130, stored at +1
   std::array<std::array<float, tableSize + 1>, 2> tables{};
   int32_t interpolation = pchip;
@@ -42,8 +42,7 @@ struct ModEnvelope {
   float point(int i) const { return pointStore[size_t(i) + 1]; }
 
   // Points 0..126 from the store; 127 and beyond stay 0, so every curve ends at 0.
-  template<typename Getter>
-  void setPoints(int32_t interpolationType, Getter &&pointValue) noexcept
+  template<typename Getter> void setPoints(int32_t interpolationType, Getter &&pointValue) noexcept
   {
     const int32_t type =
       interpolationType < 0 ? 0 : (interpolationType > 2 ? 2 : interpolationType);
@@ -86,12 +85,8 @@ struct ModEnvelope {
       const int i = int(x);
       const float fr = x - float(i);
       switch (interpolation) {
-        case step:
-          table[k] = point(i);
-          break;
-        case linear:
-          table[k] = point(i) + fr * (point(i + 1) - point(i));
-          break;
+        case step: table[k] = point(i); break;
+        case linear: table[k] = point(i) + fr * (point(i + 1) - point(i)); break;
         default: {
           // Monotone cubic Hermite (Fritsch-Carlson harmonic-mean slopes) at unit spacing.
           const float y0 = point(i - 1), y1 = point(i), y2 = point(i + 1), y3 = point(i + 2);

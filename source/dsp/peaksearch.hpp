@@ -111,7 +111,8 @@ template<typename F> double brentMinimum(F &&f, const Bracket &bracket)
       t2 = std::fabs(t2);
       const double previousStep = deltax;
       deltax = rat;
-      if (p > t2 * (a - x) && p < t2 * (b - x) && std::fabs(p) < std::fabs(0.5 * t2 * previousStep)) {
+      if (p > t2 * (a - x) && p < t2 * (b - x)
+          && std::fabs(p) < std::fabs(0.5 * t2 * previousStep)) {
         rat = p / t2; // parabolic step
         const double u = x + rat;
         if (u - a < tol2 || b - u < tol2) rat = xmid - x >= 0.0 ? tol1 : -tol1;

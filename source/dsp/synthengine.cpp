@@ -72,12 +72,13 @@ void SynthEngine::setParameters() noexcept
   if (voice.state != Voice::resting) voice.setParameters(upRate);
 }
 
-void SynthEngine::pushNoteEvent(
-  bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity) noexcept
+void SynthEngine::pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch,
+                                float tuning, float velocity) noexcept
 {
   // Cents from the host: anything non-finite is no detune, and the range is bounded so the
   // pitch stays a plain number (the voice bounds the frequency).
-  if (!(std::fabs(tuning) <= 1e6f)) tuning = std::isnan(tuning) ? 0.0f : std::copysign(1e6f, tuning);
+  if (!(std::fabs(tuning) <= 1e6f))
+    tuning = std::isnan(tuning) ? 0.0f : std::copysign(1e6f, tuning);
   NoteEvent event;
   event.isNoteOn = isNoteOn;
   event.frame = frame;
@@ -109,8 +110,8 @@ void SynthEngine::pushNoteEvent(
 size_t SynthEngine::memoryBytes() const
 {
   return sizeof(*this) + voice.bufferBytes() + transitionBuffer.capacity() * sizeof(float)
-    + (noteEvents.capacity() + sortScratch.capacity()) * sizeof(NoteEvent)
-    + startsVoice.capacity() + heldNotes.memoryBytes();
+    + (noteEvents.capacity() + sortScratch.capacity()) * sizeof(NoteEvent) + startsVoice.capacity()
+    + heldNotes.memoryBytes();
 }
 
 void SynthEngine::noteOn(const NoteEvent &event, bool startsVoice) noexcept
@@ -130,8 +131,8 @@ void SynthEngine::noteOn(const NoteEvent &event, bool startsVoice) noexcept
     transitionEndIndex = transitionReadIndex == 0 ? length - 1 : transitionReadIndex - 1;
     for (size_t n = 0; n < length; ++n) {
       const float s = voice.process(upRate);
-      transitionBuffer[(size_t(transitionReadIndex) + n) % length]
-        += (1.0f - float(n) / float(length)) * s;
+      transitionBuffer[(size_t(transitionReadIndex) + n) % length] +=
+        (1.0f - float(n) / float(length)) * s;
     }
   }
 
@@ -240,7 +241,8 @@ void SynthEngine::process(uint64_t frameCount, float *out0, float *out1) noexcep
   // Every queued event is handled in this block: frames before 0 at frame 0, frames past the
   // end at the last frame, and in a block of 0 frames all of them at once. The queue is
   // therefore empty after every call and can never grow without bound.
-  const int64_t lastFrame = frameCount == 0 ? 0 : int64_t(std::min<uint64_t>(frameCount - 1, INT64_MAX));
+  const int64_t lastFrame =
+    frameCount == 0 ? 0 : int64_t(std::min<uint64_t>(frameCount - 1, INT64_MAX));
   for (auto &event : noteEvents) event.frame = std::clamp<int64_t>(event.frame, 0, lastFrame);
   sortNoteEvents();
   planVoiceStarts();

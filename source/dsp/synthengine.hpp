@@ -65,8 +65,8 @@ public:
   void setup(double sampleRate);
   void reset() noexcept;
   void setParameters() noexcept;
-  void pushNoteEvent(
-    bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning, float velocity) noexcept;
+  void pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning,
+                     float velocity) noexcept;
   void process(uint64_t frameCount, float *out0, float *out1) noexcept;
 
   // Read-only views for tests and the benchmark.
@@ -108,7 +108,7 @@ private:
   std::vector<NoteEvent> sortScratch;
   std::vector<uint8_t> startsVoice; // per queued event, once sorted: this note-on starts the voice
   size_t queuedNoteOns = 0;
-  size_t newestNoteOn = 0;        // no note-on queued after this index
+  size_t newestNoteOn = 0; // no note-on queued after this index
   HeldNoteList heldNotes{heldNoteCapacity};
   bool releaseAllPending = false; // a note-off found the queue full of note-offs
   int64_t stormSpacingFrames = 529;

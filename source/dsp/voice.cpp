@@ -93,8 +93,7 @@ void Voice::setPairs(float fs, Apply apply) noexcept
   set(tremoloDepth, v.tremoloDepth);
   set(tremoloDelay, v.tremoloDelaySecond * fs);
   set(tremoloDelayOffset, v.tremoloDelayOffset);
-  set(tremoloSmoothingKp,
-      float(SomeDSP::onePoleKp(SomeDSP::twopi * v.tremoloSmoothingHz / fs)));
+  set(tremoloSmoothingKp, float(SomeDSP::onePoleKp(SomeDSP::twopi * v.tremoloSmoothingHz / fs)));
 }
 
 // Takes one envelope value, as one internal sample would.
@@ -135,8 +134,8 @@ void Voice::setParameters(float sampleRate) noexcept
   apply(sampleRate, Apply::target);
   excitation.setPulseDecay(settings.excitation, sampleRate);
   const bool resetToZero = state == releasing && settings.slideType == SlideType::resetToZero;
-  slideKp = SomeDSP::timeToKp(
-    sampleRate, resetToZero ? settings.gateReleaseSecond : settings.slideSecond);
+  slideKp =
+    SomeDSP::timeToKp(sampleRate, resetToZero ? settings.gateReleaseSecond : settings.slideSecond);
   setInterpolation(sampleRate);
   gate.setReleaseTime(sampleRate, float(settings.gateReleaseSecond));
   gate.setAttackTime(sampleRate, settings.gateAttackSecond);
@@ -217,12 +216,8 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
     excitation.clearForRestart();
 
     switch (settings.slideType) {
-      case SlideType::sustain:
-        pitchRatio.reset(ratio);
-        break;
-      case SlideType::resetToZero:
-        pitchRatio.reset(epsilon23);
-        break;
+      case SlideType::sustain: pitchRatio.reset(ratio); break;
+      case SlideType::resetToZero: pitchRatio.reset(epsilon23); break;
       default: // always: glide on from where the pitch is
         break;
     }
@@ -257,11 +252,27 @@ void Voice::smoothAll() noexcept
   const float kp = smoother.kp;
   if (!(pairsSettled && SomeDSP::sameBits(kp, pairsKp))) {
     uint32_t moved = 0;
-    for (auto *pair :
-         {&pitchModAmount, &overtoneAddModAmount, &jitterModAmount, &noisePulseModAmount, &bounce,
-          &bounceCurve, &jitter, &pulseDensity, &pulseAmpRandomness, &noisePulseRatio,
-          &referenceHz, &overtoneOffset, &overtoneMul, &overtoneAdd, &overtoneModulo, &feedback,
-          &tremoloMix, &tremoloDepth, &tremoloDelay, &tremoloDelayOffset, &tremoloSmoothingKp}) {
+    for (auto *pair : {&pitchModAmount,
+                       &overtoneAddModAmount,
+                       &jitterModAmount,
+                       &noisePulseModAmount,
+                       &bounce,
+                       &bounceCurve,
+                       &jitter,
+                       &pulseDensity,
+                       &pulseAmpRandomness,
+                       &noisePulseRatio,
+                       &referenceHz,
+                       &overtoneOffset,
+                       &overtoneMul,
+                       &overtoneAdd,
+                       &overtoneModulo,
+                       &feedback,
+                       &tremoloMix,
+                       &tremoloDepth,
+                       &tremoloDelay,
+                       &tremoloDelayOffset,
+                       &tremoloSmoothingKp}) {
       const uint32_t before = SomeDSP::bitsOf(pair->value);
       pair->process(kp);
       moved |= before ^ SomeDSP::bitsOf(pair->value);

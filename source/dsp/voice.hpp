@@ -109,8 +109,7 @@ private:
     float offset, mul, add, modulo, hz;
     bool operator==(const DelayKey &o) const
     {
-      return offset == o.offset && mul == o.mul && add == o.add && modulo == o.modulo
-        && hz == o.hz;
+      return offset == o.offset && mul == o.mul && add == o.add && modulo == o.modulo && hz == o.hz;
     }
   };
   // The last smoothing step of the 21 pairs, at `pairsKp`, changed no bit.

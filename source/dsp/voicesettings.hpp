@@ -15,10 +15,10 @@ namespace Synth {
 struct GlobalParameter;
 
 struct ExcitationSettings {
-  float impulseGain = 0.0f;    // linear
-  double attackSecond = 0.0;   // oscAttack
-  double decaySecond = 0.0;    // oscDecay
-  double gain = 0.0;           // oscGain, linear
+  float impulseGain = 0.0f;  // linear
+  double attackSecond = 0.0; // oscAttack
+  double decaySecond = 0.0;  // oscDecay
+  double gain = 0.0;         // oscGain, linear
   double noiseDecaySecond = 0.0;
   double lowpassCutoffSemi = 0.0;
   double lowpassKeyFollow = 0.0; // [0, 1]
@@ -30,7 +30,7 @@ struct NetworkFilterSide {
   double cutoffSemi = 0.0;
   double cutoffSlope = 0.0; // semitones per line
   double q = 0.5;
-  double qSlope = 0.0; // per line
+  double qSlope = 0.0;    // per line
   double keyFollow = 0.0; // 0 or 1
   std::array<double, nDelay> cutoffOffsetSemi{};
   std::array<double, nDelay> qOffset{};

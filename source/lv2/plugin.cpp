@@ -158,8 +158,8 @@ void Plugin::applyPorts() noexcept
     if (!restored && seen[id] && bits == seenBits[id]) continue;
     seen[id] = true;
     seenBits[id] = bits;
-    const bool shown = restored ? PortValue::showsSaved(id, *values[id], v)
-                                : PortValue::holds(id, *values[id], v);
+    const bool shown =
+      restored ? PortValue::showsSaved(id, *values[id], v) : PortValue::holds(id, *values[id], v);
     if (!shown) PortValue::store(id, double(v), *values[id]);
   }
 }
@@ -169,7 +169,8 @@ void Plugin::applyPorts() noexcept
 void Plugin::applyControllers() noexcept
 {
   if (!events) return;
-  LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
+  LV2_ATOM_SEQUENCE_FOREACH(events, ev)
+  {
     if (ev->body.type != midiEvent) continue;
     const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
     if (m.kind == Midi::Message::Kind::controller)
@@ -189,7 +190,8 @@ void Plugin::releaseHeldNotes(int64_t frame) noexcept
 void Plugin::queueNotes() noexcept
 {
   if (!events) return;
-  LV2_ATOM_SEQUENCE_FOREACH (events, ev) {
+  LV2_ATOM_SEQUENCE_FOREACH(events, ev)
+  {
     if (ev->body.type != midiEvent) continue;
     const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
     // The engine holds a frame outside the block to its nearest end.
@@ -205,11 +207,8 @@ void Plugin::queueNotes() noexcept
         Block::noteOff(dsp, frame, -1, m.number);
         if (heldCount[pitch] > 0) --heldCount[pitch];
         break;
-      case Midi::Message::Kind::allNotesOff:
-        releaseHeldNotes(frame);
-        break;
-      default:
-        break;
+      case Midi::Message::Kind::allNotesOff: releaseHeldNotes(frame); break;
+      default: break;
     }
   }
 }

@@ -97,9 +97,10 @@ private:
   std::array<bool, controlPortCount> editing{};
 };
 
-LV2UI_Handle Ui::instantiate(const LV2UI_Descriptor *, const char *pluginUri, const char *bundlePath,
-                             LV2UI_Write_Function write, LV2UI_Controller host,
-                             LV2UI_Widget *widget, const LV2_Feature *const *features)
+LV2UI_Handle Ui::instantiate(const LV2UI_Descriptor *, const char *pluginUri,
+                             const char *bundlePath, LV2UI_Write_Function write,
+                             LV2UI_Controller host, LV2UI_Widget *widget,
+                             const LV2_Feature *const *features)
 {
   if (!pluginUri || std::strcmp(pluginUri, Lv2::pluginUri) != 0 || !write || !widget)
     return nullptr;
@@ -154,7 +155,8 @@ bool Ui::open(void *parent, double scale, LV2UI_Widget *widget)
   *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(window)); // NOLINT(performance-no-int-to-ptr)
   ViewRect size;
   view->getSize(&size);
-  if (resize && resize->ui_resize) resize->ui_resize(resize->handle, size.getWidth(), size.getHeight());
+  if (resize && resize->ui_resize)
+    resize->ui_resize(resize->handle, size.getWidth(), size.getHeight());
   return true;
 }
 

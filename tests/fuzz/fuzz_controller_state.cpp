@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   }();
   const int32 count = controller->getParameterCount();
   std::vector<double> before(static_cast<size_t>(count));
-  for (int32 i = 0; i < count; ++i) before[size_t(i)] = controller->getParamNormalized(Vst::ParamID(i));
+  for (int32 i = 0; i < count; ++i)
+    before[size_t(i)] = controller->getParamNormalized(Vst::ParamID(i));
 
   const tresult result = controller->setComponentState(streamOf(data, size));
 
@@ -34,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   for (int32 i = 0; i < count; ++i) {
     const double now = controller->getParamNormalized(Vst::ParamID(i));
     if (!(now >= 0.0 && now <= 1.0)) finding("parameter out of range", i);
-    const double expected = readable ? reference.value[size_t(i)]->getNormalized() : before[size_t(i)];
-    if (now != expected) finding(readable ? "parameter differs from the store" : "refused blob changed a parameter", i);
+    const double expected =
+      readable ? reference.value[size_t(i)]->getNormalized() : before[size_t(i)];
+    if (now != expected)
+      finding(readable ? "parameter differs from the store" : "refused blob changed a parameter",
+              i);
   }
   return 0;
 }

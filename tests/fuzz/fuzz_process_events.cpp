@@ -62,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       Vst::Event ev{};
       const int kind = in.ConsumeIntegralInRange<int>(0, 2);
       ev.type = kind == 0 ? Vst::Event::kNoteOnEvent
-                : kind == 1 ? Vst::Event::kNoteOffEvent
-                            : in.ConsumeIntegralInRange<uint16>(2, 10);
-      ev.sampleOffset = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32>(0, std::max(frames, 1) - 1)
-                                         : in.ConsumeIntegral<int32>();
-      const int16 pitch = in.ConsumeBool() ? in.ConsumeIntegralInRange<int16>(0, 127)
-                                           : in.ConsumeIntegral<int16>();
+        : kind == 1       ? Vst::Event::kNoteOffEvent
+                          : in.ConsumeIntegralInRange<uint16>(2, 10);
+      ev.sampleOffset = in.ConsumeBool()
+        ? in.ConsumeIntegralInRange<int32>(0, std::max(frames, 1) - 1)
+        : in.ConsumeIntegral<int32>();
+      const int16 pitch =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<int16>(0, 127) : in.ConsumeIntegral<int16>();
       const int32 noteId = in.ConsumeBool() ? -1 : in.ConsumeIntegral<int32>();
       if (ev.type == Vst::Event::kNoteOnEvent) {
         ev.noteOn.pitch = pitch;
@@ -85,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     changes.clear();
     const int queueCount = in.ConsumeIntegralInRange<int>(0, 16);
     for (int q = 0; q < queueCount && in.remaining_bytes() > 0; ++q) {
-      const Vst::ParamID id = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32>(0, 448)
-                                               : in.ConsumeIntegral<uint32>();
+      const Vst::ParamID id =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32>(0, 448) : in.ConsumeIntegral<uint32>();
       const int points = in.ConsumeIntegralInRange<int>(1, 4);
       for (int p = 0; p < points; ++p)
         changes.add(id, anyDouble(in), in.ConsumeIntegralInRange<int32>(-2, maxBlock + 2));
@@ -96,8 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expectInRange(processor->dsp.param);
 
     switch (in.ConsumeIntegralInRange<int>(0, 15)) {
-      case 0: processor->setActive(false); processor->setActive(true); break;
-      case 1: processor->setProcessing(false); processor->setProcessing(true); break;
+      case 0:
+        processor->setActive(false);
+        processor->setActive(true);
+        break;
+      case 1:
+        processor->setProcessing(false);
+        processor->setProcessing(true);
+        break;
       case 2: {
         const double rates[] = {8000.0, 11025.0, 1e-40, std::nan(""), 7999.0, 1e9};
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock,

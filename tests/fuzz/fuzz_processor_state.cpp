@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   auto saved = owned(new MemoryStream());
   if (processor->getState(saved) != kResultOk) finding("getState failed");
-  if (saved->getSize() != int64(Synth::stateBlobBytes)) finding("saved state size", long(saved->getSize()));
+  if (saved->getSize() != int64(Synth::stateBlobBytes))
+    finding("saved state size", long(saved->getSize()));
 
   Vst::Event on{};
   on.type = Vst::Event::kNoteOnEvent;

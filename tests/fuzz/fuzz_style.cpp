@@ -23,8 +23,8 @@ std::unique_ptr<Vst::Palette> defaults;
 bool samePalette(const Vst::Palette &a, const Vst::Palette &b)
 {
   return a.fontName() == b.fontName() && a.fontFace() == b.fontFace()
-         && a.foreground() == b.foreground() && a.background() == b.background()
-         && a.highlightMain() == b.highlightMain() && a.overlayFaint() == b.overlayFaint();
+    && a.foreground() == b.foreground() && a.background() == b.background()
+    && a.highlightMain() == b.highlightMain() && a.overlayFaint() == b.overlayFaint();
 }
 } // namespace
 

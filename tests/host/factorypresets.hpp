@@ -38,7 +38,8 @@ inline std::vector<FactoryPreset> factoryPresets()
       if (source.path().extension() != ".txt") continue;
       const std::string g = group.path().filename().string(), n = source.path().stem().string();
       const std::string name = g + " - " + n;
-      presets.push_back({g, n, name, source.path(), fs::path(VANTREL_PRESET_DIR) / (name + ".vstpreset")});
+      presets.push_back(
+        {g, n, name, source.path(), fs::path(VANTREL_PRESET_DIR) / (name + ".vstpreset")});
     }
   }
   std::sort(presets.begin(), presets.end(),

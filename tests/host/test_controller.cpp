@@ -68,7 +68,9 @@ TEST_F(ControllerTest, TextAndPlainConversionsRoundTrip)
                   1e-9 * std::max(1.0, std::fabs(plain)))
         << id << " " << text16(text);
       EXPECT_NEAR(c->plainParamToNormalized(Vst::ParamID(id), plain),
-                  c->plainParamToNormalized(Vst::ParamID(id), c->normalizedParamToPlain(Vst::ParamID(id), back)), 1e-9);
+                  c->plainParamToNormalized(Vst::ParamID(id),
+                                            c->normalizedParamToPlain(Vst::ParamID(id), back)),
+                  1e-9);
     }
   }
   // The output gain at its default is 0 dB, an amplitude of 1.
@@ -90,7 +92,7 @@ TEST_F(ControllerTest, MidiControllersDriveGainAndPitchBend)
     Vst::ParamID tag;
   };
   const Case cases[] = {
-    {0, Vst::kCtrlVolume, true, 1},  {15, Vst::kCtrlVolume, true, 1},
+    {0, Vst::kCtrlVolume, true, 1},     {15, Vst::kCtrlVolume, true, 1},
     {3, Vst::kCtrlExpression, true, 1}, {0, Vst::kPitchBend, true, 9},
     {0, Vst::kCtrlModWheel, false, 0},  {0, 0, false, 0},
     {0, Vst::kAfterTouch, false, 0},    {0, 127, false, 0},
@@ -166,10 +168,12 @@ TEST_F(ControllerTest, ProcessorStateGivesASecondControllerEqualValues)
 TEST_F(ControllerTest, ShortAndRandomBlobsLeaveTheControllerUnchanged)
 {
   auto *c = instance->controller();
-  for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id) c->setParamNormalized(id, 0.61);
+  for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id)
+    c->setParamNormalized(id, 0.61);
   auto snapshot = [&] {
     std::vector<double> v;
-    for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id) v.push_back(c->getParamNormalized(id));
+    for (Vst::ParamID id = 0; id < Vst::ParamID(parameterCount); ++id)
+      v.push_back(c->getParamNormalized(id));
     return v;
   };
   const auto before = snapshot();

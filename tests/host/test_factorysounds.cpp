@@ -61,7 +61,8 @@ TEST(FactorySounds, EverySourceStatesItsClassNoteRangeAndFigures)
     EXPECT_TRUE(info.hasClass) << preset.name;
     EXPECT_GE(info.referenceNote, 0) << preset.name;
     EXPECT_GE(info.lowestNote, 0) << preset.name;
-    for (int note : {36, 60, 84}) EXPECT_TRUE(info.figuresAt(note)) << preset.name << " at " << note;
+    for (int note : {36, 60, 84})
+      EXPECT_TRUE(info.figuresAt(note)) << preset.name << " at " << note;
   }
 }
 
@@ -78,14 +79,16 @@ TEST_P(FactorySoundTest, MeetsTheRulesOfItsClassAndItsStatedFigures)
   ASSERT_TRUE(module);
   auto instance = createInstance(*module);
   ASSERT_TRUE(instance);
-  ASSERT_TRUE(Vantrel::Measure::loadPreset(*instance, Vantrel::Host::processorClassUid(module->factory()),
+  ASSERT_TRUE(Vantrel::Measure::loadPreset(*instance,
+                                           Vantrel::Host::processorClassUid(module->factory()),
                                            GetParam().file.string(), error))
     << error;
 
   const auto report = Vantrel::Measure::checkSound(*instance, source.info.soundClass,
                                                    GetParam().shortName, source.description);
   auto rules = report.rules;
-  rules.push_back(Vantrel::Measure::loudnessRule(report.notes.at(60).loudnessLufs, statedMedianAt60()));
+  rules.push_back(
+    Vantrel::Measure::loudnessRule(report.notes.at(60).loudnessLufs, statedMedianAt60()));
   bool failed = false;
   for (const auto &rule : rules) {
     EXPECT_TRUE(rule.passed) << "rule " << rule.rule << ": " << rule.text;
@@ -102,7 +105,8 @@ TEST_P(FactorySoundTest, MeetsTheRulesOfItsClassAndItsStatedFigures)
     const auto path = fs::path(VANTREL_SOUND_FAILURE_DIR) / (presetTestName(GetParam()) + ".wav");
     const auto strike = Vantrel::Measure::renderStrike(*instance, 60);
     std::vector<float> stereo;
-    for (size_t i = 0; i < strike.left.size(); ++i) stereo.insert(stereo.end(), {strike.left[i], strike.right[i]});
+    for (size_t i = 0; i < strike.left.size(); ++i)
+      stereo.insert(stereo.end(), {strike.left[i], strike.right[i]});
     if (Vantrel::Measure::writeSound(path.string(), stereo, 2, strike.sampleRate))
       std::cout << "the strike at note 60 is in " << path.string() << "\n";
   }

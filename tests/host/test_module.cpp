@@ -65,8 +65,7 @@ std::vector<std::string> exportedNames(const PluginModule &module)
 std::vector<std::string> importedLibraries(const PluginModule &module)
 {
   std::vector<std::string> names;
-  const auto *import
-    = directoryOf<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+  const auto *import = directoryOf<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
   for (; import && import->Name != 0; ++import) {
     std::string name = reinterpret_cast<const char *>(imageOf(module) + import->Name);
     for (auto &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -87,15 +87,14 @@ TEST(ModuleInfo, TheBundlesDescriptionAgreesWithTheFactoryFieldByField)
     std::vector<double> scales;
     for (const auto &shot : entry.at("Snapshots")) {
       scales.push_back(shot.at("Scale Factor"));
-      struct stat st{};
+      struct stat st {};
       EXPECT_EQ(::stat((resources + shot.at("Path").get<std::string>()).c_str(), &st), 0)
         << shot.at("Path");
     }
     if (field(c.category) == kVstAudioEffectClass && moduleHasEditor) {
       EXPECT_EQ(scales, (std::vector<double>{1.0, 2.0}));
       EXPECT_EQ(entry.at("Snapshots").at(0).at("Path"), "Snapshots/" + cid + "_snapshot.png");
-      EXPECT_EQ(entry.at("Snapshots").at(1).at("Path"),
-                "Snapshots/" + cid + "_snapshot_2.0x.png");
+      EXPECT_EQ(entry.at("Snapshots").at(1).at("Path"), "Snapshots/" + cid + "_snapshot_2.0x.png");
     } else {
       EXPECT_TRUE(scales.empty());
     }

@@ -167,7 +167,8 @@ IPtr<IBStream> streamOf(const std::vector<char> &bytes)
 {
   auto stream = owned(new MemoryStream());
   int32 written = 0;
-  if (!bytes.empty()) stream->write(const_cast<char *>(bytes.data()), int32(bytes.size()), &written);
+  if (!bytes.empty())
+    stream->write(const_cast<char *>(bytes.data()), int32(bytes.size()), &written);
   stream->seek(0, IBStream::kIBSeekSet, nullptr);
   return IPtr<IBStream>(stream);
 }
@@ -214,8 +215,8 @@ TEST_F(PlugControllerTest, NormalizedInputIsLimitedAndNanGivesZero)
     ASSERT_NE(info.defaultNormalizedValue, 0.0); // so a NaN taken as the default would show
     const struct {
       double in, expected;
-    } cases[] = {{nan, 0.0}, {-nan, 0.0}, {inf, 1.0}, {-inf, 0.0}, {1.5, 1.0}, {-0.5, 0.0},
-                 {0.25, 0.25}};
+    } cases[] = {{nan, 0.0}, {-nan, 0.0}, {inf, 1.0},  {-inf, 0.0},
+                 {1.5, 1.0}, {-0.5, 0.0}, {0.25, 0.25}};
     for (const auto &c : cases) {
       controller->setParamNormalized(tag, 0.75);
       uiLog.clear();

@@ -20,7 +20,6 @@
 #include <map>
 #include <sstream>
 
-
 namespace VantrelTest {
 namespace {
 
@@ -130,7 +129,8 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   // Loading gives the controller the source's values and the processor the file's chunk.
   auto instance = loaded();
   for (const auto &[name, id] : idOf)
-    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(id), controller->getParamNormalized(id))
+    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(id),
+                     controller->getParamNormalized(id))
       << name;
   std::vector<char> state;
   ASSERT_TRUE(instance->getState(state));

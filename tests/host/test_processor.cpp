@@ -49,8 +49,8 @@ struct StaleBlock {
   bool silent() const
   {
     auto zero = [](float x) { return x == 0.0f; };
-    return std::all_of(std::begin(left), std::end(left), zero) &&
-           std::all_of(std::begin(right), std::end(right), zero);
+    return std::all_of(std::begin(left), std::end(left), zero)
+      && std::all_of(std::begin(right), std::end(right), zero);
   }
   float left[64], right[64];
   float *channels[2] = {left, right};
@@ -140,8 +140,8 @@ TEST_F(ProcessorTest, SampleSizeAndSetupRules)
   EXPECT_NE(p->setupProcessing(wide), kResultOk);
   // Below 8 kHz (down to rates that are 0 in single precision), above 384 kHz, and NaN.
   const double inf = std::numeric_limits<double>::infinity();
-  for (double rate : {0.0, -48000.0, std::nan(""), 1e9, 1e-40, 1e-300, 7999.99, 384000.01,
-                      inf, -inf}) {
+  for (double rate :
+       {0.0, -48000.0, std::nan(""), 1e9, 1e-40, 1e-300, 7999.99, 384000.01, inf, -inf}) {
     Vst::ProcessSetup bad{Vst::kRealtime, Vst::kSample32, 512, rate};
     EXPECT_NE(p->setupProcessing(bad), kResultOk) << rate;
   }
@@ -270,7 +270,7 @@ TEST_F(ProcessorTest, SuspendAndResumeSilencesAndPlaysAgain)
   start(48000.0, 256);
   instance->noteOn(0, 60, 1.0f);
   EXPECT_GT(renderBlocks(*instance, 8, 256).peak, 1e-4);
-  ASSERT_EQ(instance->stop(), kResultOk);  // reset clears the sounding note
+  ASSERT_EQ(instance->stop(), kResultOk); // reset clears the sounding note
   ASSERT_EQ(instance->start(48000.0, 256), kResultOk);
   const auto quiet = renderBlocks(*instance, 8, 256);
   EXPECT_EQ(quiet.peak, 0.0);

@@ -34,19 +34,19 @@ TEST(ToolPaths, ModuleCandidatesInOrder)
      {"/usr/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3", "/src/build/Vantrel.vst3"}},
     {"another prefix",
      {"/opt/vantrel/bin/vantrel-render", user, "/src/build"},
-     {"/opt/vantrel/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3", "/src/build/Vantrel.vst3"}},
+     {"/opt/vantrel/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3",
+      "/src/build/Vantrel.vst3"}},
     {"inside its build tree: that tree's module before the user's",
      {"/src/build/tools/render/vantrel-render", user, "/src/build"},
      {"/src/build/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3"}},
     {"a tree whose name only starts like the build tree's is not inside it",
      {"/src/build-old/bin/vantrel-render", user, "/src/build"},
-     {"/src/build-old/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3", "/src/build/Vantrel.vst3"}},
+     {"/src/build-old/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3",
+      "/src/build/Vantrel.vst3"}},
     {"not in a bin folder: no prefix to look beside",
      {"/tmp/x/vantrel-render", user, "/src/build"},
      {"/home/u/.vst3/Vantrel.vst3", "/src/build/Vantrel.vst3"}},
-    {"own path unknown, no home",
-     {"", {}, "/src/build"},
-     {"/src/build/Vantrel.vst3"}},
+    {"own path unknown, no home", {"", {}, "/src/build"}, {"/src/build/Vantrel.vst3"}},
     {"built without a build tree",
      {"/usr/bin/vantrel-render", user, ""},
      {"/usr/lib/vst3/Vantrel.vst3", "/home/u/.vst3/Vantrel.vst3"}},
@@ -75,7 +75,8 @@ TEST(ToolPaths, InstallPrefix)
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.executable);
-    EXPECT_EQ(fs::u8path(Vantrel::Host::installPrefixOf(k.executable)), fs::u8path(k.prefix).lexically_normal());
+    EXPECT_EQ(fs::u8path(Vantrel::Host::installPrefixOf(k.executable)),
+              fs::u8path(k.prefix).lexically_normal());
   }
 }
 
@@ -86,7 +87,8 @@ TEST(ToolPaths, ThisProcessInsideItsBuildTree)
   ASSERT_FALSE(site.executable.empty());
   const auto candidates = Vantrel::Host::moduleCandidates(site);
   ASSERT_FALSE(candidates.empty());
-  EXPECT_EQ(fs::u8path(candidates.front()), (fs::u8path(site.buildTree) / "Vantrel.vst3").lexically_normal());
+  EXPECT_EQ(fs::u8path(candidates.front()),
+            (fs::u8path(site.buildTree) / "Vantrel.vst3").lexically_normal());
 }
 
 } // namespace

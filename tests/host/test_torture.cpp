@@ -49,10 +49,8 @@ protected:
     ASSERT_EQ(blob.size(), blobSize) << what;
     for (uint32_t id = 0; id < uint32_t(parameterCount); ++id) {
       const double v = blobValue(blob, id);
-      if (isIntegerEntry(id))
-        ASSERT_LE(v, blobValue(maxima, id)) << what << " id " << id;
-      else
-        ASSERT_TRUE(v >= 0.0 && v <= 1.0) << what << " id " << id << " " << v;
+      if (isIntegerEntry(id)) ASSERT_LE(v, blobValue(maxima, id)) << what << " id " << id;
+      else ASSERT_TRUE(v >= 0.0 && v <= 1.0) << what << " id " << id << " " << v;
     }
   }
 
@@ -149,9 +147,9 @@ TEST_F(TortureTest, RandomEventStreamsBlockSizesAndLifecycle)
     for (int e = 0; e < count; ++e) {
       Vst::Event ev{};
       const int kind = pick(0, 9);
-      ev.type = kind < 5   ? Vst::Event::kNoteOnEvent
-                : kind < 9 ? Vst::Event::kNoteOffEvent
-                           : Vst::Event::kPolyPressureEvent;
+      ev.type = kind < 5 ? Vst::Event::kNoteOnEvent
+        : kind < 9       ? Vst::Event::kNoteOffEvent
+                         : Vst::Event::kPolyPressureEvent;
       ev.sampleOffset = pick(0, 3) == 0 ? offsets[pick(size_t(0), std::size(offsets) - 1)]
                                         : pick(int32(0), std::max(frames - 1, int32(0)));
       const int16 pitch = pick(0, 7) == 0 ? int16(pick(-32768, 32767)) : int16(pick(20, 100));
@@ -246,8 +244,8 @@ TEST_F(TortureTest, StateTrafficWhileProcessing)
   for (int round = 0; round < 400; ++round) {
     auto blob = full;
     for (uint32_t id = 1; id < uint32_t(parameterCount); id += 1 + random() % 9)
-      setBlobValue(blob, id, isIntegerEntry(id) ? double(random() % 3)
-                                                : double(random() % 1001) / 1000.0);
+      setBlobValue(blob, id,
+                   isIntegerEntry(id) ? double(random() % 3) : double(random() % 1001) / 1000.0);
     if (round % 3 == 0) blob.resize(random() % blobSize); // refused: too short
     const tresult result = instance->setState(blob, false);
     EXPECT_EQ(result, blob.size() == blobSize ? kResultOk : kResultFalse);

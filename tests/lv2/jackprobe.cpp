@@ -108,7 +108,8 @@ int main(int argc, char **argv)
     int result = -1;
     for (int tries = 0; tries < 200 && result != 0 && result != EEXIST; ++tries) {
       result = jack_connect(p.client, from.c_str(), to.c_str());
-      if (result != 0 && result != EEXIST) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (result != 0 && result != EEXIST)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (result != 0 && result != EEXIST) return fail("cannot connect " + from + " to " + to);
   }
@@ -122,7 +123,8 @@ int main(int argc, char **argv)
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   p.connected.store(true, std::memory_order_release);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
+  const auto deadline =
+    std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
   while (p.frames.load(std::memory_order_acquire) < p.capacity
          && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -141,15 +143,16 @@ int main(int argc, char **argv)
     // The two channels carry the same bits, not merely equal values.
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&l, &r, sizeof(float)) != 0) ++differing;
-    (i < quietFrom ? peak : quietPeak) = std::max(i < quietFrom ? peak : quietPeak, double(std::fabs(l)));
+    (i < quietFrom ? peak : quietPeak) =
+      std::max(i < quietFrom ? peak : quietPeak, double(std::fabs(l)));
   }
   auto dB = [](double x) { return x > 0 ? 20 * std::log10(x) : -INFINITY; };
   std::printf("%zu frames at %u Hz, peak %.1f dBFS, %zu frames differ between the channels, "
-              "%d xruns\n", got, p.rate, dB(peak), differing, p.xruns.load());
+              "%d xruns\n",
+              got, p.rate, dB(peak), differing, p.xruns.load());
   // A cycle the server ran late may hand a client buffers of different cycles; nothing else
   // may tell the outputs apart.
-  if (differing > size_t(p.xruns.load()) * period)
-    return fail("the two outputs differ");
+  if (differing > size_t(p.xruns.load()) * period) return fail("the two outputs differ");
   if (!(peak > 1e-3)) return fail("silence");
   if (quietFrom < got) {
     std::printf("peak after %.1f s: %.1f dBFS\n", silentAfter, dB(quietPeak));

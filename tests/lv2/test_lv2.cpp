@@ -35,7 +35,8 @@ std::string difference(const void *a, const void *b)
 {
   for (uint32_t id = 0; id < uint32_t(parameterCount); ++id) {
     const size_t at = blobOffset(id), size = isIntegerEntry(id) ? 4 : 8;
-    if (std::memcmp(static_cast<const char *>(a) + at, static_cast<const char *>(b) + at, size) == 0)
+    if (std::memcmp(static_cast<const char *>(a) + at, static_cast<const char *>(b) + at, size)
+        == 0)
       continue;
     std::vector<char> x(static_cast<const char *>(a), static_cast<const char *>(a) + blobSize);
     std::vector<char> y(static_cast<const char *>(b), static_cast<const char *>(b) + blobSize);
@@ -97,7 +98,8 @@ TEST(Lv2Description, EveryPortIsItsParameterAsThePanelShowsIt)
     if (row.choices.count > 0) {
       LilvScalePoints *points = lilv_port_get_scale_points(plugin, port);
       ASSERT_EQ(lilv_scale_points_size(points), row.choices.count);
-      LILV_FOREACH (scale_points, i, points) {
+      LILV_FOREACH(scale_points, i, points)
+      {
         const LilvScalePoint *p = lilv_scale_points_get(points, i);
         const auto k = size_t(lilv_node_as_float(lilv_scale_point_get_value(p)));
         ASSERT_LT(k, row.choices.count);
@@ -127,15 +129,15 @@ TEST(Lv2PortValues, ConvertBothWaysThroughTheTable)
   };
   using namespace ParameterID;
   const Case cases[] = {
-    {gain, 0.5, 0.0},              // 0 dB
-    {gain, 0.0, -60.0},            // silence is the bottom of the range
+    {gain, 0.5, 0.0},   // 0 dB
+    {gain, 0.0, -60.0}, // silence is the bottom of the range
     {gain, 1.0, 60.0},
     {oscGain, 0.75, -25.0},
-    {octave, 12.0 / 16.0, 0.0},    // display offset -12
+    {octave, 12.0 / 16.0, 0.0}, // display offset -12
     {pitchA4Hz, 340.0 / 900.0, 440.0},
     {semitone, 0.0, -120.0},
     {slideType, 1.0, 2.0},
-    {fdnFeedback, 1.0, 1.0},       // shown in its own unit, not decibels
+    {fdnFeedback, 1.0, 1.0}, // shown in its own unit, not decibels
     {tremoloMix, 0.25, 0.25},
     {modEnvelopeToFdnPitch, 0.5625, 15.0},
     {lowpassCutoffSemi0 + 63, 0.5, 0.0},
@@ -225,7 +227,9 @@ struct Phrase {
 
 std::vector<MidiAt> goldenNotes()
 {
-  return {{0, 0, {0x90, 60, 114}}, {25, 200, {0x90, 67, 89}}, {40, 17, {0x80, 60, 0}},
+  return {{0, 0, {0x90, 60, 114}},
+          {25, 200, {0x90, 67, 89}},
+          {40, 17, {0x80, 60, 0}},
           {60, 0, {0x80, 67, 64}}};
 }
 
@@ -256,8 +260,7 @@ void sendToVst3(PluginInstance &vst3, const MidiAt &m)
       vst3.controller()->setParamNormalized(tag, message.value);
       ASSERT_TRUE(vst3.queueParameter(tag, message.value, offset));
     } break;
-    default:
-      FAIL() << "not part of the phrase";
+    default: FAIL() << "not part of the phrase";
   }
 }
 
@@ -280,7 +283,8 @@ TEST_P(Lv2MatchesVst3, BitForBit)
   if (phrase.preset) {
     const std::string file = std::string(VANTREL_PRESET_DIR) + "/" + phrase.preset + ".vstpreset";
     auto stream = Vantrel::Host::makeStream(readFile(file));
-    ASSERT_TRUE(Vst::PresetFile::loadPreset(stream, Vantrel::Host::processorClassUid(module->factory()),
+    ASSERT_TRUE(Vst::PresetFile::loadPreset(stream,
+                                            Vantrel::Host::processorClassUid(module->factory()),
                                             vst3->component(), vst3->controller()))
       << file;
     std::string uri;
@@ -294,11 +298,14 @@ TEST_P(Lv2MatchesVst3, BitForBit)
     std::vector<char> blob = stateOf(*vst3);
     auto *controller = vst3->controller();
     const std::pair<uint32_t, double> settings[] = {
-      {fdnSeed, 7},          {oscNoisePulseRatio, 0.4}, {tremoloMix, 0.3},
-      {modEnvelopeToFdnPitch, 2.0}, {resetAtNoteOn, 1},  {fdnOvertoneRandomness, 0.05},
-      {fdnOvertoneMul, 1.5}, {gateReleaseSecond, 0.2},  {oscDecay, 0.3}};
+      {fdnSeed, 7},          {oscNoisePulseRatio, 0.4},
+      {tremoloMix, 0.3},     {modEnvelopeToFdnPitch, 2.0},
+      {resetAtNoteOn, 1},    {fdnOvertoneRandomness, 0.05},
+      {fdnOvertoneMul, 1.5}, {gateReleaseSecond, 0.2},
+      {oscDecay, 0.3}};
     for (const auto &[id, plain] : settings)
-      setBlobValue(blob, id, isIntegerEntry(id) ? plain : controller->plainParamToNormalized(id, plain));
+      setBlobValue(blob, id,
+                   isIntegerEntry(id) ? plain : controller->plainParamToNormalized(id, plain));
     ASSERT_EQ(vst3->setState(blob), kResultOk);
     ASSERT_TRUE(restoreBlob(*lv2, blob));
   }
@@ -320,7 +327,8 @@ TEST_P(Lv2MatchesVst3, BitForBit)
     ASSERT_EQ(vst3->process(block), kResultOk);
     lv2->run(uint32_t(block));
     if (k == 0 || k + 1 == phrase.blocks) {
-      ASSERT_EQ(difference(lv2Blob(*lv2), stateOf(*vst3)), "") << "the faces' states at block " << k;
+      ASSERT_EQ(difference(lv2Blob(*lv2), stateOf(*vst3)), "")
+        << "the faces' states at block " << k;
     }
     a.insert(a.end(), vst3->left(), vst3->left() + block);
     b.insert(b.end(), lv2->left(), lv2->left() + block);
@@ -357,8 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
              m.push_back({45, 250, {0xe0, 0x7f, 0x7f}});
              return m;
            }(),
-           {{20, tremoloMix, 0.5}, {22, modEnvelopeToFdnPitch, 0.5625}, {35, gain, 0.45},
-            {38, octave, 13.0 / 16.0}, {50, slideType, 1.0}},
+           {{20, tremoloMix, 0.5},
+            {22, modEnvelopeToFdnPitch, 0.5625},
+            {35, gain, 0.45},
+            {38, octave, 13.0 / 16.0},
+            {50, slideType, 1.0}},
            80}),
   [](const auto &info) { return std::string(info.param.name); });
 
@@ -458,8 +469,8 @@ TEST(Lv2State, WhatThePortsShowWinsOverAStoredBlobThatDisagrees)
   }
 
   // The same when the ports stay as they were and only the blob comes again.
-  ASSERT_TRUE(lv2->restoreState(Vantrel::Lv2::stateDescription(
-    "urn:vantrel-test:state", "", "", toBytes(randomStateBlob(12)))));
+  ASSERT_TRUE(lv2->restoreState(Vantrel::Lv2::stateDescription("urn:vantrel-test:state", "", "",
+                                                               toBytes(randomStateBlob(12)))));
   lv2->setControl(ParameterID::gain, gainPort);
   lv2->run(16);
   ASSERT_TRUE(restoreBlob(*lv2, randomStateBlob(13)));
@@ -484,8 +495,8 @@ TEST(Lv2State, ARestoreOfAnotherTypeOrCutShortChangesNothing)
   // The ports of the present state, the property of another one: cut short by a byte, or
   // whole but of another type.
   const auto other = randomStateBlob(5);
-  const std::string turtle
-    = Vantrel::Lv2::stateDescription("urn:vantrel-test:refused", "", "", toBytes(before));
+  const std::string turtle =
+    Vantrel::Lv2::stateDescription("urn:vantrel-test:refused", "", "", toBytes(before));
   const auto value = turtle.find("rdf:value \"") + 11;
   const auto end = turtle.find('"', value);
   auto withProperty = [&](size_t bytes, const std::string &type) {
@@ -522,12 +533,23 @@ TEST(Lv2Ports, OutOfRangeAndNotANumberGetTheLimitedValue)
     double normalized; // what the plug-in then holds
   };
   const Case cases[] = {
-    {gain, nan, 0.0},         {gain, inf, 1.0},        {gain, -inf, 0.0},
-    {gain, -1000.0f, 0.0},    {gain, 1000.0f, 1.0},    {octave, 99.0f, 1.0},
-    {octave, -50.0f, 0.0},    {octave, 1.4f, 13.0 / 16.0}, {octave, nan, 0.0},
-    {slideType, 7.9f, 1.0},   {slideType, 0.6f, 0.5},  {fdnSeed, 1e30f, 1.0},
-    {oscAttack, -1.0f, 0.0},  {oscAttack, nan, 0.0},   {fdnFeedback, 2.0f, 1.0},
-    {tremoloDepth, -inf, 0.0}, {modEnvelopeWavetable0 + 5, nan, 0.0},
+    {gain, nan, 0.0},
+    {gain, inf, 1.0},
+    {gain, -inf, 0.0},
+    {gain, -1000.0f, 0.0},
+    {gain, 1000.0f, 1.0},
+    {octave, 99.0f, 1.0},
+    {octave, -50.0f, 0.0},
+    {octave, 1.4f, 13.0 / 16.0},
+    {octave, nan, 0.0},
+    {slideType, 7.9f, 1.0},
+    {slideType, 0.6f, 0.5},
+    {fdnSeed, 1e30f, 1.0},
+    {oscAttack, -1.0f, 0.0},
+    {oscAttack, nan, 0.0},
+    {fdnFeedback, 2.0f, 1.0},
+    {tremoloDepth, -inf, 0.0},
+    {modEnvelopeWavetable0 + 5, nan, 0.0},
   };
   auto world = loadLv2World();
   ASSERT_TRUE(world);
@@ -556,7 +578,8 @@ TEST(Lv2Plugin, RefusesAHostWithoutUridMapAndRatesTheEngineCannotRun)
   EXPECT_EQ(lilv_plugin_instantiate(plugin, 48000.0, none), nullptr);
   std::string error;
   EXPECT_FALSE(Instance::create(*world, plugin, 1000.0, 64, error));
-  EXPECT_FALSE(Instance::create(*world, plugin, std::numeric_limits<double>::quiet_NaN(), 64, error));
+  EXPECT_FALSE(
+    Instance::create(*world, plugin, std::numeric_limits<double>::quiet_NaN(), 64, error));
   EXPECT_TRUE(Instance::create(*world, plugin, 44100.0, 64, error)) << error;
 }
 
@@ -605,12 +628,12 @@ TEST_P(Lv2Midi, EndsTheNotesItShould)
 const std::vector<uint8_t> noteC{0x90, 60, 100}, noteE{0x91, 64, 100}, noteEAgain{0x92, 64, 90};
 INSTANTIATE_TEST_SUITE_P(
   Endings, Lv2Midi,
-  ::testing::Values(Ending{"nothing", {noteC}, {}, false},
-                    Ending{"noteOff", {noteC}, {0x80, 60, 0}, true},
-                    Ending{"noteOnOfVelocityZero", {noteC}, {0x90, 60, 0}, true},
-                    Ending{"noteOffOfOneOfTwo", {noteC, noteE}, {0x80, 60, 0}, false},
-                    Ending{"allNotesOffAnyChannel", {noteC, noteE, noteEAgain}, {0xbf, 123, 0}, true},
-                    Ending{"allSoundOff", {noteC, noteE, noteEAgain}, {0xb5, 120, 0}, true}),
+  ::testing::Values(
+    Ending{"nothing", {noteC}, {}, false}, Ending{"noteOff", {noteC}, {0x80, 60, 0}, true},
+    Ending{"noteOnOfVelocityZero", {noteC}, {0x90, 60, 0}, true},
+    Ending{"noteOffOfOneOfTwo", {noteC, noteE}, {0x80, 60, 0}, false},
+    Ending{"allNotesOffAnyChannel", {noteC, noteE, noteEAgain}, {0xbf, 123, 0}, true},
+    Ending{"allSoundOff", {noteC, noteE, noteEAgain}, {0xb5, 120, 0}, true}),
   [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,8 +47,8 @@ TEST(Lv2Realtime, RunNeverAllocates)
     if (block % 4 == 0) {
       for (uint32_t id = 1; id < Lv2::controlPortCount; id += 1 + block % 11) {
         const bool wild = random() % 8 == 0;
-        lv2->setControl(id, wild ? hostile[random() % 4]
-                                 : float(PortValue::ofNormalized(id, unit(random))));
+        lv2->setControl(
+          id, wild ? hostile[random() % 4] : float(PortValue::ofNormalized(id, unit(random))));
       }
       lv2->setControl(0, 0.0f); // keep the bypass off so the engine renders
     }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 #ifndef VANTREL_LV2_BUNDLE
   #error "VANTREL_LV2_BUNDLE must name the built Vantrel.lv2"
 #endif
@@ -44,11 +43,14 @@ std::string phraseFile()
 bool sameSamples(const Audio &a, const Audio &b)
 {
   return a.rate == b.rate && a.channels == b.channels && a.samples.size() == b.samples.size()
-         && std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
+    && std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
 }
 
 // A file of the test's folder, quoted for the command line.
-std::string in(const fs::path &dir, const std::string &name) { return quoted((dir / name).string()); }
+std::string in(const fs::path &dir, const std::string &name)
+{
+  return quoted((dir / name).string());
+}
 
 struct Case {
   friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
@@ -68,7 +70,8 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
   fs::create_directories(dir);
   writeBytes(dir / "phrase.mid", phraseFile());
   std::string args = GetParam().arguments + " -q -t 1 -b 256";
-  if (const auto at = args.find('%'); at != std::string::npos) args.replace(at, 1, in(dir, "phrase.mid"));
+  if (const auto at = args.find('%'); at != std::string::npos)
+    args.replace(at, 1, in(dir, "phrase.mid"));
   ASSERT_EQ(render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir).exitCode, 0);
   const VantrelTest::Run run = render(lv2 + " " + args + " -o " + in(dir, "lv2.wav"), dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
@@ -79,8 +82,7 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
 
 INSTANTIATE_TEST_SUITE_P(
   States, Lv2Render,
-  ::testing::Values(Case{"midiFile", "%"},
-                    Case{"preset", "-P 'Cymbals - Crash' %"},
+  ::testing::Values(Case{"midiFile", "%"}, Case{"preset", "-P 'Cymbals - Crash' %"},
                     Case{"settings", "-s gain=-6 -s octave=-1 -s tremoloMix=0.25 -n fdnSeed=0.5 %"},
                     Case{"notes", "--note 60,64,67 --velocity 1 --length 0.3 -P Glass"}),
   [](const auto &info) { return std::string(info.param.name); });
@@ -92,7 +94,8 @@ TEST(Lv2RenderState, AStateSavedOnOneFaceLoadsOnTheOther)
   const std::string quick = " -q -t 0.2 --note 60 --length 0.1";
   auto face = [&](const std::string &plugin, const std::string &load, const std::string &out,
                   const std::string &save) {
-    const auto run = render(plugin + quick + " " + load + " -o " + in(dir, out) + " -w " + in(dir, save), dir);
+    const auto run =
+      render(plugin + quick + " " + load + " -o " + in(dir, out) + " -w " + in(dir, save), dir);
     EXPECT_EQ(run.exitCode, 0) << run.errorText;
   };
   // The LV2 face saves its state as an LV2 state file, a preset and a blob.
@@ -134,8 +137,8 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
   };
   for (const auto &r : refusals) {
     SCOPED_TRACE(r.arguments);
-    const VantrelTest::Run run
-      = render(r.arguments + " -q -t 0.1 --note 60 --length 0.05 -o " + in(dir, "x.wav"), dir);
+    const VantrelTest::Run run =
+      render(r.arguments + " -q -t 0.1 --note 60 --length 0.05 -o " + in(dir, "x.wav"), dir);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.errorText.find("vantrel-render: error: "), std::string::npos) << run.errorText;
     EXPECT_NE(run.errorText.find(r.says), std::string::npos) << run.errorText;

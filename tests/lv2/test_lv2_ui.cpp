@@ -107,9 +107,9 @@ std::vector<Vantrel::Host::EditRecord> asEdits(const std::vector<Record> &log)
   std::vector<Vantrel::Host::EditRecord> out;
   out.reserve(log.size());
   for (const auto &r : log)
-    out.push_back({r.kind == Record::Kind::write ? Kind::perform
-                   : r.kind == Record::Kind::grab ? Kind::begin
-                                                  : Kind::end,
+    out.push_back({r.kind == Record::Kind::write    ? Kind::perform
+                     : r.kind == Record::Kind::grab ? Kind::begin
+                                                    : Kind::end,
                    r.port, double(r.value)});
   return out;
 }
@@ -156,7 +156,8 @@ TEST_F(Lv2Ui, OpensInTheHostsWindowWritesItsPortsAndFollowsTheHost)
   drag(w, *ui, 140, 60, 10);
   written = writesOf(ui->records(), gain);
   ASSERT_FALSE(written.empty());
-  EXPECT_NEAR(written.back(), float(PortValue::ofNormalized(gain, PortValue::normalizedOf(gain, -30.0) + 0.02)),
+  EXPECT_NEAR(written.back(),
+              float(PortValue::ofNormalized(gain, PortValue::normalizedOf(gain, -30.0) + 0.02)),
               1e-4);
 
   ui.reset();

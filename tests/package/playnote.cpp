@@ -58,7 +58,9 @@ int main(int argc, char **argv)
                 peak > 0 ? 20 * std::log10(peak) : -999.0);
     if (!finite || !same || !(peak > 1e-4)) {
       std::fprintf(stderr, "vantrel-playnote: the note is %s\n",
-                   !finite ? "not finite" : !same ? "not the same on both channels" : "silent");
+                   !finite   ? "not finite"
+                     : !same ? "not the same on both channels"
+                             : "silent");
       status = 1;
     }
   }

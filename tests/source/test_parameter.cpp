@@ -54,11 +54,20 @@ TEST(GlobalParameter, ListOrderIdsAndFlags)
     const char *name;
   };
   const Named named[] = {
-    {0, "bypass"}, {1, "gain"}, {11, "resetAtNoteOn"}, {41, "fdnRandomizeRatio"},
-    {42, "lowpassCutoffSemi0"}, {105, "lowpassCutoffSemi63"}, {113, "fdnLowpassQ7"},
-    {170, "fdnHighpassCutoffSemi0"}, {297, "fdnHighpassQ63"}, {298, "fdnLowpassCutoffSemi"},
-    {307, "fdnHighpassKeyFollow"}, {308, "modEnvelopeWavetable0"},
-    {435, "modEnvelopeWavetable127"}, {436, "modEnvelopeInterpolation"},
+    {0, "bypass"},
+    {1, "gain"},
+    {11, "resetAtNoteOn"},
+    {41, "fdnRandomizeRatio"},
+    {42, "lowpassCutoffSemi0"},
+    {105, "lowpassCutoffSemi63"},
+    {113, "fdnLowpassQ7"},
+    {170, "fdnHighpassCutoffSemi0"},
+    {297, "fdnHighpassQ63"},
+    {298, "fdnLowpassCutoffSemi"},
+    {307, "fdnHighpassKeyFollow"},
+    {308, "modEnvelopeWavetable0"},
+    {435, "modEnvelopeWavetable127"},
+    {436, "modEnvelopeInterpolation"},
     {448, "tremoloModulationSmoothingHz"},
   };
   Vst::ParameterContainer container;
@@ -89,19 +98,31 @@ TEST(GlobalParameter, FreshStoreDefaults)
     double tolerance;
   };
   const Raw raws[] = {
-    {gain, 1.0, 1e-12},           {gateAttackSecond, 0.01, 1e-15},
-    {commonSmoothingTimeSecond, 0.02, 1e-15}, {fdnFeedback, 1.0, 0},
-    {oscDensityHz, 7000, 1e-8},   {fdnHighpassCutoffSemi, -12, 1e-12},
-    {tremoloDelayTime, 0.001, 1e-15}, {modEnvelopeTime, 1.0, 1e-12},
-    {fdnLowpassQ, 0.7071067811865476, 0}, {oscLowpassQ, 0.7071067811865476, 1e-12},
-    {fdnInterpLowpassSecond, 0.005, 1e-15}, {tremoloModulationSmoothingHz, 10, 1e-12},
+    {gain, 1.0, 1e-12},
+    {gateAttackSecond, 0.01, 1e-15},
+    {commonSmoothingTimeSecond, 0.02, 1e-15},
+    {fdnFeedback, 1.0, 0},
+    {oscDensityHz, 7000, 1e-8},
+    {fdnHighpassCutoffSemi, -12, 1e-12},
+    {tremoloDelayTime, 0.001, 1e-15},
+    {modEnvelopeTime, 1.0, 1e-12},
+    {fdnLowpassQ, 0.7071067811865476, 0},
+    {oscLowpassQ, 0.7071067811865476, 1e-12},
+    {fdnInterpLowpassSecond, 0.005, 1e-15},
+    {tremoloModulationSmoothingHz, 10, 1e-12},
   };
-  for (const auto &r : raws) EXPECT_NEAR(store.value[r.id]->getDouble(), r.raw, r.tolerance) << r.id;
+  for (const auto &r : raws)
+    EXPECT_NEAR(store.value[r.id]->getDouble(), r.raw, r.tolerance) << r.id;
   EXPECT_EQ(store.value[fdnFeedback]->getDouble(), 1.0);
 
-  const uint32_t ints[][2] = {{octave, 12}, {semitone, 120}, {milli, 1000},
-                              {equalTemperament, 11}, {pitchA4Hz, 340}, {fdnEnable, 1},
-                              {modEnvelopeInterpolation, 2}, {resetAtNoteOn, 0}};
+  const uint32_t ints[][2] = {{octave, 12},
+                              {semitone, 120},
+                              {milli, 1000},
+                              {equalTemperament, 11},
+                              {pitchA4Hz, 340},
+                              {fdnEnable, 1},
+                              {modEnvelopeInterpolation, 2},
+                              {resetAtNoteOn, 0}};
   for (const auto &i : ints) EXPECT_EQ(store.value[i[0]]->getInt(), i[1]) << i[0];
 
   for (uint32_t id = lowpassCutoffSemi0; id < fdnLowpassCutoffSemi; ++id)
@@ -142,20 +163,36 @@ TEST(GlobalParameter, StateBlobLayout)
     double value;
   };
   const Entry entries[] = {
-    {0, 0, true, 0},       {1, 4, false, 0.5},     {4, 28, true, 12},     {8, 44, true, 340},
-    {9, 48, false, 0.5},   {11, 64, true, 0},      {12, 68, false, 0},    {14, 84, true, 0},
-    {15, 88, false, 1},    {30, 208, true, 1},     {31, 212, false, 0},   {40, 284, true, 0},
-    {41, 288, false, 0.2}, {301, 2368, false, 0.5}, {302, 2376, true, 1}, {303, 2380, false, 0.3375},
-    {307, 2412, true, 1},  {308, 2416, false, 1},  {435, 3432, false, 0.0078125},
-    {436, 3440, true, 2},  {437, 3444, false, 2.0 / 3.0}, {448, 3532, false, 0.75},
+    {0, 0, true, 0},
+    {1, 4, false, 0.5},
+    {4, 28, true, 12},
+    {8, 44, true, 340},
+    {9, 48, false, 0.5},
+    {11, 64, true, 0},
+    {12, 68, false, 0},
+    {14, 84, true, 0},
+    {15, 88, false, 1},
+    {30, 208, true, 1},
+    {31, 212, false, 0},
+    {40, 284, true, 0},
+    {41, 288, false, 0.2},
+    {301, 2368, false, 0.5},
+    {302, 2376, true, 1},
+    {303, 2380, false, 0.3375},
+    {307, 2412, true, 1},
+    {308, 2416, false, 1},
+    {435, 3432, false, 0.0078125},
+    {436, 3440, true, 2},
+    {437, 3444, false, 2.0 / 3.0},
+    {448, 3532, false, 0.75},
   };
   GlobalParameter reference;
   for (const auto &e : entries) {
     if (e.isInt) {
       EXPECT_EQ(u32At(blob, e.offset), uint32_t(e.value)) << "ID " << e.id;
     } else {
-      const double expected = e.id == 12 || e.id == 31 ? reference.value[e.id]->getNormalized()
-                                                       : e.value;
+      const double expected =
+        e.id == 12 || e.id == 31 ? reference.value[e.id]->getNormalized() : e.value;
       EXPECT_NEAR(f64At(blob, e.offset), expected, 1e-12) << "ID " << e.id;
     }
   }
@@ -201,9 +238,9 @@ TEST(ParameterTable, EveryIdFindsItsRowWithOffsetsChoicesAndMidiRoles)
   struct Case {
     uint32_t id;
     int32_t offset;
-  } cases[] = {{ParameterID::octave, -12},         {ParameterID::semitone, -120},
-               {ParameterID::milli, -1000},        {ParameterID::equalTemperament, 1},
-               {ParameterID::pitchA4Hz, 100},      {ParameterID::fdnSeed, 0},
+  } cases[] = {{ParameterID::octave, -12},    {ParameterID::semitone, -120},
+               {ParameterID::milli, -1000},   {ParameterID::equalTemperament, 1},
+               {ParameterID::pitchA4Hz, 100}, {ParameterID::fdnSeed, 0},
                {ParameterID::gain, 0}};
   for (const auto &c : cases) EXPECT_EQ(displayOffset(c.id), c.offset) << c.id;
 
@@ -231,17 +268,35 @@ TEST(PanelValue, ConvertsBothWaysAsThePanelShowsIt)
     double normalized;
     double shown;
   } cases[] = {
-    {gain, 0.5, 0.0},          {gain, 0.75, 30.0},          {gain, 1.0, 60.0},
-    {gain, 0.0, -inf},         {impulseGain, 1.0, 0.0},     {oscGain, 0.5, -50.0},
-    {octave, 0.75, 0.0},       {octave, 0.0, -12.0},        {octave, 1.0, 4.0},
-    {semitone, 120.0 / 168, 0.0}, {semitone, 0.0, -120.0},  {milli, 0.5, 0.0},
-    {milli, 1.0, 1000.0},      {equalTemperament, 11.0 / 119, 12.0},
-    {equalTemperament, 0.0, 1.0}, {pitchA4Hz, 340.0 / 900, 440.0}, {pitchA4Hz, 0.0, 100.0},
-    {pitchA4Hz, 1.0, 1000.0},  {fdnSeed, 1.0, 8388608.0},   {slideType, 0.5, 1.0},
-    {gateAttackSecond, 1.0 / 3, 0.01}, {gateAttackSecond, 0.0, 0.0},
-    {gateReleaseSecond, 0.0, 0.0001}, {fdnFeedback, 0.2, 0.9}, {fdnFeedback, 1.0, 1.0},
-    {oscLowpassCutoffSemi, 1.0, 200.0}, {fdnHighpassCutoffSemi, 0.3375, -12.0},
-    {tremoloDelayTime, 0.5, 0.001}, {lowpassCutoffSemi0 + 5, 0.75, 60.0},
+    {gain, 0.5, 0.0},
+    {gain, 0.75, 30.0},
+    {gain, 1.0, 60.0},
+    {gain, 0.0, -inf},
+    {impulseGain, 1.0, 0.0},
+    {oscGain, 0.5, -50.0},
+    {octave, 0.75, 0.0},
+    {octave, 0.0, -12.0},
+    {octave, 1.0, 4.0},
+    {semitone, 120.0 / 168, 0.0},
+    {semitone, 0.0, -120.0},
+    {milli, 0.5, 0.0},
+    {milli, 1.0, 1000.0},
+    {equalTemperament, 11.0 / 119, 12.0},
+    {equalTemperament, 0.0, 1.0},
+    {pitchA4Hz, 340.0 / 900, 440.0},
+    {pitchA4Hz, 0.0, 100.0},
+    {pitchA4Hz, 1.0, 1000.0},
+    {fdnSeed, 1.0, 8388608.0},
+    {slideType, 0.5, 1.0},
+    {gateAttackSecond, 1.0 / 3, 0.01},
+    {gateAttackSecond, 0.0, 0.0},
+    {gateReleaseSecond, 0.0, 0.0001},
+    {fdnFeedback, 0.2, 0.9},
+    {fdnFeedback, 1.0, 1.0},
+    {oscLowpassCutoffSemi, 1.0, 200.0},
+    {fdnHighpassCutoffSemi, 0.3375, -12.0},
+    {tremoloDelayTime, 0.5, 0.001},
+    {lowpassCutoffSemi0 + 5, 0.75, 60.0},
     {modEnvelopeWavetable0 + 9, 0.25, 0.25},
   };
   for (const auto &c : cases) {
@@ -258,10 +313,18 @@ TEST(PanelValue, ConvertsBothWaysAsThePanelShowsIt)
     double shown;
     double normalized;
   } limited[] = {
-    {gain, 100.0, 1.0},  {gain, -70.0, 0.0},   {octave, -20.0, 0.0},
-    {octave, 99.0, 1.0}, {octave, 1.4, 13.0 / 16}, {octave, 1.6, 14.0 / 16},
-    {pitchA4Hz, 441.5, 342.0 / 900}, {fdnFeedback, 2.0, 1.0}, {oscDecay, 1e9, 1.0},
-    {gain, std::nan(""), 0.0}, {octave, std::nan(""), 0.0}, {fdnFeedback, std::nan(""), 0.0},
+    {gain, 100.0, 1.0},
+    {gain, -70.0, 0.0},
+    {octave, -20.0, 0.0},
+    {octave, 99.0, 1.0},
+    {octave, 1.4, 13.0 / 16},
+    {octave, 1.6, 14.0 / 16},
+    {pitchA4Hz, 441.5, 342.0 / 900},
+    {fdnFeedback, 2.0, 1.0},
+    {oscDecay, 1e9, 1.0},
+    {gain, std::nan(""), 0.0},
+    {octave, std::nan(""), 0.0},
+    {fdnFeedback, std::nan(""), 0.0},
   };
   for (const auto &c : limited) {
     SCOPED_TRACE(parameterIdentifier(c.id) + " shown as " + std::to_string(c.shown));

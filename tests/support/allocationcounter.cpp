@@ -233,24 +233,22 @@ int redirectAllocations(HMODULE module)
     {"_aligned_malloc", reinterpret_cast<void *>(&countingAlignedMalloc)},
   };
   int rewritten = 0;
-  for (auto *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(
-         base + directory.VirtualAddress);
+  for (auto *import =
+         reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + directory.VirtualAddress);
        import->Name != 0; ++import) {
-    if (_stricmp(reinterpret_cast<const char *>(base + import->Name), "msvcrt.dll") != 0)
-      continue;
+    if (_stricmp(reinterpret_cast<const char *>(base + import->Name), "msvcrt.dll") != 0) continue;
     const auto *names = reinterpret_cast<const IMAGE_THUNK_DATA *>(
       base + (import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));
-    auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(const_cast<unsigned char *>(base)
-                                                       + import->FirstThunk);
+    auto *slots =
+      reinterpret_cast<IMAGE_THUNK_DATA *>(const_cast<unsigned char *>(base) + import->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto *byName
-        = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+      const auto *byName =
+        reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
       for (const auto &r : redirects) {
         if (std::strcmp(reinterpret_cast<const char *>(byName->Name), r.name) != 0) continue;
         DWORD old = 0;
-        if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE,
-                            &old))
+        if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old))
           break;
         slots->u1.Function = reinterpret_cast<ULONG_PTR>(r.function);
         VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);

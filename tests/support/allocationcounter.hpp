@@ -17,8 +17,8 @@ public:
   AllocationCounter(const AllocationCounter &) = delete;
   AllocationCounter &operator=(const AllocationCounter &) = delete;
 
-  void start();        // zeroes the count and counts this thread's allocations
-  void stop();         // stops counting; the count stays readable
+  void start(); // zeroes the count and counts this thread's allocations
+  void stop();  // stops counting; the count stays readable
   uint64_t count() const;
 
   // Whether the replacement operator new is the one in use (false would mean a sanitizer or

@@ -31,10 +31,8 @@ inline std::vector<std::string> editBracketFaults(const std::vector<Vantrel::Hos
         if (open[r.id] <= 0) fault(i, "performEdit outside beginEdit/endEdit", r.id);
         break;
       case Kind::end:
-        if (open[r.id] <= 0)
-          fault(i, "endEdit without beginEdit", r.id);
-        else
-          --open[r.id];
+        if (open[r.id] <= 0) fault(i, "endEdit without beginEdit", r.id);
+        else --open[r.id];
         break;
       case Kind::restart: break;
     }

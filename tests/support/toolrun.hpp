@@ -56,7 +56,10 @@ inline std::vector<fs::path> presetFiles(const fs::path &folder)
   return files;
 }
 
-inline long lineCount(const std::string &text) { return long(std::count(text.begin(), text.end(), '\n')); }
+inline long lineCount(const std::string &text)
+{
+  return long(std::count(text.begin(), text.end(), '\n'));
+}
 
 // "'text'", quoted for the shell.
 inline std::string quoted(const std::string &text)
@@ -79,11 +82,11 @@ inline std::string thirdPartySuppressions()
   std::string environment;
 #ifdef VANTREL_LSAN_SUPPRESSIONS
   environment += "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0:suppressions="
-                 + std::string(VANTREL_LSAN_SUPPRESSIONS) + "\" ";
+    + std::string(VANTREL_LSAN_SUPPRESSIONS) + "\" ";
 #endif
 #ifdef VANTREL_TSAN_SUPPRESSIONS
   environment += "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions="
-                 + std::string(VANTREL_TSAN_SUPPRESSIONS) + "\" ";
+    + std::string(VANTREL_TSAN_SUPPRESSIONS) + "\" ";
 #endif
   return environment;
 }

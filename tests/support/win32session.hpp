@@ -20,8 +20,8 @@ public:
     c.hInstance = GetModuleHandleW(nullptr);
     c.lpszClassName = L"VantrelTestHost";
     RegisterClassW(&c); // fails harmlessly when an earlier window registered it
-    hwnd = CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, x, y, width,
-                           height, nullptr, nullptr, c.hInstance, nullptr);
+    hwnd = CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, x, y, width, height,
+                           nullptr, nullptr, c.hInstance, nullptr);
     SetForegroundWindow(hwnd);
   }
   ~Win32HostWindow() { DestroyWindow(hwnd); }

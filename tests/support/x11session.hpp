@@ -35,8 +35,8 @@ public:
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-               "-nolisten", "tcp", nullptr);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+               "tcp", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -48,7 +48,9 @@ public:
     std::string number;
     char ch;
     for (int i = 0; i < 200; ++i) {
-      struct timeval tv{0, 50000};
+      struct timeval tv {
+        0, 50000
+      };
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fds[0], &set);
@@ -102,8 +104,8 @@ inline std::vector<xcb_window_t> childWindows(xcb_connection_t *c, xcb_window_t 
 // button mask the server would report. The root position is given the same numbers: the
 // editor reads only the window's.
 template<typename Event>
-void sendInput(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint8_t type,
-               uint8_t detail, int x, int y, uint16_t state, uint32_t mask)
+void sendInput(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint8_t type, uint8_t detail,
+               int x, int y, uint16_t state, uint32_t mask)
 {
   Event e;
   std::memset(&e, 0, sizeof(e));
@@ -155,7 +157,8 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t *c, uint32_t keysym)
   const int perCode = reply->keysyms_per_keycode;
   xcb_keycode_t found = 0;
   for (int k = 0; k < count && !found; ++k)
-    if (perCode > 0 && syms[size_t(k) * size_t(perCode)] == keysym) found = xcb_keycode_t(setup->min_keycode + k);
+    if (perCode > 0 && syms[size_t(k) * size_t(perCode)] == keysym)
+      found = xcb_keycode_t(setup->min_keycode + k);
   std::free(reply);
   return found;
 }
@@ -163,8 +166,8 @@ inline xcb_keycode_t keycodeOf(xcb_connection_t *c, uint32_t keysym)
 inline void sendKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, bool press,
                     xcb_keycode_t code, int x, int y, uint16_t state = 0)
 {
-  sendInput<xcb_key_press_event_t>(c, root, w, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, x,
-                                   y, state,
+  sendInput<xcb_key_press_event_t>(c, root, w, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, x, y,
+                                   state,
                                    press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE);
 }
 
@@ -179,7 +182,7 @@ inline bool screenshot(const std::string &display, Image &img)
 {
   const std::string base = "/tmp/vantrel-panel-" + std::to_string(::getpid());
   const std::string cmd = "timeout 20 xwd -root -silent -display " + display + " -out " + base
-                          + ".xwd && timeout 20 convert xwd:" + base + ".xwd png:" + base + ".png";
+    + ".xwd && timeout 20 convert xwd:" + base + ".xwd png:" + base + ".png";
   const bool ran = std::system(cmd.c_str()) == 0;
   std::remove((base + ".xwd").c_str());
   if (!ran) return false;
@@ -196,7 +199,8 @@ inline bool screenshot(const std::string &display, Image &img)
   const unsigned char *d = cairo_image_surface_get_data(s);
   img.px.resize(size_t(img.width) * size_t(img.height));
   for (int y = 0; y < img.height; ++y)
-    std::memcpy(&img.px[size_t(y) * size_t(img.width)], d + size_t(y) * size_t(stride), size_t(img.width) * 4);
+    std::memcpy(&img.px[size_t(y) * size_t(img.width)], d + size_t(y) * size_t(stride),
+                size_t(img.width) * 4);
   cairo_surface_destroy(s);
   return true;
 }

@@ -22,7 +22,8 @@ std::vector<float> partials(double f0, std::vector<double> ratios, double t60, d
     const double t = double(i) / rate;
     double x = 0;
     for (size_t k = 0; k < ratios.size(); ++k) x += std::sin(2 * pi * f0 * ratios[k] * t + k);
-    const double envelope = std::min(1.0, t / std::max(attack, 1e-9)) * std::pow(10.0, -3.0 * t / t60);
+    const double envelope =
+      std::min(1.0, t / std::max(attack, 1e-9)) * std::pow(10.0, -3.0 * t / t60);
     s[i] = float(0.1 * envelope * x);
   }
   return s;

@@ -28,14 +28,17 @@ std::vector<Tool> tools(const fs::path &dir)
     {"vantrel-render", VANTREL_RENDER_PATH, "-q -l " + nowhere + " -o " + out},
     {"vantrel-measure", VANTREL_MEASURE_PATH, nowhere},
     {"vantrel-demo", VANTREL_DEMO_PATH, "-p " + nowhere + " -o " + out},
-    {"vantrel-preset", VANTREL_PRESET_COMPILER, nowhere + " " + quoted((dir / "x.vstpreset").string()) + " Test"},
-    {"vantrel-moduleinfo", VANTREL_MODULEINFO_PATH, nowhere + " " + quoted((dir / "x.json").string())},
-    {"vantrel-paramdoc", VANTREL_PARAMDOC_PATH, quoted((dir / "no" / "such" / "folder.md").string())},
+    {"vantrel-preset", VANTREL_PRESET_COMPILER,
+     nowhere + " " + quoted((dir / "x.vstpreset").string()) + " Test"},
+    {"vantrel-moduleinfo", VANTREL_MODULEINFO_PATH,
+     nowhere + " " + quoted((dir / "x.json").string())},
+    {"vantrel-paramdoc", VANTREL_PARAMDOC_PATH,
+     quoted((dir / "no" / "such" / "folder.md").string())},
     {"vantrel-soundcheck", VANTREL_SOUNDCHECK_PATH, nowhere},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
-  list.push_back({"vantrel-snapshot", VANTREL_SNAPSHOT_PATH,
-                  quoted((dir / "x.png").string()) + " " + nowhere});
+  list.push_back(
+    {"vantrel-snapshot", VANTREL_SNAPSHOT_PATH, quoted((dir / "x.png").string()) + " " + nowhere});
 #endif
   return list;
 }

@@ -21,7 +21,7 @@ TEST(Demo, APhraseAcrossPresetsThatRingsThrough)
   const auto dir = scratch();
   const auto out = dir / "demo.wav";
   const std::string command = std::string("\"") + VANTREL_DEMO_PATH + "\" -o \"" + out.string()
-                              + "\" > \"" + (dir / "stdout.txt").string() + "\"";
+    + "\" > \"" + (dir / "stdout.txt").string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const auto audio = readAudio(out);
   ASSERT_EQ(audio.channels, 2);
@@ -34,7 +34,8 @@ TEST(Demo, APhraseAcrossPresetsThatRingsThrough)
   double quietest = 0;
   for (size_t at = 0; at + window <= size_t(12 * 48000); at += window) {
     double sum = 0;
-    for (size_t i = at; i < at + window; ++i) sum += double(audio.samples[2 * i]) * audio.samples[2 * i];
+    for (size_t i = at; i < at + window; ++i)
+      sum += double(audio.samples[2 * i]) * audio.samples[2 * i];
     const double db = 10.0 * std::log10(sum / double(window) + 1e-30);
     quietest = at == 0 ? db : std::min(quietest, db);
   }

@@ -13,7 +13,10 @@ using namespace VantrelTest;
 
 const std::string measure = quoted(VANTREL_MEASURE_PATH);
 // The first built presets, quoted for the shell.
-std::string factoryPreset(size_t n) { return quoted(presetFiles(VANTREL_PRESET_DIR).at(n).string()); }
+std::string factoryPreset(size_t n)
+{
+  return quoted(presetFiles(VANTREL_PRESET_DIR).at(n).string());
+}
 std::string factoryName(size_t n) { return presetFiles(VANTREL_PRESET_DIR).at(n).stem().string(); }
 
 TEST(Measure, RefusesASoundFileThatIsNoWavOrFlacBeforeMeasuring)
@@ -30,7 +33,8 @@ TEST(Measure, RefusesASoundFileThatIsNoWavOrFlacBeforeMeasuring)
     EXPECT_EQ(run.out, "");
   }
   std::vector<std::string> left;
-  for (const auto &e : fs::recursive_directory_iterator(dir)) left.push_back(e.path().filename().string());
+  for (const auto &e : fs::recursive_directory_iterator(dir))
+    left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
 }
@@ -42,15 +46,17 @@ TEST(Measure, SeveralPresetsWriteOneFileEachBesideTheName)
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   fs::create_directories(dir / "sub.d");
   const auto run = runTool("cd " + quoted(dir.string()) + " && " + measure
-                             + " -w ./sub.d/x.flac --write-seconds 0.5 " + factoryPreset(0)
-                             + " " + factoryPreset(1),
+                             + " -w ./sub.d/x.flac --write-seconds 0.5 " + factoryPreset(0) + " "
+                             + factoryPreset(1),
                            dir, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> written;
-  for (const auto &e : fs::directory_iterator(dir / "sub.d")) written.push_back(e.path().filename().string());
+  for (const auto &e : fs::directory_iterator(dir / "sub.d"))
+    written.push_back(e.path().filename().string());
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"x-" + factoryName(0) + ".flac",
-                                               "x-" + factoryName(1) + ".flac"}));
+  EXPECT_EQ(
+    written,
+    (std::vector<std::string>{"x-" + factoryName(0) + ".flac", "x-" + factoryName(1) + ".flac"}));
   EXPECT_EQ(lineCount(run.out), 3); // the header and a line per preset
 }
 

@@ -22,7 +22,8 @@ constexpr double pi = 3.14159265358979323846;
 std::vector<float> sine(double hz, double amplitude, double seconds, double rate)
 {
   std::vector<float> s(size_t(seconds * rate));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = float(amplitude * std::sin(2 * pi * hz * double(i) / rate));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = float(amplitude * std::sin(2 * pi * hz * double(i) / rate));
   return s;
 }
 
@@ -72,7 +73,8 @@ TEST(Loudness, ReferenceFiguresOfTheStandardAndItsGates)
   EXPECT_NEAR(integratedLoudness({steady, steady}, rate), -23.0, 0.05);
   const auto three = joined({level(-36, 10), level(-23, 60), level(-36, 10)});
   EXPECT_NEAR(integratedLoudness({three, three}, rate), -23.0, 0.1);
-  const auto four = joined({level(-72, 10), level(-36, 10), level(-23, 20), level(-36, 10), level(-72, 10)});
+  const auto four =
+    joined({level(-72, 10), level(-36, 10), level(-23, 20), level(-36, 10), level(-72, 10)});
   EXPECT_NEAR(integratedLoudness({four, four}, rate), -23.0, 0.1);
 
   // Nothing to measure: silence, and less than one 400 ms block.
@@ -102,7 +104,8 @@ TEST(Decay, SchroederT60OfKnownDecaysWholeAndCut)
   }
   // A decaying sine, and one that starts after a silence and a swell: the fit starts at -5 dB.
   auto tone = sine(440.0, 0.5, 4.0, rate);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] *= float(std::pow(10.0, -3.0 * double(i) / rate / 1.2));
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] *= float(std::pow(10.0, -3.0 * double(i) / rate / 1.2));
   EXPECT_NEAR(schroederT60(tone, rate), 1.2, 0.03);
   auto late = joined({std::vector<float>(size_t(0.5 * rate), 0.0f), decayingNoise(1.0, 2.0, rate)});
   for (size_t i = 0; i < size_t(0.7 * rate); ++i) late[i] *= float(double(i) / (0.7 * rate));
@@ -171,8 +174,8 @@ TEST(Spectrum, PartialsOfASinePairThatBeatsAndOneThatDoesNot)
     size_t found;
   };
   // 30 cents at 440 Hz beat at 7.6 Hz; 100 cents is a semitone; 25 dB down is not strong.
-  for (const Case c : {Case{440.0, 30.0, 0.0, 2}, Case{440.0, 100.0, -6.0, 2}, Case{130.81, 50.0, 0.0, 2},
-                       Case{440.0, 700.0, -25.0, 1}}) {
+  for (const Case c : {Case{440.0, 30.0, 0.0, 2}, Case{440.0, 100.0, -6.0, 2},
+                       Case{130.81, 50.0, 0.0, 2}, Case{440.0, 700.0, -25.0, 1}}) {
     const auto p = pairOf(c.hz, c.cents, c.secondDb);
     ASSERT_EQ(p.size(), c.found) << c.hz << " " << c.cents;
     EXPECT_NEAR(cents(c.hz, p[0].hz), 0.0, 0.5);
@@ -199,7 +202,8 @@ TEST(Spectrum, HighsThatSwellAfterTheStrikePeakLate)
   const auto high = sine(3000.0, 0.2, 3.0, rate);
   for (size_t i = 0; i < r.left.size(); ++i) {
     const double t = double(i) / rate;
-    r.left[i] = float(r.left[i] * std::exp(-t / 0.3) + high[i] * std::exp(-std::pow((t - 0.4) / 0.15, 2)));
+    r.left[i] =
+      float(r.left[i] * std::exp(-t / 0.3) + high[i] * std::exp(-std::pow((t - 0.4) / 0.15, 2)));
   }
   r.right = r.left;
   const auto f = measureStrike(r, 60);
@@ -249,9 +253,15 @@ TEST(SoundRules, EachClassAppliesItsRulesAndTheNameChoosesAVariant)
     {SoundClass::tonal, "Bar", "", atAll([](NoteFigures &f) { f.partials[0].hz *= 1.5; }), 3},
     {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[60].partials[0].hz *= 1.015; }, 3},
     {SoundClass::tonal, "Bar", "",
-     [](SoundReport &r) { r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10}); }, 3},
+     [](SoundReport &r) {
+       r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10});
+     },
+     3},
     {SoundClass::tonal, "Pair", "Two bars that beat slowly.",
-     [](SoundReport &r) { r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10}); }, 0},
+     [](SoundReport &r) {
+       r.notes[72].partials.push_back({r.notes[72].partials[0].hz * 1.017, -10});
+     },
+     0},
     {SoundClass::tonal, "Bar", "", [](SoundReport &r) { r.notes[84].t60Second = 0.3; }, 3},
     {SoundClass::cymbal, "Crash", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 4},
     {SoundClass::cymbal, "Ride", "", [](SoundReport &r) { r.notes[60].highShare = 0.35; }, 0},

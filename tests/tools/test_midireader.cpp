@@ -19,8 +19,8 @@ using namespace VantrelTest;
 TEST(MidiReader, DamagedFilesAreRefusedWithOneLineByTheReaderAndTheTool)
 {
   const auto dir = scratch();
-  const std::string notes
-    = event(0, {0x90, 60, 100}) + event(96, {0x80, 60, 0}) + endOfTrack; // 12 bytes
+  const std::string notes =
+    event(0, {0x90, 60, 100}) + event(96, {0x80, 60, 0}) + endOfTrack; // 12 bytes
   const std::string track = chunk("MTrk", notes);
   const std::string file = header(0, 1, 96) + track;
   const struct {
@@ -39,9 +39,9 @@ TEST(MidiReader, DamagedFilesAreRefusedWithOneLineByTheReaderAndTheTool)
     {"cut inside a chunk header", header(1, 2, 96) + track + "MTr"},
     {"track length too long", header(1, 2, 96) + "MTrk" + bigEndian(20, 4) + notes + track},
     {"track length too short", header(1, 2, 96) + "MTrk" + bigEndian(10, 4) + notes + track},
-    {"running status with no status", header(0, 1, 96) + chunk("MTrk", event(0, {60, 100}) + endOfTrack)},
-    {"delta time of five bytes",
-     header(0, 1, 96) + chunk("MTrk", "\x81\x81\x81\x81\x01" + notes)},
+    {"running status with no status",
+     header(0, 1, 96) + chunk("MTrk", event(0, {60, 100}) + endOfTrack)},
+    {"delta time of five bytes", header(0, 1, 96) + chunk("MTrk", "\x81\x81\x81\x81\x01" + notes)},
     {"meta event past its track",
      header(0, 1, 96) + chunk("MTrk", event(0, {0xff, 0x01, 100}) + "abc")},
     {"system exclusive past its track",
@@ -65,9 +65,11 @@ TEST(MidiReader, DamagedFilesAreRefusedWithOneLineByTheReaderAndTheTool)
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 
     writeBytes(dir / "in.mid", k.bytes);
-    const auto run = render("-q -o \"" + out.string() + "\" \"" + (dir / "in.mid").string() + "\"", dir);
+    const auto run =
+      render("-q -o \"" + out.string() + "\" \"" + (dir / "in.mid").string() + "\"", dir);
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_EQ(run.errorText.rfind("vantrel-render: error: damaged MIDI file ", 0), 0u) << run.errorText;
+    EXPECT_EQ(run.errorText.rfind("vantrel-render: error: damaged MIDI file ", 0), 0u)
+      << run.errorText;
     EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
     EXPECT_FALSE(fs::exists(out));
   }
@@ -83,22 +85,34 @@ TEST(MidiReader, AcceptsWhatTheFormatAllows)
     double lastSecond;
   } cases[] = {
     {"no end-of-track event", header(0, 1, 96) + chunk("MTrk", notes), 0.5},
-    {"unknown chunk skipped", header(0, 1, 96) + chunk("XFIH", "abc") + chunk("MTrk", notes + endOfTrack), 0.5},
-    {"longer header", "MThd" + bigEndian(8, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(96, 2)
-       + bigEndian(0, 2) + chunk("MTrk", notes + endOfTrack), 0.5},
-    {"padding after the end of track", header(0, 1, 96) + chunk("MTrk", notes + endOfTrack + std::string(2, '\0')), 0.5},
-    {"SMPTE time, 25 frames of 40 ticks", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", notes + endOfTrack), 0.096},
-    {"SMPTE time, 29.97 frames of 10 ticks", header(0, 1, (0x100 - 29) << 8 | 10) + chunk("MTrk", notes + endOfTrack), 96 * 1001.0 / 300000},
-    {"tempo ignored in SMPTE time", header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", tempo(0, 100000) + notes + endOfTrack), 0.096},
-    {"tempo in another track", header(1, 2, 96) + chunk("MTrk", tempo(48, 1000000) + endOfTrack)
-       + chunk("MTrk", notes + endOfTrack), 0.25 + 0.5},
+    {"unknown chunk skipped",
+     header(0, 1, 96) + chunk("XFIH", "abc") + chunk("MTrk", notes + endOfTrack), 0.5},
+    {"longer header",
+     "MThd" + bigEndian(8, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(96, 2)
+       + bigEndian(0, 2) + chunk("MTrk", notes + endOfTrack),
+     0.5},
+    {"padding after the end of track",
+     header(0, 1, 96) + chunk("MTrk", notes + endOfTrack + std::string(2, '\0')), 0.5},
+    {"SMPTE time, 25 frames of 40 ticks",
+     header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", notes + endOfTrack), 0.096},
+    {"SMPTE time, 29.97 frames of 10 ticks",
+     header(0, 1, (0x100 - 29) << 8 | 10) + chunk("MTrk", notes + endOfTrack),
+     96 * 1001.0 / 300000},
+    {"tempo ignored in SMPTE time",
+     header(0, 1, (0x100 - 25) << 8 | 40) + chunk("MTrk", tempo(0, 100000) + notes + endOfTrack),
+     0.096},
+    {"tempo in another track",
+     header(1, 2, 96) + chunk("MTrk", tempo(48, 1000000) + endOfTrack)
+       + chunk("MTrk", notes + endOfTrack),
+     0.25 + 0.5},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<Vantrel::Render::TimedEvent> events;
     std::string error;
     ASSERT_TRUE(Vantrel::Render::parseMidi(reinterpret_cast<const unsigned char *>(k.bytes.data()),
-                                           k.bytes.size(), events, error)) << error;
+                                           k.bytes.size(), events, error))
+      << error;
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Vantrel::Render::TimedEvent::Kind::noteOn);
     EXPECT_EQ(events[1].kind, Vantrel::Render::TimedEvent::Kind::noteOff);
@@ -112,7 +126,8 @@ TEST(MidiReader, AgreesWithLibsmf)
   // Two tracks: tempo changes in the first; running status, a zero-velocity note-on, a
   // controller, pitch bend, another channel, system exclusive and a meta text in the second.
   const auto dir = scratch();
-  const std::string tempos = tempo(0, 400000) + tempo(480, 600000) + tempo(480, 250000) + endOfTrack;
+  const std::string tempos =
+    tempo(0, 400000) + tempo(480, 600000) + tempo(480, 250000) + endOfTrack;
   const std::string notes = event(0, {0x90, 60, 100}) + event(100, {62, 80}) + event(50, {62, 0})
     + event(350, {0xb0, 7, 64}) + event(200, {0xe0, 0, 96}) + event(300, {0x91, 64, 127})
     + event(100, {0xf0, 2, 0x43, 0xf7}) + event(10, {0xff, 0x01, 3, 'a', 'b', 'c'})
@@ -138,8 +153,13 @@ TEST(MidiReader, AgreesWithLibsmf)
         else theirs.push_back({e->time_seconds, Kind::noteOff, channel, m[1], 0.0});
         break;
       case 0x80: theirs.push_back({e->time_seconds, Kind::noteOff, channel, m[1], 0.0}); break;
-      case 0xb0: theirs.push_back({e->time_seconds, Kind::controller, channel, m[1], m[2] / 127.0}); break;
-      case 0xe0: theirs.push_back({e->time_seconds, Kind::pitchBend, channel, 0, ((m[2] << 7) | m[1]) / 16383.0}); break;
+      case 0xb0:
+        theirs.push_back({e->time_seconds, Kind::controller, channel, m[1], m[2] / 127.0});
+        break;
+      case 0xe0:
+        theirs.push_back(
+          {e->time_seconds, Kind::pitchBend, channel, 0, ((m[2] << 7) | m[1]) / 16383.0});
+        break;
     }
   }
   smf_delete(smf);

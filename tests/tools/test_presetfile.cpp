@@ -60,12 +60,18 @@ std::vector<Damage> damages()
 {
   constexpr int64_t top = std::numeric_limits<int64_t>::max();
   constexpr int64_t bottom = std::numeric_limits<int64_t>::min();
-  auto compOffset = [](int64_t v) { return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, v); }; };
+  auto compOffset = [](int64_t v) {
+    return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, v); };
+  };
   // Past the end by `v`: the chunk's last byte `v` bytes beyond the file's.
   auto compPastTheEnd = [](int64_t v) {
-    return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 4, int64_t(b.size()) - int64_t(blobBytes) + v); };
+    return [v](std::string &b) {
+      putInt64(b, entryOf(b, "Comp") + 4, int64_t(b.size()) - int64_t(blobBytes) + v);
+    };
   };
-  auto compSize = [](int64_t v) { return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 12, v); }; };
+  auto compSize = [](int64_t v) {
+    return [v](std::string &b) { putInt64(b, entryOf(b, "Comp") + 12, v); };
+  };
   auto listOffset = [](int64_t v) { return [v](std::string &b) { putInt64(b, 40, v); }; };
   auto count = [](int32_t v) { return [v](std::string &b) { putInt32(b, listAt(b) + 4, v); }; };
   return {
@@ -83,7 +89,8 @@ std::vector<Damage> damages()
     {"chunk list inside the header", listOffset(8)},
     {"chunk list at the end", [](std::string &b) { putInt64(b, 40, int64_t(b.size())); }},
     {"chunk list near 2^63", listOffset(top - 4)},
-    {"no chunk list where the header says", [](std::string &b) { b.replace(listAt(b), 4, "Lost"); }},
+    {"no chunk list where the header says",
+     [](std::string &b) { b.replace(listAt(b), 4, "Lost"); }},
     {"no chunks", count(0)},
     {"a negative count", count(-1)},
     {"129 chunks", count(129)},
@@ -131,7 +138,8 @@ TEST(PresetFile, TheReaderTakesWhatTheFormatAllows)
   };
   const Case cases[] = {
     // A third chunk, "Cont", pointing at the meta information: taken as the controller's state.
-    {"a controller state", [](std::string &b) {
+    {"a controller state",
+     [](std::string &b) {
        const size_t list = listAt(b);
        putInt32(b, list + 4, 3);
        b += "Cont";
@@ -139,14 +147,19 @@ TEST(PresetFile, TheReaderTakesWhatTheFormatAllows)
        putInt64(field, 0, 3588);
        putInt64(field, 8, 100);
        b += field;
-     }, true},
-    {"a chunk of an unknown kind", [](std::string &b) {
+     },
+     true},
+    {"a chunk of an unknown kind",
+     [](std::string &b) {
        putInt32(b, listAt(b) + 4, 3);
        b += "Xtra" + std::string(16, '\0');
-     }, false},
-    {"upper- and lower-case class ID", [](std::string &b) {
+     },
+     false},
+    {"upper- and lower-case class ID",
+     [](std::string &b) {
        for (size_t i = 8; i < 40; ++i) b[i] = char(std::tolower(uint8_t(b[i])));
-     }, false},
+     },
+     false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,11 +199,13 @@ TEST(PresetFile, EveryToolRefusesADamagedPreset)
       const char *tool;
       std::string command;
     } runs[] = {
-      {"vantrel-render", quoted(VANTREL_RENDER_PATH) + " -q --note 60 --length 0.05 -t 0 -l "
-                           + quoted(damaged.string()) + " -o " + quoted(out.string())},
+      {"vantrel-render",
+       quoted(VANTREL_RENDER_PATH) + " -q --note 60 --length 0.05 -t 0 -l "
+         + quoted(damaged.string()) + " -o " + quoted(out.string())},
       {"vantrel-measure", quoted(VANTREL_MEASURE_PATH) + " " + quoted(damaged.string())},
-      {"vantrel-demo", quoted(VANTREL_DEMO_PATH) + " --presets " + quoted(folder.string())
-                         + " -o " + quoted(out.string())},
+      {"vantrel-demo",
+       quoted(VANTREL_DEMO_PATH) + " --presets " + quoted(folder.string()) + " -o "
+         + quoted(out.string())},
     };
     for (const auto &r : runs) {
       SCOPED_TRACE(r.tool);

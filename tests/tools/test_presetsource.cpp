@@ -65,7 +65,7 @@ TEST(PresetSource, ValuesAsThePanelShowsThemBecomeTheStoresValues)
   EXPECT_EQ(rawOf(pitchA4Hz), 342.0);   // 442 Hz
   EXPECT_EQ(rawOf(semitone), 113.0);
   EXPECT_EQ(rawOf(equalTemperament), 18.0);
-  EXPECT_EQ(rawOf(oscGain), 0.0);       // off
+  EXPECT_EQ(rawOf(oscGain), 0.0); // off
   EXPECT_NEAR(rawOf(gateReleaseSecond), 2.5, 1e-12);
   EXPECT_NEAR(rawOf(fdnLowpassCutoffSemi), -12.0, 1e-12);
   EXPECT_NEAR(rawOf(lowpassCutoffSemi0 + 7), 3.0, 1e-12);
@@ -139,7 +139,8 @@ TEST(PresetSource, WhatTheSoundIsAndHowItMeasures)
     "class: cymbal\n"
     "reference note: 60\n"
     "range: 36-84\n"
-    "at 36: T60 2.41 s, centroid 5310 Hz, below 500 Hz 8.1 %, 3-15 kHz 55.2 %, loudness -20.3 LUFS\n"
+    "at 36: T60 2.41 s, centroid 5310 Hz, below 500 Hz 8.1 %, 3-15 kHz 55.2 %, loudness -20.3 "
+    "LUFS\n"
     "gain = 0.5\n"
     "at 84: T60 0.9 s, centroid 7000 Hz, below 500 Hz 1 %, 3-15 kHz 70 %, loudness -22 LUFS\n",
     "c.txt", source, error))
@@ -175,8 +176,8 @@ TEST(PresetSource, WhatTheSoundIsAndHowItMeasures)
 
 TEST(PresetSource, RefusesMalformedSoundLines)
 {
-  const std::string figures
-    = "T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS";
+  const std::string figures =
+    "T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS";
   struct Case {
     std::string line;
     const char *message;
@@ -230,7 +231,7 @@ TEST(PresetCompiler, ABadSourceFailsTheBuildStepAndLeavesNoFile)
   std::ofstream(output) << "stale";
   std::ofstream(source) << "# bad\nfdnFeedback = 2\n";
   const std::string command = std::string("'") + VANTREL_PRESET_COMPILER + "' '" + source + "' '"
-                              + output + "' Test 2>'" + dir + "/error.txt'";
+    + output + "' Test 2>'" + dir + "/error.txt'";
   EXPECT_NE(std::system(command.c_str()), 0);
   std::ifstream errorText(dir + "/error.txt");
   std::string line;

@@ -25,8 +25,8 @@ bool writeMidi(const fs::path &path)
   const struct {
     double at;
     unsigned char a, b, c;
-  } events[] = {{0.0, 0x90, 60, 100}, {0.3, 0x80, 60, 0},  {0.4, 0xb0, 7, 64},
-                {0.5, 0x90, 67, 90},  {0.9, 0x90, 67, 0},  {1.0, 0xe0, 0, 96}};
+  } events[] = {{0.0, 0x90, 60, 100}, {0.3, 0x80, 60, 0}, {0.4, 0xb0, 7, 64},
+                {0.5, 0x90, 67, 90},  {0.9, 0x90, 67, 0}, {1.0, 0xe0, 0, 96}};
   for (const auto &e : events) {
     smf_event_t *event = smf_event_new_from_bytes(e.a, e.b, e.c);
     smf_track_add_event_seconds(track, event, e.at);
@@ -41,8 +41,8 @@ TEST(Render, DemoPhraseToWavIsNonSilentAndFinite)
   const auto dir = scratch();
   const auto out = dir / "demo.wav";
   const auto blob = dir / "state.bin";
-  const auto run = render("-q -r 44100 -b 256 -t 1 -s gain=-6 -w \"" + blob.string()
-                            + "\" -o \"" + out.string() + "\"",
+  const auto run = render("-q -r 44100 -b 256 -t 1 -s gain=-6 -w \"" + blob.string() + "\" -o \""
+                            + out.string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   // -6 dB on the -60..+60 dB scale.
@@ -165,7 +165,8 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
   EXPECT_EQ(run.exitCode, 0) << run.errorText;
   std::ifstream listing(dir / "stdout.txt");
   std::vector<std::string> names;
-  for (std::string line; std::getline(listing, line);) names.push_back(line.substr(0, line.find('\t')));
+  for (std::string line; std::getline(listing, line);)
+    names.push_back(line.substr(0, line.find('\t')));
   EXPECT_GE(names.size(), 18u);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   for (const char *name : {"Cymbals - Crash", "Hats - Closed", "Mine - Mellow"})
@@ -175,11 +176,15 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
   ASSERT_TRUE(writeMidi(dir / "in.mid"));
   const std::string shortRender = "-q -r 22050 -t 0 \"" + (dir / "in.mid").string() + "\" ";
   const auto byFile = dir / "file.wav";
-  ASSERT_EQ(render(shortRender + "-l \"" + crash.string() + "\" -o \"" + byFile.string() + "\"", dir).exitCode, 0);
+  ASSERT_EQ(
+    render(shortRender + "-l \"" + crash.string() + "\" -o \"" + byFile.string() + "\"", dir)
+      .exitCode,
+    0);
   for (const char *name : {"\"Cymbals - Crash\"", "\"cymbals - crash\"", "\"Mellow\""}) {
     SCOPED_TRACE(name);
     const auto out = dir / "named.wav";
-    run = render(shortRender + "--preset " + std::string(name) + " -o \"" + out.string() + "\"", dir);
+    run =
+      render(shortRender + "--preset " + std::string(name) + " -o \"" + out.string() + "\"", dir);
     ASSERT_EQ(run.exitCode, 0) << run.errorText;
     EXPECT_EQ(readAudio(out).samples, readAudio(byFile).samples);
   }
@@ -194,7 +199,8 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
   };
   for (const auto &k : refused) {
     SCOPED_TRACE(k.arguments);
-    run = render(std::string("-q ") + k.arguments + " -o \"" + (dir / "x.wav").string() + "\"", dir);
+    run =
+      render(std::string("-q ") + k.arguments + " -o \"" + (dir / "x.wav").string() + "\"", dir);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.errorText.find(k.message), std::string::npos) << run.errorText;
     EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
@@ -207,8 +213,9 @@ TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
   const auto dir = scratch();
   writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
   // A quarter-second note and as much tail: half a second of sound.
-  writeBytes(dir / "short.mid", header(0, 1, 96) + chunk("MTrk", event(0, {0x90, 60, 100})
-                                                                    + event(48, {0x80, 60, 0}) + endOfTrack));
+  writeBytes(dir / "short.mid",
+             header(0, 1, 96)
+               + chunk("MTrk", event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + endOfTrack));
   writeBytes(dir / "x.wav", "");
   const std::string empty = " -t 0 \"" + (dir / "empty.mid").string() + "\"";
   const std::string note = " -t 0.25 \"" + (dir / "short.mid").string() + "\"";
@@ -222,7 +229,8 @@ TEST(Render, AFailedWriteLeavesTheOldFileAndNoPartialOne)
     {"state blob", "state.bin",
      "-o \"" + (dir / "x.wav").string() + "\" -w \"" + (dir / "state.bin").string() + "\"" + empty},
     {"preset", "state.vstpreset",
-     "-o \"" + (dir / "x.wav").string() + "\" -w \"" + (dir / "state.vstpreset").string() + "\"" + empty},
+     "-o \"" + (dir / "x.wav").string() + "\" -w \"" + (dir / "state.vstpreset").string() + "\""
+       + empty},
   };
   const std::string old = "the user's earlier file";
   auto entries = [&] {
@@ -263,16 +271,19 @@ TEST(Render, RenderLengthIsBoundedBeforeRendering)
   // 44 bytes asking for 2^28 quarter notes of 16.8 s each: 4.5e9 s.
   writeBytes(dir / "huge.mid",
              header(0, 1, 1)
-               + chunk("MTrk", tempo(0, 0xffffff) + event(0x0fffffff, {0x90, 60, 100})
-                                 + event(0, {0x80, 60, 0}) + endOfTrack));
+               + chunk("MTrk",
+                       tempo(0, 0xffffff) + event(0x0fffffff, {0x90, 60, 100})
+                         + event(0, {0x80, 60, 0}) + endOfTrack));
   ASSERT_EQ(fs::file_size(dir / "huge.mid"), 44u);
   // A note ending at 1 s (one tick a second), and one at 1500 s.
-  writeBytes(dir / "one.mid", header(0, 1, 1)
-                                + chunk("MTrk", tempo(0, 1000000) + event(0, {0x90, 60, 100})
-                                                  + event(1, {0x80, 60, 0}) + endOfTrack));
-  writeBytes(dir / "long.mid", header(0, 1, 1)
-                                 + chunk("MTrk", tempo(0, 1000000) + event(1500, {0x90, 60, 100})
-                                                   + endOfTrack));
+  writeBytes(dir / "one.mid",
+             header(0, 1, 1)
+               + chunk("MTrk",
+                       tempo(0, 1000000) + event(0, {0x90, 60, 100}) + event(1, {0x80, 60, 0})
+                         + endOfTrack));
+  writeBytes(dir / "long.mid",
+             header(0, 1, 1)
+               + chunk("MTrk", tempo(0, 1000000) + event(1500, {0x90, 60, 100}) + endOfTrack));
   const struct {
     const char *name;
     std::string arguments;
@@ -290,7 +301,8 @@ TEST(Render, RenderLengthIsBoundedBeforeRendering)
     const auto out = dir / "out.wav";
     std::string arguments = k.arguments;
     const auto file = arguments.rfind(' ') + 1;
-    arguments.replace(file, std::string::npos, "\"" + (dir / arguments.substr(file)).string() + "\"");
+    arguments.replace(file, std::string::npos,
+                      "\"" + (dir / arguments.substr(file)).string() + "\"");
     // The size limit only keeps a tool that ignores the bound from filling the disk.
     const auto run = render("-q -o \"" + out.string() + "\" " + arguments, dir, rlim_t(64) << 20);
     if (!k.refusal) {
@@ -319,8 +331,9 @@ TEST(Render, DenseBlocksDeliverEveryNoteOffAndTheLastControllerValue)
   for (int i = 0; i < 600; ++i) notes += event(i ? 5 : 1000, {0x80, 30 + i % 60, 0});
   std::string volume;
   for (int j = 0; j < 200; ++j) volume += event(j ? 30 : 2, {0xb0, 7, j == 199 ? 42 : 100});
-  writeBytes(dir / "dense.mid", header(1, 2, 960) + chunk("MTrk", notes + endOfTrack)
-                                  + chunk("MTrk", volume + endOfTrack));
+  writeBytes(dir / "dense.mid",
+             header(1, 2, 960) + chunk("MTrk", notes + endOfTrack)
+               + chunk("MTrk", volume + endOfTrack));
   const auto out = dir / "dense.wav";
   const auto blob = dir / "state.bin";
   const auto run = render("-q -b 512 -t 1 -w \"" + blob.string() + "\" -o \"" + out.string()
@@ -348,16 +361,16 @@ TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
   writeBytes(dir / "empty.mid", header(0, 1, 96) + chunk("MTrk", endOfTrack));
   // The MIDI file right after a setting is the input, not another setting.
   const auto run = render("-q -t 0 -s pitchA4Hz=440 -s octave=0 -s semitone=-7 -s 6=-250"
-                          " -s gain=-20 -s oscDecay=0.25 -w \"" + blob.string() + "\" -o \""
-                            + (dir / "x.wav").string() + "\" -n fdnFeedback=0.9 \""
-                            + (dir / "empty.mid").string() + "\"",
+                          " -s gain=-20 -s oscDecay=0.25 -w \""
+                            + blob.string() + "\" -o \"" + (dir / "x.wav").string()
+                            + "\" -n fdnFeedback=0.9 \"" + (dir / "empty.mid").string() + "\"",
                           dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   // Offsets: bypass 4 bytes, three reals of 8, then the integers octave, semitone, milli, ET, A4.
-  EXPECT_EQ(stateInteger(blob, 28), 12u);  // octave 0
-  EXPECT_EQ(stateInteger(blob, 32), 113u); // semitone -7
-  EXPECT_EQ(stateInteger(blob, 36), 750u); // milli -250, by the parameter's number
-  EXPECT_EQ(stateInteger(blob, 44), 340u); // A4 at 440 Hz
+  EXPECT_EQ(stateInteger(blob, 28), 12u);                // octave 0
+  EXPECT_EQ(stateInteger(blob, 32), 113u);               // semitone -7
+  EXPECT_EQ(stateInteger(blob, 36), 750u);               // milli -250, by the parameter's number
+  EXPECT_EQ(stateInteger(blob, 44), 340u);               // A4 at 440 Hz
   EXPECT_NEAR(stateValue(blob, 4), 40.0 / 120.0, 1e-12); // -20 dB of -60..60
   EXPECT_NEAR(stateValue(blob, 120), (20.0 * std::log10(0.25) + 80.0) / 120.0, 1e-12); // ID 19
   EXPECT_NEAR(stateValue(blob, 220), 0.9, 1e-12);
@@ -367,22 +380,23 @@ TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
 TEST(Render, RefusesTheSettingsThePresetCompilerRefusesWithItsMessage)
 {
   const auto dir = scratch();
-  for (const char *setting : {"octave=99", "octave=1.5", "octave=-13", "pitchA4Hz=1001",
-                              "gain=61", "gain=loud", "fdnFeedback=2", "noSuchThing=1"}) {
+  for (const char *setting : {"octave=99", "octave=1.5", "octave=-13", "pitchA4Hz=1001", "gain=61",
+                              "gain=loud", "fdnFeedback=2", "noSuchThing=1"}) {
     SCOPED_TRACE(setting);
     std::string text = setting;
     text.replace(text.find('='), 1, " = ");
     writeBytes(dir / "p.txt", "# a preset\n" + text + "\n");
     const std::string compile = std::string("'") + VANTREL_PRESET_COMPILER + "' '"
-                                + (dir / "p.txt").string() + "' '" + (dir / "p.vstpreset").string()
-                                + "' Test 2> '" + (dir / "compiler.txt").string() + "'";
+      + (dir / "p.txt").string() + "' '" + (dir / "p.vstpreset").string() + "' Test 2> '"
+      + (dir / "compiler.txt").string() + "'";
     ASSERT_NE(std::system(compile.c_str()), 0);
     std::string compilerLine = fileBytes(dir / "compiler.txt");
     const std::string where = "p.txt:2: ";
     ASSERT_NE(compilerLine.find(where), std::string::npos) << compilerLine;
     const std::string message = compilerLine.substr(compilerLine.find(where) + where.size());
 
-    const auto run = render(std::string("-q -s ") + setting + " -o \"" + (dir / "x.wav").string() + "\"", dir);
+    const auto run =
+      render(std::string("-q -s ") + setting + " -o \"" + (dir / "x.wav").string() + "\"", dir);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.errorText, "vantrel-render: error: " + message);
     EXPECT_FALSE(fs::exists(dir / "x.wav"));
@@ -405,9 +419,11 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
   EXPECT_EQ(lines[1 + 9], "pitchBend\t9\t-\t-1 .. 1\t\t0");
   EXPECT_EQ(lines[1 + 14],
             "slideType\t14\tMisc.: Slide Type\t0 .. 2 (0 Sustain, 1 Always, 2 Reset to 0)\t\t0");
-  EXPECT_EQ(lines[1 + 309], "modEnvelopeWavetable1\t309\tEnvelope: Envelope Wave\t0 .. 1\t\t0.9921875");
+  EXPECT_EQ(lines[1 + 309],
+            "modEnvelopeWavetable1\t309\tEnvelope: Envelope Wave\t0 .. 1\t\t0.9921875");
   for (size_t id = 0; id < Steinberg::Synth::parameterCount; ++id)
-    EXPECT_EQ(lines[1 + id].substr(lines[1 + id].find('\t') + 1).rfind(std::to_string(id) + "\t", 0), 0u)
+    EXPECT_EQ(
+      lines[1 + id].substr(lines[1 + id].find('\t') + 1).rfind(std::to_string(id) + "\t", 0), 0u)
       << lines[1 + id];
 }
 
@@ -416,11 +432,13 @@ TEST(Render, ListsEveryParameterAsThePanelShowsIt)
 TEST(Render, CommandLineValuesHoldFromTheFirstSample)
 {
   const auto dir = scratch();
-  writeBytes(dir / "note.mid", header(0, 1, 96) + chunk("MTrk", event(0, {0x90, 60, 127})
-                                                                  + event(24, {0x80, 60, 0}) + endOfTrack));
+  writeBytes(dir / "note.mid",
+             header(0, 1, 96)
+               + chunk("MTrk", event(0, {0x90, 60, 127}) + event(24, {0x80, 60, 0}) + endOfTrack));
   const std::string note = " -t 0.05 \"" + (dir / "note.mid").string() + "\"";
   ASSERT_EQ(render("-q -o \"" + (dir / "loud.wav").string() + "\"" + note, dir).exitCode, 0);
-  ASSERT_EQ(render("-q -s gain=-20 -o \"" + (dir / "soft.wav").string() + "\"" + note, dir).exitCode, 0);
+  ASSERT_EQ(
+    render("-q -s gain=-20 -o \"" + (dir / "soft.wav").string() + "\"" + note, dir).exitCode, 0);
   const auto loud = readAudio(dir / "loud.wav");
   const auto soft = readAudio(dir / "soft.wav");
   ASSERT_EQ(loud.samples.size(), soft.samples.size());
@@ -440,10 +458,17 @@ TEST(Render, NotesFromTheCommandLineSoundAsTheSameNotesFromAFile)
   // 96 ticks a quarter at 120 beats a minute: 48 ticks are a quarter second.
   writeBytes(dir / "two.mid",
              header(0, 1, 96)
-               + chunk("MTrk", event(0, {0x90, 60, 127}) + event(48, {0x80, 60, 0})
-                                 + event(0, {0x90, 67, 127}) + event(48, {0x80, 67, 0}) + endOfTrack));
-  ASSERT_EQ(render("-q -t 0.5 -o \"" + (dir / "file.wav").string() + "\" \"" + (dir / "two.mid").string() + "\"", dir).exitCode, 0);
-  const auto run = render("-q -t 0.5 --note 60,67 --length 0.25 --velocity 1 -o \"" + (dir / "notes.wav").string() + "\"", dir);
+               + chunk("MTrk",
+                       event(0, {0x90, 60, 127}) + event(48, {0x80, 60, 0})
+                         + event(0, {0x90, 67, 127}) + event(48, {0x80, 67, 0}) + endOfTrack));
+  ASSERT_EQ(render("-q -t 0.5 -o \"" + (dir / "file.wav").string() + "\" \""
+                     + (dir / "two.mid").string() + "\"",
+                   dir)
+              .exitCode,
+            0);
+  const auto run = render("-q -t 0.5 --note 60,67 --length 0.25 --velocity 1 -o \""
+                            + (dir / "notes.wav").string() + "\"",
+                          dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   const auto fromFile = readAudio(dir / "file.wav");
   const auto fromNotes = readAudio(dir / "notes.wav");
@@ -483,7 +508,10 @@ TEST(Render, ListingPresetsNamesAFolderItCannotRead)
     EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')),
               presetFiles(VANTREL_PRESET_DIR).size()); // the build tree's
     if (k.named) {
-      EXPECT_EQ(run.errorText.rfind("vantrel-render: warning: cannot read preset folder " + folder.string() + ": ", 0), 0u)
+      EXPECT_EQ(run.errorText.rfind("vantrel-render: warning: cannot read preset folder "
+                                      + folder.string() + ": ",
+                                    0),
+                0u)
         << run.errorText;
       EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
     } else {

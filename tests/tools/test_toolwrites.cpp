@@ -40,16 +40,18 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
      quoted(VANTREL_MEASURE_PATH) + " -w " + at("sound.wav") + " " + quoted(preset.string()), true,
      true},
     {"preset compiler", "built.vstpreset",
-     quoted(VANTREL_PRESET_COMPILER) + " " + at("source.txt") + " " + at("built.vstpreset") + " Test",
+     quoted(VANTREL_PRESET_COMPILER) + " " + at("source.txt") + " " + at("built.vstpreset")
+       + " Test",
      false},
     {"module description", "moduleinfo.json",
-     quoted(VANTREL_MODULEINFO_PATH) + " " + quoted(VANTREL_BUNDLE_DIR) + " " + at("moduleinfo.json")},
+     quoted(VANTREL_MODULEINFO_PATH) + " " + quoted(VANTREL_BUNDLE_DIR) + " "
+       + at("moduleinfo.json")},
     {"demo -o", "demo.wav", quoted(VANTREL_DEMO_PATH) + " -o " + at("demo.wav"), true, true, true},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
-  cases.push_back({"snapshot", "panel.png", "AppData=/nonexistent-vantrel-style "
-                                              + quoted(VANTREL_SNAPSHOT_PATH) + " --click 540,320 "
-                                              + at("panel.png")});
+  cases.push_back({"snapshot", "panel.png",
+                   "AppData=/nonexistent-vantrel-style " + quoted(VANTREL_SNAPSHOT_PATH)
+                     + " --click 540,320 " + at("panel.png")});
 #endif
   const std::string old = "the user's earlier file";
   for (const auto &k : cases) {
@@ -93,7 +95,7 @@ TEST(ToolWrites, TheHostSnapshotsAreBothPicturesAndAFullDiskKeepsTheEarlierOnes)
 {
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   const std::string command = "AppData=/nonexistent-vantrel-style " + quoted(VANTREL_SNAPSHOT_PATH)
-                              + " --host-snapshot " + quoted(dir.string());
+    + " --host-snapshot " + quoted(dir.string());
   auto run = runTool(command, dir, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> pictures;
@@ -109,7 +111,8 @@ TEST(ToolWrites, TheHostSnapshotsAreBothPicturesAndAFullDiskKeepsTheEarlierOnes)
   run = runTool(command, dir, rlim_t(4096));
   EXPECT_NE(run.exitCode, 0);
   for (const auto &p : pictures) EXPECT_EQ(fileBytes(dir / p), "an earlier picture") << p;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4); // and the two logs
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            4); // and the two logs
 }
 #endif
 

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-
 using namespace Steinberg;
 using namespace Vantrel;
 
@@ -38,28 +37,17 @@ struct Strike {
 // A gong under a rising steel-bar line, bells answering, a ride and hat figure, a crash, and a
 // drifting cloud with a handbell over it.
 const Strike score[] = {
-  {0.00, "Gongs - Wind Gong", 43, 0.95, 3.0},
-  {0.00, "Tones - Steel Bar", 60, 0.85, 0.45},
-  {0.50, "Tones - Steel Bar", 64, 0.80, 0.45},
-  {1.00, "Tones - Steel Bar", 67, 0.85, 0.45},
-  {1.50, "Tones - Steel Bar", 72, 0.90, 0.90},
-  {2.50, "Bells - Tubular Bell", 67, 0.90, 0.90},
-  {3.50, "Bells - Tubular Bell", 72, 0.85, 1.40},
-  {3.00, "Cymbals - Ride", 60, 0.80, 0.40},
-  {3.50, "Cymbals - Ride", 60, 0.65, 0.40},
-  {4.00, "Cymbals - Ride", 60, 0.75, 0.40},
-  {4.50, "Cymbals - Ride", 60, 0.65, 0.40},
-  {3.25, "Hats - Closed", 60, 0.70, 0.10},
-  {3.75, "Hats - Closed", 60, 0.60, 0.10},
-  {4.25, "Hats - Closed", 60, 0.70, 0.10},
-  {4.75, "Hats - Pedal", 60, 0.80, 0.10},
-  {5.00, "Cymbals - Crash", 60, 1.00, 0.60},
-  {5.00, "Gongs - Tam-Tam", 48, 0.80, 2.00},
-  {6.50, "Textures - Drift", 48, 0.90, 4.00},
-  {7.00, "Bells - Handbell", 84, 0.80, 0.60},
-  {7.75, "Bells - Handbell", 79, 0.75, 0.60},
-  {8.50, "Bells - Handbell", 76, 0.80, 0.60},
-  {9.25, "Bells - Handbell", 72, 0.85, 1.20},
+  {0.00, "Gongs - Wind Gong", 43, 0.95, 3.0},     {0.00, "Tones - Steel Bar", 60, 0.85, 0.45},
+  {0.50, "Tones - Steel Bar", 64, 0.80, 0.45},    {1.00, "Tones - Steel Bar", 67, 0.85, 0.45},
+  {1.50, "Tones - Steel Bar", 72, 0.90, 0.90},    {2.50, "Bells - Tubular Bell", 67, 0.90, 0.90},
+  {3.50, "Bells - Tubular Bell", 72, 0.85, 1.40}, {3.00, "Cymbals - Ride", 60, 0.80, 0.40},
+  {3.50, "Cymbals - Ride", 60, 0.65, 0.40},       {4.00, "Cymbals - Ride", 60, 0.75, 0.40},
+  {4.50, "Cymbals - Ride", 60, 0.65, 0.40},       {3.25, "Hats - Closed", 60, 0.70, 0.10},
+  {3.75, "Hats - Closed", 60, 0.60, 0.10},        {4.25, "Hats - Closed", 60, 0.70, 0.10},
+  {4.75, "Hats - Pedal", 60, 0.80, 0.10},         {5.00, "Cymbals - Crash", 60, 1.00, 0.60},
+  {5.00, "Gongs - Tam-Tam", 48, 0.80, 2.00},      {6.50, "Textures - Drift", 48, 0.90, 4.00},
+  {7.00, "Bells - Handbell", 84, 0.80, 0.60},     {7.75, "Bells - Handbell", 79, 0.75, 0.60},
+  {8.50, "Bells - Handbell", 76, 0.80, 0.60},     {9.25, "Bells - Handbell", 72, 0.85, 1.20},
 };
 constexpr double tailSecond = 3.0;
 constexpr double rate = 48000.0;
@@ -116,16 +104,20 @@ int toolMain(int argc, char **argv)
                "as on tracks of a host, mixed to one stereo file.",
                program};
   CommandLine::describe(app);
-  app.add_option("-p,--plugin", plugin,
-                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-                 "beside this tool, else ~/.vst3's, else the build tree's")
+  app
+    .add_option(
+      "-p,--plugin", plugin,
+      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+      "beside this tool, else ~/.vst3's, else the build tree's")
     ->type_name("PATH");
-  app.add_option("--presets", presetDir,
-                 "the folder searched first for the presets, before the VST 3 preset folders "
-                 "(by default the build tree's presets for a tool run from it)")
+  app
+    .add_option("--presets", presetDir,
+                "the folder searched first for the presets, before the VST 3 preset folders "
+                "(by default the build tree's presets for a tool run from it)")
     ->type_name("DIR");
   app.add_option("-o,--output", output, "output file, .wav (32-bit float) or .flac (24-bit)")
-    ->type_name("FILE")->capture_default_str();
+    ->type_name("FILE")
+    ->capture_default_str();
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
   if (!Measure::isSoundFileName(output)) {
     CommandLine::printError(program, "the output must be a .wav or a .flac file: " + output);
@@ -138,7 +130,8 @@ int toolMain(int argc, char **argv)
   auto module = Host::PluginModule::load(plugin, error);
   if (!module) fail(error);
   const auto classId = Host::processorClassUid(module->factory());
-  const auto folders = presetDir.empty() ? Host::toolPresetFolders() : Host::toolPresetFolders(presetDir);
+  const auto folders =
+    presetDir.empty() ? Host::toolPresetFolders() : Host::toolPresetFolders(presetDir);
 
   std::map<std::string, std::vector<Strike>> tracks;
   double end = 0;

@@ -237,8 +237,7 @@ void ReplacingFile::discard()
   }
 }
 
-bool writeWholeFile(const std::string &target, const void *bytes, size_t size,
-                    std::string &error)
+bool writeWholeFile(const std::string &target, const void *bytes, size_t size, std::string &error)
 {
   ReplacingFile file;
   if (!file.open(target, error)) return false;

@@ -56,8 +56,7 @@ private:
 };
 
 // `bytes` as the whole new content of `target`, through a ReplacingFile.
-bool writeWholeFile(const std::string &target, const void *bytes, size_t size,
-                    std::string &error);
+bool writeWholeFile(const std::string &target, const void *bytes, size_t size, std::string &error);
 
 // For a library that writes only by file name: `writer` is given a free name beside `target`
 // and says whether it wrote the whole file there; only then is that file renamed over `target`.

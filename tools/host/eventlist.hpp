@@ -20,8 +20,7 @@ public:
 
   Steinberg::int32 PLUGIN_API getEventCount() override { return Steinberg::int32(count); }
 
-  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index,
-                                         Steinberg::Vst::Event &e) override
+  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event &e) override
   {
     if (index < 0 || size_t(index) >= count) return Steinberg::kInvalidArgument;
     e = events[size_t(index)];

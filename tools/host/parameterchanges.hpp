@@ -97,8 +97,8 @@ public:
     return &queues[size_t(index)];
   }
 
-  Steinberg::Vst::IParamValueQueue *PLUGIN_API
-  addParameterData(const Steinberg::Vst::ParamID &id, Steinberg::int32 &index) override
+  Steinberg::Vst::IParamValueQueue *PLUGIN_API addParameterData(const Steinberg::Vst::ParamID &id,
+                                                                Steinberg::int32 &index) override
   {
     for (size_t i = 0; i < used; ++i) {
       if (queues[i].getParameterId() == id) {

@@ -55,8 +55,7 @@ public:
               Steinberg::int32 noteId = -1, float tuning = 0.0f);
   bool noteOff(Steinberg::int32 offset, Steinberg::int16 pitch, Steinberg::int32 noteId = -1);
   bool addEvent(Steinberg::Vst::Event event);
-  bool queueParameter(Steinberg::Vst::ParamID id, double normalized,
-                      Steinberg::int32 offset = 0);
+  bool queueParameter(Steinberg::Vst::ParamID id, double normalized, Steinberg::int32 offset = 0);
   // Sets the controller's value (as an editor would) and queues it for the processor.
   bool setParameter(Steinberg::Vst::ParamID id, double normalized);
 

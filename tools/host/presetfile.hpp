@@ -23,9 +23,9 @@ namespace Host {
 constexpr size_t maxPresetFileBytes = size_t(1) << 20;
 
 struct PresetContents {
-  std::string classId;                // as the header gives it
-  std::vector<char> componentState;   // the "Comp" chunk
-  std::vector<char> controllerState;  // the "Cont" chunk, when there is one
+  std::string classId;               // as the header gives it
+  std::vector<char> componentState;  // the "Comp" chunk
+  std::vector<char> controllerState; // the "Cont" chunk, when there is one
   bool hasControllerState = false;
 };
 

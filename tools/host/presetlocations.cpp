@@ -66,8 +66,9 @@ std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
       const auto &path = it->path();
       if (lower(path.extension().string()) != ".vstpreset" || !it->is_regular_file(error)) continue;
       const std::string name = path.stem().string();
-      const bool hidden = std::any_of(presets.begin(), presets.end(),
-                                      [&](const PresetFile &p) { return lower(p.name) == lower(name); });
+      const bool hidden = std::any_of(presets.begin(), presets.end(), [&](const PresetFile &p) {
+        return lower(p.name) == lower(name);
+      });
       if (!hidden) presets.push_back({name, path.string()});
     }
     // Only a folder that is not there at all goes without a word.
@@ -80,8 +81,8 @@ std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
   return presets;
 }
 
-bool findPreset(const std::vector<std::string> &folders, const std::string &name,
-                PresetFile &found, std::string &error, std::vector<std::string> *unreadable)
+bool findPreset(const std::vector<std::string> &folders, const std::string &name, PresetFile &found,
+                std::string &error, std::vector<std::string> *unreadable)
 {
   const auto presets = listPresets(folders, unreadable);
   const std::string wanted = lower(name);

@@ -29,9 +29,8 @@ std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
 
 // The preset called `name` (case does not matter), or, if no name is equal, the one whose name
 // ends in " - <name>". False and a line in `error` when there is none or more than one.
-bool findPreset(const std::vector<std::string> &folders, const std::string &name,
-                PresetFile &found, std::string &error,
-                std::vector<std::string> *unreadable = nullptr);
+bool findPreset(const std::vector<std::string> &folders, const std::string &name, PresetFile &found,
+                std::string &error, std::vector<std::string> *unreadable = nullptr);
 
 } // namespace Host
 } // namespace Vantrel

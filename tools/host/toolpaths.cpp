@@ -71,7 +71,8 @@ std::string installPrefixOf(const std::string &executable)
 std::vector<std::string> moduleCandidates(const ToolSite &site)
 {
   std::vector<fs::path> paths;
-  const fs::path build = site.buildTree.empty() ? fs::path() : fs::u8path(site.buildTree) / bundleName;
+  const fs::path build =
+    site.buildTree.empty() ? fs::path() : fs::u8path(site.buildTree) / bundleName;
   if (isInside(fs::u8path(site.executable), fs::u8path(site.buildTree))) paths.push_back(build);
   const std::string prefix = installPrefixOf(site.executable);
   if (!prefix.empty()) paths.push_back(fs::u8path(prefix) / "lib" / "vst3" / bundleName);

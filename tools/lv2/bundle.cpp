@@ -36,10 +36,13 @@ int toolMain(int argc, char **argv)
   Vantrel::CommandLine::describe(app);
   app.add_option("output", folder, "the bundle folder")->type_name("OUTPUT_DIR")->required();
   app.add_option("sources", sources, "the folder of the preset sources")
-    ->type_name("SOURCE_DIR")->required();
-  app.add_option("presets", presetSources, "the preset sources, as GROUP/NAME.txt under SOURCE_DIR")
+    ->type_name("SOURCE_DIR")
+    ->required();
+  app
+    .add_option("presets", presetSources, "the preset sources, as GROUP/NAME.txt under SOURCE_DIR")
     ->type_name("GROUP/NAME.txt");
-  app.add_flag("--no-ui", [&](int64_t) { withUi = false; }, "a bundle without the panel");
+  app.add_flag(
+    "--no-ui", [&](int64_t) { withUi = false; }, "a bundle without the panel");
   if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
   std::vector<Vantrel::Lv2::PresetEntry> presets;

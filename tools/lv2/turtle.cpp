@@ -113,7 +113,6 @@ std::string quoted(const std::string &text)
 
 std::string uri(const std::string &text) { return "<" + text + ">"; }
 
-
 const char *prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                        "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
@@ -144,7 +143,7 @@ std::string unitOf(uint32_t id)
   if (unit == "st.") return "units:semitone12TET";
   if (unit == "oct.") return "units:oct";
   return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label " + quoted(unit) + " ;\n\t\t\tunits:symbol "
-         + quoted(unit) + " ;\n\t\t\tunits:render " + quoted("%f " + unit) + "\n\t\t]";
+    + quoted(unit) + " ;\n\t\t\tunits:render " + quoted("%f " + unit) + "\n\t\t]";
 }
 
 // What a host shows for the port: the panel's section and caption (without the unit, which
@@ -156,7 +155,8 @@ std::string panelName(uint32_t id)
   if (!row.panel.section) return portSymbol(id);
   std::string label = row.panel.label;
   if (const auto bracket = label.find(" ["); bracket != std::string::npos) label.erase(bracket);
-  std::string name = label == row.panel.section ? label : std::string(row.panel.section) + ": " + label;
+  std::string name =
+    label == row.panel.section ? label : std::string(row.panel.section) + ": " + label;
   if (row.count > 1) name += " " + std::to_string(id - row.id);
   return name;
 }
@@ -324,7 +324,7 @@ std::string stateDescription(const std::string &subject, const std::string &labe
 std::string presetDescription(const PresetEntry &preset)
 {
   return generatedNote
-         + stateDescription(preset.uri(), preset.label(), preset.description, preset.blob);
+    + stateDescription(preset.uri(), preset.label(), preset.description, preset.blob);
 }
 
 } // namespace Lv2

@@ -108,7 +108,8 @@ std::vector<World::Preset> World::presets(const LilvPlugin *p) const
   NodeGuard presetClass(lilv_new_uri(lilv, LV2_PRESETS__Preset));
   NodeGuard label(lilv_new_uri(lilv, LILV_NS_RDFS "label"));
   LilvNodes *related = lilv_plugin_get_related(p, presetClass);
-  LILV_FOREACH (nodes, i, related) {
+  LILV_FOREACH(nodes, i, related)
+  {
     const LilvNode *preset = lilv_nodes_get(related, i);
     lilv_world_load_resource(lilv, preset);
     LilvNodes *labels = lilv_world_find_nodes(lilv, preset, label, nullptr);
@@ -123,8 +124,7 @@ std::vector<World::Preset> World::presets(const LilvPlugin *p) const
 }
 
 std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugin,
-                                           double sampleRate, uint32_t maxBlock,
-                                           std::string &error)
+                                           double sampleRate, uint32_t maxBlock, std::string &error)
 {
   if (!plugin) {
     error = "no plug-in";
@@ -151,8 +151,8 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
      &self->blockLength[0]},
     {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType,
      &self->blockLength[1]},
-    {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
-     intType, &self->blockLength[1]},
+    {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType,
+     &self->blockLength[1]},
     {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType,
      &self->rateValue},
     {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
@@ -251,8 +251,8 @@ bool Instance::midi(uint32_t frame, const uint8_t *bytes, uint32_t size)
   e.event.body.type = midiEvent;
   e.event.body.size = size;
   std::memcpy(e.data, bytes, size);
-  return lv2_atom_sequence_append_event(seq, uint32_t(sequenceBytes - sizeof(LV2_Atom)),
-                                        &e.event) != nullptr;
+  return lv2_atom_sequence_append_event(seq, uint32_t(sequenceBytes - sizeof(LV2_Atom)), &e.event)
+    != nullptr;
 }
 
 void Instance::run(uint32_t frames)
@@ -324,12 +324,14 @@ std::string Instance::saveState()
   UridMap &urids = world->urids();
   std::pair<Instance *, uint32_t> context{this, urids.map(LV2_ATOM__Float)};
   LilvState *state = lilv_state_new_from_instance(
-    plugin, instance, const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(urids.mapFeatureData())),
-    nullptr, nullptr, nullptr, nullptr, getPortValue, &context,
-    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    plugin, instance,
+    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(urids.mapFeatureData())), nullptr,
+    nullptr, nullptr, nullptr, getPortValue, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+    features.data());
   if (!state) return {};
   char *text = lilv_state_to_string(
-    world->world(), const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(urids.mapFeatureData())),
+    world->world(),
+    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(urids.mapFeatureData())),
     const_cast<LV2_URID_Unmap *>(static_cast<const LV2_URID_Unmap *>(urids.unmapFeatureData())),
     state, "urn:vantrel-host:state", nullptr);
   lilv_state_free(state);
@@ -349,8 +351,8 @@ bool Instance::restore(const LilvState *state)
 
 bool Instance::restoreState(const std::string &turtle)
 {
-  auto *map = const_cast<LV2_URID_Map *>(
-    static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
+  auto *map =
+    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
   LilvState *state = lilv_state_new_from_string(world->world(), map, turtle.c_str());
   const bool ok = restore(state);
   if (state) lilv_state_free(state);
@@ -362,8 +364,8 @@ bool Instance::loadPreset(const std::string &uri)
   LilvWorld *lilv = world->world();
   NodeGuard node(lilv_new_uri(lilv, uri.c_str()));
   lilv_world_load_resource(lilv, node);
-  auto *map = const_cast<LV2_URID_Map *>(
-    static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
+  auto *map =
+    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
   LilvState *state = lilv_state_new_from_world(lilv, map, node);
   const bool ok = restore(state);
   if (state) lilv_state_free(state);
@@ -390,8 +392,8 @@ std::vector<uint8_t> Instance::savedProperty(const std::string &key)
   const auto *iface = static_cast<const LV2_State_Interface *>(
     descriptor->extension_data ? descriptor->extension_data(LV2_STATE__interface) : nullptr);
   if (!iface || !iface->save) return {};
-  iface->save(lilv_instance_get_handle(instance), store, &found, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-              features.data());
+  iface->save(lilv_instance_get_handle(instance), store, &found,
+              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
   return found.bytes;
 }
 
@@ -416,7 +418,7 @@ bool Instance::restoreProperty(const std::string &key, const std::string &type,
     descriptor->extension_data ? descriptor->extension_data(LV2_STATE__interface) : nullptr);
   if (!iface || !iface->restore) return false;
   return iface->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, features.data())
-         == LV2_STATE_SUCCESS;
+    == LV2_STATE_SUCCESS;
 }
 
 } // namespace Lv2Host

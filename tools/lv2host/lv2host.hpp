@@ -75,9 +75,8 @@ class Instance {
 public:
   // Instantiates and activates `plugin` at `sampleRate`, for blocks of at most `maxBlock`.
   // Every port is connected. Null and one line in `error` on failure.
-  static std::unique_ptr<Instance> create(World &world, const LilvPlugin *plugin,
-                                          double sampleRate, uint32_t maxBlock,
-                                          std::string &error);
+  static std::unique_ptr<Instance> create(World &world, const LilvPlugin *plugin, double sampleRate,
+                                          uint32_t maxBlock, std::string &error);
   ~Instance();
   Instance(const Instance &) = delete;
   Instance &operator=(const Instance &) = delete;
@@ -140,8 +139,8 @@ private:
   uint32_t maxBlock = 0;
   std::vector<Port> ports;
   std::vector<float> audioOut[2];
-  std::vector<float> otherAudio; // any audio port beyond two
-  std::vector<uint64_t> sequence;  // 8-byte aligned atom storage
+  std::vector<float> otherAudio;  // any audio port beyond two
+  std::vector<uint64_t> sequence; // 8-byte aligned atom storage
   uint32_t midiEvent = 0;
   uint32_t frameTime = 0;
   uint32_t sequenceType = 0;

@@ -18,7 +18,8 @@ std::unique_ptr<UiInstance> UiInstance::create(World &world, const LilvPlugin *p
   LilvUIs *uis = lilv_plugin_get_uis(plugin);
   LilvNode *x11 = lilv_new_uri(lilv, LV2_UI__X11UI);
   std::string binary, bundle, uri;
-  LILV_FOREACH (uis, i, uis) {
+  LILV_FOREACH(uis, i, uis)
+  {
     const LilvUI *ui = lilv_uis_get(uis, i);
     if (!lilv_ui_is_a(ui, x11)) continue;
     char *path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
@@ -87,8 +88,8 @@ std::unique_ptr<UiInstance> UiInstance::create(World &world, const LilvPlugin *p
   for (auto &f : self->featureStore) self->features.push_back(&f);
   self->features.push_back(nullptr);
 
-  LV2UI_Write_Function write = [](LV2UI_Controller c, uint32_t port, uint32_t size,
-                                  uint32_t format, const void *buffer) {
+  LV2UI_Write_Function write = [](LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format,
+                                  const void *buffer) {
     if (format != 0 || size != sizeof(float)) return;
     float value;
     std::memcpy(&value, buffer, sizeof(value));

@@ -21,8 +21,7 @@ double toDb(double power) { return power > 0 ? 10.0 * std::log10(power) : -300.0
 
 double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-double centroidHz(const std::vector<float> &signal, double sampleRate, size_t start,
-                  size_t length)
+double centroidHz(const std::vector<float> &signal, double sampleRate, size_t start, size_t length)
 {
   double weighted = 0, total = 0;
   for (size_t at = start; at < start + length && at < signal.size(); at += frameSize / 2) {

@@ -16,31 +16,30 @@
 #include <string>
 #include <vector>
 
-
 using namespace Vantrel;
 
 namespace {
 
 constexpr const char *program = "vantrel-measure";
 
-const char *const figures
-  = "The main note is 60 (C4) at velocity 1, held 0.5 s, 6 s rendered at 48 kHz, left channel.\n"
-    "Figures:\n"
-    "  t60_s          decay time: Schroeder's backward integral of the energy, fitted from -5\n"
-    "                 to -25 dB and taken to -60 dB (the render's length when it does not decay)\n"
-    "  attack_ms      note-on to the maximum of the energy envelope (2 ms frames)\n"
-    "  centroid_hz    energy-weighted spectral centroid of the whole sound\n"
-    "  early_hz       centroid of the 43 ms after the attack peak\n"
-    "  mid_hz         the same 0.3 s after the attack peak\n"
-    "  late_hz        the same 1 s after it (0 when that part is 60 dB down)\n"
-    "  inharmonicity  of the strongest partials: 0 on harmonics of the note, about 0.5 when\n"
-    "                 unrelated to it\n"
-    "  partial_hz     power-weighted geometric mean frequency of the strongest partials\n"
-    "  peak_db        highest sample peak of notes 36 to 84 in octaves at velocity 1, dBFS\n"
-    "  peak_v01_db    sample peak of note 60 at velocity 0.1, dBFS\n"
-    "  partial_72_48  lowest strong partial of note 72 over that of note 48 (2: follows the\n"
-    "                 keyboard, 1: the same pitch on every key)\n"
-    "  velocity_db    RMS of note 60 at velocity 1 minus at velocity 0.5, dB\n";
+const char *const figures =
+  "The main note is 60 (C4) at velocity 1, held 0.5 s, 6 s rendered at 48 kHz, left channel.\n"
+  "Figures:\n"
+  "  t60_s          decay time: Schroeder's backward integral of the energy, fitted from -5\n"
+  "                 to -25 dB and taken to -60 dB (the render's length when it does not decay)\n"
+  "  attack_ms      note-on to the maximum of the energy envelope (2 ms frames)\n"
+  "  centroid_hz    energy-weighted spectral centroid of the whole sound\n"
+  "  early_hz       centroid of the 43 ms after the attack peak\n"
+  "  mid_hz         the same 0.3 s after the attack peak\n"
+  "  late_hz        the same 1 s after it (0 when that part is 60 dB down)\n"
+  "  inharmonicity  of the strongest partials: 0 on harmonics of the note, about 0.5 when\n"
+  "                 unrelated to it\n"
+  "  partial_hz     power-weighted geometric mean frequency of the strongest partials\n"
+  "  peak_db        highest sample peak of notes 36 to 84 in octaves at velocity 1, dBFS\n"
+  "  peak_v01_db    sample peak of note 60 at velocity 0.1, dBFS\n"
+  "  partial_72_48  lowest strong partial of note 72 over that of note 48 (2: follows the\n"
+  "                 keyboard, 1: the same pitch on every key)\n"
+  "  velocity_db    RMS of note 60 at velocity 1 minus at velocity 0.5, dB\n";
 
 // With several presets each sound file gets the preset's name before the extension of the
 // file's own name: ./sub/x.wav becomes ./sub/x-Crash.wav.
@@ -48,9 +47,8 @@ std::string soundFileFor(const std::string &path, const std::string &preset)
 {
   const size_t slash = path.find_last_of("/\\");
   const size_t dot = path.rfind('.');
-  const size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                      ? path.size()
-                      : dot;
+  const size_t at =
+    dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
   return path.substr(0, at) + "-" + preset + path.substr(at);
 }
 
@@ -65,16 +63,20 @@ int toolMain(int argc, char **argv)
                program};
   CommandLine::describe(app);
   app.add_option("presets", presets, "the presets to measure")->type_name("PRESET.vstpreset");
-  app.add_option("-p,--plugin", plugin,
-                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-                 "beside this tool, else ~/.vst3's, else the build tree's")
+  app
+    .add_option(
+      "-p,--plugin", plugin,
+      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+      "beside this tool, else ~/.vst3's, else the build tree's")
     ->type_name("PATH");
-  app.add_option("-w,--write", writePath,
-                 "write the main note's first seconds to FILE (.wav or .flac); with several "
-                 "presets each preset's name goes before the extension (x-Crash.wav)")
+  app
+    .add_option("-w,--write", writePath,
+                "write the main note's first seconds to FILE (.wav or .flac); with several "
+                "presets each preset's name goes before the extension (x-Crash.wav)")
     ->type_name("FILE");
   app.add_option("--write-seconds", writeSecond, "how many seconds to write")
-    ->type_name("S")->capture_default_str()
+    ->type_name("S")
+    ->capture_default_str()
     ->check(CommandLine::within(0.0, 600.0, "the seconds to write"));
   app.footer(figures);
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
@@ -136,8 +138,8 @@ int toolMain(int argc, char **argv)
       }
     }
     std::printf("%s\t%.2f\t%.1f\t%.0f\t%.0f\t%.0f\t%.0f\t%.2f\t%.0f\t%.1f\t%.1f\t%.2f\t%.1f\n",
-                name.c_str(), f.t60Second, f.attackSecond * 1000.0, f.centroidHz,
-                f.centroidEarlyHz, f.centroidMidHz, f.centroidLateHz, f.inharmonicity, f.partialHz, worstPeak,
+                name.c_str(), f.t60Second, f.attackSecond * 1000.0, f.centroidHz, f.centroidEarlyHz,
+                f.centroidMidHz, f.centroidLateHz, f.inharmonicity, f.partialHz, worstPeak,
                 soft.peakDb, partialLow > 0 ? partialHigh / partialLow : 0.0,
                 full.rmsDb - half.rmsDb);
     std::fflush(stdout);

@@ -24,7 +24,8 @@ std::vector<float> renderNote(Host::PluginInstance &instance, const Note &note, 
   instance.noteOn(0, int16(note.pitch), float(note.velocity));
   for (int64_t start = 0; start < total; start += block) {
     const int32 n = int32(std::min<int64_t>(block, total - start));
-    if (offAt >= start && offAt < start + n) instance.noteOff(int32(offAt - start), int16(note.pitch));
+    if (offAt >= start && offAt < start + n)
+      instance.noteOff(int32(offAt - start), int16(note.pitch));
     instance.process(n);
     out.insert(out.end(), instance.left(), instance.left() + n);
   }
@@ -52,11 +53,11 @@ StereoRender renderHits(Host::PluginInstance &instance, const Hits &hits, double
     return a.frame < b.frame || (a.frame == b.frame && !a.on && b.on);
   });
   const int64_t lastEvent = events.empty() ? 0 : events.back().frame;
-  const int64_t minimum
-    = std::max(int64_t(std::ceil(hits.lengthSecond * sampleRate)), lastEvent + 1);
+  const int64_t minimum =
+    std::max(int64_t(std::ceil(hits.lengthSecond * sampleRate)), lastEvent + 1);
   const bool untilQuiet = hits.quietDb > 0;
-  const int64_t end
-    = untilQuiet ? std::max(minimum, int64_t(std::ceil(hits.longestSecond * sampleRate))) : minimum;
+  const int64_t end =
+    untilQuiet ? std::max(minimum, int64_t(std::ceil(hits.longestSecond * sampleRate))) : minimum;
   const int64_t window = std::max<int64_t>(1, int64_t(0.05 * sampleRate));
   const double quietRatio = std::pow(10.0, -hits.quietDb / 10.0);
 

@@ -83,8 +83,7 @@ bool SoundReport::passed() const
 }
 
 SoundReport checkSound(Host::PluginInstance &instance, SoundClass soundClass,
-                       const std::string &name, const std::string &description,
-                       double sampleRate)
+                       const std::string &name, const std::string &description, double sampleRate)
 {
   SoundReport report;
   // In this order on the instance as it was loaded: note 36 is the first note after loading.
@@ -135,7 +134,8 @@ std::vector<RuleResult> rulesFor(const SoundReport &report, SoundClass soundClas
 
   // Rule 1: level.
   for (int note : checkedNotes)
-    rule(1, at(note).peakDb <= -1.0, format("peak at %.0f: %.1f dBFS (at most -1)", note, at(note).peakDb));
+    rule(1, at(note).peakDb <= -1.0,
+         format("peak at %.0f: %.1f dBFS (at most -1)", note, at(note).peakDb));
   rule(1, report.fastPeakDb <= -1.0,
        format("peak of 16 strikes at 8 per second: %.1f dBFS (at most -1)", report.fastPeakDb));
 
@@ -143,7 +143,8 @@ std::vector<RuleResult> rulesFor(const SoundReport &report, SoundClass soundClas
   if (report.repeatRmsDb.empty()) {
     rule(2, false, "no repeated strikes measured");
   } else {
-    const auto [low, high] = std::minmax_element(report.repeatRmsDb.begin(), report.repeatRmsDb.end());
+    const auto [low, high] =
+      std::minmax_element(report.repeatRmsDb.begin(), report.repeatRmsDb.end());
     rule(2, *high - *low <= 3.0,
          format("8 strikes 3 s apart: RMS %.1f to %.1f dB, a spread of %.1f dB (at most 3)", *low,
                 *high, *high - *low));
@@ -188,7 +189,7 @@ std::vector<RuleResult> rulesFor(const SoundReport &report, SoundClass soundClas
   if (cymbalLike) {
     // Rule 4: bright. A ride and the pedal hat may be darker.
     const bool darker = (soundClass == SoundClass::cymbal && contains(name, "ride"))
-                        || (soundClass == SoundClass::hat && contains(name, "pedal"));
+      || (soundClass == SoundClass::hat && contains(name, "pedal"));
     const double least = darker ? 0.30 : 0.40;
     rule(4, at60.highShare >= least,
          format("3-15 kHz at 60: %.0f %% of the first second (at least %.0f %%)",
@@ -224,8 +225,7 @@ std::vector<RuleResult> rulesFor(const SoundReport &report, SoundClass soundClas
       const double t60 = at(note).t60Second;
       if (open)
         rule(7, t60 >= 0.5 && t60 <= 2.5, format("T60 at %.0f: %.2f s (0.5 to 2.5)", note, t60));
-      else
-        rule(7, t60 > 0 && t60 <= 0.35, format("T60 at %.0f: %.2f s (at most 0.35)", note, t60));
+      else rule(7, t60 > 0 && t60 <= 0.35, format("T60 at %.0f: %.2f s (at most 0.35)", note, t60));
     }
   }
   return rules;
@@ -272,15 +272,16 @@ std::vector<std::string> movedFigures(const std::vector<Preset::StatedFigures> &
     const auto &m = found->second;
     auto relative = [&](const char *what, double was, double now, double slack) {
       if (std::fabs(now - was) > std::max(0.25 * std::fabs(was), slack))
-        moved.push_back(format("at %.0f: ", s.note) + what + format(" %.4g, stated %.4g", now, was));
+        moved.push_back(format("at %.0f: ", s.note) + what
+                        + format(" %.4g, stated %.4g", now, was));
     };
     relative("T60 (s)", s.t60Second, m.t60Second, 0.0);
     relative("centroid (Hz)", s.centroidHz, m.centroidHz, 0.0);
     relative("share below 500 Hz", s.lowShare, m.lowShare, 0.01);
     relative("share in 3-15 kHz", s.highShare, m.highShare, 0.01);
     if (std::fabs(m.loudnessLufs - s.loudnessLufs) > 10.0 * std::log10(1.25))
-      moved.push_back(format("at %.0f: loudness %.1f LUFS, stated %.1f", s.note, m.loudnessLufs,
-                             s.loudnessLufs));
+      moved.push_back(
+        format("at %.0f: loudness %.1f LUFS, stated %.1f", s.note, m.loudnessLufs, s.loudnessLufs));
   }
   return moved;
 }

@@ -20,15 +20,15 @@ namespace Measure {
 
 struct NoteFigures {
   int note = 0;
-  double peakDb = 0;          // sample peak of either channel, dBFS
-  double t60Second = 0;       // Schroeder, -5..-25 dB (0 when it does not decay)
-  double centroidHz = 0;      // first second
-  double lowShare = 0;        // first second's energy below 500 Hz, 0..1
-  double highShare = 0;       // ... in 3-15 kHz
-  double loudnessLufs = 0;    // BS.1770-4 integrated, both channels
-  double highPeakSecond = 0;  // when the energy above 1 kHz is highest (85 ms frames)
+  double peakDb = 0;             // sample peak of either channel, dBFS
+  double t60Second = 0;          // Schroeder, -5..-25 dB (0 when it does not decay)
+  double centroidHz = 0;         // first second
+  double lowShare = 0;           // first second's energy below 500 Hz, 0..1
+  double highShare = 0;          // ... in 3-15 kHz
+  double loudnessLufs = 0;       // BS.1770-4 integrated, both channels
+  double highPeakSecond = 0;     // when the energy above 1 kHz is highest (85 ms frames)
   std::vector<Partial> partials; // first second, within 20 dB of the strongest
-  double lengthSecond = 0;    // how long the render ran
+  double lengthSecond = 0;       // how long the render ran
 };
 
 // The figures of one strike's render; `note` only labels them.
@@ -38,7 +38,7 @@ NoteFigures measureStrike(const StereoRender &render, int note);
 StereoRender renderStrike(Host::PluginInstance &instance, int pitch, double sampleRate = 48000.0);
 
 struct RuleResult {
-  int rule;         // 1..7, as numbered in the factory set's rules (docs/presets.md)
+  int rule; // 1..7, as numbered in the factory set's rules (docs/presets.md)
   bool passed;
   std::string text; // what was measured against what limit
 };
@@ -46,7 +46,7 @@ struct RuleResult {
 struct SoundReport {
   std::map<int, NoteFigures> notes; // 36, 48, 60, 72, 84
   double fastPeakDb = 0;            // 16 strikes at 8 per second on note 60, each held 1/16 s
-  std::vector<double> repeatRmsDb;  // 8 strikes 3 s apart on note 60: RMS of each one's first second
+  std::vector<double> repeatRmsDb; // 8 strikes 3 s apart on note 60: RMS of each one's first second
   std::vector<RuleResult> rules;
   bool passed() const;
 };

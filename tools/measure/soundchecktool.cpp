@@ -2,7 +2,8 @@
 // vantrel-soundcheck: plays preset sources through the real plug-in module and prints their
 // figures at notes 36 to 84 and the rules of their class, passed or failed, for designing and
 // checking factory sounds.
-//   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] [-w FILE [--note N]] SOURCE.txt...
+//   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] [-w FILE [--note N]]
+//   SOURCE.txt...
 //   (--help for more)
 // --update writes the measured "at N:" lines into each source (replacing those it has).
 // -w writes one strike (the source's reference note, or N, else 60), rendered until it is 60 dB
@@ -83,10 +84,11 @@ std::string withFigures(const std::string &text, const std::vector<std::string> 
 
 void printNote(const Measure::NoteFigures &f)
 {
-  std::printf("  %3d  peak %6.1f dBFS  T60 %6.2f s  centroid %6.0f Hz  <500 %4.1f %%  3-15k %4.1f %%"
-              "  %6.1f LUFS  >1k peak %.2f s  (%.1f s)\n",
-              f.note, f.peakDb, f.t60Second, f.centroidHz, 100 * f.lowShare, 100 * f.highShare,
-              f.loudnessLufs, f.highPeakSecond, f.lengthSecond);
+  std::printf(
+    "  %3d  peak %6.1f dBFS  T60 %6.2f s  centroid %6.0f Hz  <500 %4.1f %%  3-15k %4.1f %%"
+    "  %6.1f LUFS  >1k peak %.2f s  (%.1f s)\n",
+    f.note, f.peakDb, f.t60Second, f.centroidHz, 100 * f.lowShare, 100 * f.highShare,
+    f.loudnessLufs, f.highPeakSecond, f.lengthSecond);
   std::printf("       partials:");
   const double hz = Measure::noteHz(f.note);
   size_t shown = 0;
@@ -116,24 +118,31 @@ int toolMain(int argc, char **argv)
                program};
   CommandLine::describe(app);
   app.add_option("sources", sources, "the preset sources")->type_name("SOURCE.txt");
-  app.add_option("-p,--plugin", plugin,
-                 "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-                 "beside this tool, else ~/.vst3's, else the build tree's")
+  app
+    .add_option(
+      "-p,--plugin", plugin,
+      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
+      "beside this tool, else ~/.vst3's, else the build tree's")
     ->type_name("PATH");
   app.add_option("-r,--rate", rate, "sample rate")
-    ->type_name("HZ")->capture_default_str()
+    ->type_name("HZ")
+    ->capture_default_str()
     ->check(CommandLine::within(Steinberg::Synth::SynthEngine::minSampleRate,
                                 Steinberg::Synth::SynthEngine::maxSampleRate, "the rate"));
   app.add_flag("--update", update, "write the measured \"at N:\" lines into each source");
   app.add_flag("-q,--quiet", quiet, "print only the failed rules and each sound's line");
-  app.add_option("-w,--write", writePath,
-                 "write one strike, rendered until it is 60 dB down, to FILE (.wav, or 24-bit "
-                 ".flac) and check nothing; with several sources each preset's name goes before "
-                 "the extension")
+  app
+    .add_option("-w,--write", writePath,
+                "write one strike, rendered until it is 60 dB down, to FILE (.wav, or 24-bit "
+                ".flac) and check nothing; with several sources each preset's name goes before "
+                "the extension")
     ->type_name("FILE");
-  app.add_option("--note", writeNote, "the note of that strike (default the source's reference "
-                                      "note, else 60)")
-    ->type_name("N")->check(CLI::Range(0, 127));
+  app
+    .add_option("--note", writeNote,
+                "the note of that strike (default the source's reference "
+                "note, else 60)")
+    ->type_name("N")
+    ->check(CLI::Range(0, 127));
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
   if (!writePath.empty() && !Measure::isSoundFileName(writePath)) {
     CommandLine::printError(program, "the sound file must be a .wav or a .flac file: " + writePath);
@@ -173,11 +182,13 @@ int toolMain(int argc, char **argv)
     }
     const std::string name = presetName(path);
     if (!writePath.empty()) {
-      const int note = writeNote >= 0 ? writeNote
-                                      : source.info.referenceNote >= 0 ? source.info.referenceNote : 60;
+      const int note = writeNote >= 0    ? writeNote
+        : source.info.referenceNote >= 0 ? source.info.referenceNote
+                                         : 60;
       const auto r = Measure::renderStrike(*instance, note, rate);
       std::vector<float> stereo(2 * r.left.size());
-      for (size_t i = 0; i < r.left.size(); ++i) stereo[2 * i] = r.left[i], stereo[2 * i + 1] = r.right[i];
+      for (size_t i = 0; i < r.left.size(); ++i)
+        stereo[2 * i] = r.left[i], stereo[2 * i + 1] = r.right[i];
       std::string out = writePath;
       if (sources.size() > 1) {
         const auto dot = out.rfind('.');
@@ -185,7 +196,9 @@ int toolMain(int argc, char **argv)
         std::string stem = name;
         for (auto &c : stem)
           if (c == ' ') c = '-';
-        out.insert(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? out.size() : dot,
+        out.insert(dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                     ? out.size()
+                     : dot,
                    "-" + stem);
       }
       if (!Measure::writeSound(out, stereo, 2, rate, 24, error)) {
@@ -194,8 +207,8 @@ int toolMain(int argc, char **argv)
       }
       continue;
     }
-    const auto report = Measure::checkSound(*instance, source.info.soundClass, name,
-                                            source.description, rate);
+    const auto report =
+      Measure::checkSound(*instance, source.info.soundClass, name, source.description, rate);
     loudness.push_back(report.notes.at(60).loudnessLufs);
     measured.push_back(name);
     std::printf("%s (%s)%s\n", name.c_str(), Preset::soundClassName(source.info.soundClass),
@@ -207,7 +220,8 @@ int toolMain(int argc, char **argv)
       std::printf("\n");
     }
     for (const auto &r : report.rules)
-      if (!quiet || !r.passed) std::printf("  %s rule %d: %s\n", r.passed ? "ok  " : "FAIL", r.rule, r.text.c_str());
+      if (!quiet || !r.passed)
+        std::printf("  %s rule %d: %s\n", r.passed ? "ok  " : "FAIL", r.rule, r.text.c_str());
     std::vector<std::string> lines;
     for (const auto &f : Measure::statedFigures(report)) lines.push_back(Preset::figuresLine(f));
     const auto moved = Measure::movedFigures(source.info.figures, report);

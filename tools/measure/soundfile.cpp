@@ -15,9 +15,8 @@ namespace {
 bool endsWith(const std::string &s, const std::string &suffix)
 {
   return s.size() >= suffix.size()
-         && std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(), [](char a, char b) {
-              return std::tolower(static_cast<unsigned char>(a)) == b;
-            });
+    && std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
+                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 Files::ReplacingFile &fileOf(void *user) { return *static_cast<Files::ReplacingFile *>(user); }
@@ -49,8 +48,8 @@ SoundFileWriter::~SoundFileWriter()
   if (sound) sf_close(sound);
 }
 
-bool SoundFileWriter::open(const std::string &target, int channels, double sampleRate,
-                           int flacBits, std::string &error)
+bool SoundFileWriter::open(const std::string &target, int channels, double sampleRate, int flacBits,
+                           std::string &error)
 {
   path = target;
   if (!isSoundFileName(path)) {
@@ -113,8 +112,8 @@ bool writeSound(const std::string &path, const std::vector<float> &interleaved, 
 {
   SoundFileWriter writer;
   return writer.open(path, channels, sampleRate, flacBits, error)
-         && writer.write(interleaved.data(), int64_t(interleaved.size()) / channels, error)
-         && writer.finish(error);
+    && writer.write(interleaved.data(), int64_t(interleaved.size()) / channels, error)
+    && writer.finish(error);
 }
 
 bool writeSound(const std::string &path, const std::vector<float> &interleaved, int channels,

@@ -34,7 +34,8 @@ void fft(std::vector<std::complex<double>> &x)
   }
   // One table of twiddles for the largest stage; smaller stages take every (n/len)-th.
   std::vector<std::complex<double>> twiddle(n / 2);
-  for (std::size_t k = 0; k < n / 2; ++k) twiddle[k] = std::polar(1.0, -2.0 * pi * double(k) / double(n));
+  for (std::size_t k = 0; k < n / 2; ++k)
+    twiddle[k] = std::polar(1.0, -2.0 * pi * double(k) / double(n));
   for (std::size_t len = 2; len <= n; len <<= 1) {
     const std::size_t stride = n / len;
     for (std::size_t i = 0; i < n; i += len) {
@@ -129,8 +130,8 @@ std::vector<Partial> partials(const std::vector<float> &signal, double sampleRat
   std::vector<double> db(power.size());
   for (std::size_t k = 0; k < power.size(); ++k) db[k] = toDb(power[k]);
   const std::size_t first = std::min(db.size(), std::size_t(std::ceil(lowestHz / binHz)));
-  const double strongest = first < db.size() ? *std::max_element(db.begin() + long(first), db.end())
-                                             : -400.0;
+  const double strongest =
+    first < db.size() ? *std::max_element(db.begin() + long(first), db.end()) : -400.0;
   std::vector<Partial> found;
   if (strongest <= -400.0) return found;
   for (std::size_t k = 1; k + 1 < db.size(); ++k) {

@@ -53,8 +53,8 @@ std::vector<Snapshot> snapshotsOf(const std::string &bundle, const std::string &
       out.push_back({1.0, "Snapshots/" + name});
     } else if (name.compare(0, scaledPrefix.size(), scaledPrefix) == 0 && name.size() > 5
                && name.compare(name.size() - 5, 5, "x.png") == 0) {
-      const std::string number
-        = name.substr(scaledPrefix.size(), name.size() - 5 - scaledPrefix.size());
+      const std::string number =
+        name.substr(scaledPrefix.size(), name.size() - 5 - scaledPrefix.size());
       char *numberEnd = nullptr;
       const double scale = std::strtod(number.c_str(), &numberEnd);
       if (!number.empty() && numberEnd && *numberEnd == 0 && scale > 0)
@@ -71,7 +71,8 @@ std::string bundleName(std::string bundle)
   while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
   std::string name = bundle.substr(bundle.find_last_of('/') + 1);
   const std::string suffix = ".vst3";
-  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+  if (name.size() > suffix.size()
+      && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
     name.resize(name.size() - suffix.size());
   return name;
 }
@@ -90,7 +91,9 @@ int toolMain(int argc, char **argv)
                program};
   Vantrel::CommandLine::describe(app);
   app.add_option("bundle", bundle, "the bundle, Vantrel.vst3")->type_name("BUNDLE")->required();
-  app.add_option("output", output, "the description to write")->type_name("OUTPUT.json")->required();
+  app.add_option("output", output, "the description to write")
+    ->type_name("OUTPUT.json")
+    ->required();
   if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
   std::string error;
@@ -158,8 +161,8 @@ int toolMain(int argc, char **argv)
     {"Classes", classes},
   };
   // Texts that are no valid UTF-8 are written with the replacement character, never refused.
-  const std::string text
-    = description.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string text =
+    description.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (!Vantrel::Files::writeWholeFile(output, text.data(), text.size(), error)) return fail(error);
   return Vantrel::CommandLine::done;
 }

@@ -62,15 +62,16 @@ int toolMain(int argc, char **argv)
     const uint32_t last = row.id + row.count - 1;
     out << "| " << row.id;
     if (row.count > 1) out << "–" << last;
-    out << " | `" << identifier << (row.count > 1 ? "0`…`" + identifier + std::to_string(row.count - 1) : "")
-        << "` | ";
+    out << " | `" << identifier
+        << (row.count > 1 ? "0`…`" + identifier + std::to_string(row.count - 1) : "") << "` | ";
     if (row.panel.section) out << row.panel.section << ": " << row.panel.label;
     out << " | ";
     if (row.choices.count > 0) {
       for (size_t i = 0; i < row.choices.count; ++i)
         out << (i ? ", " : "") << "\"" << row.choices.names[i] << "\"";
     } else {
-      out << number(panelFromNormalized(row.id, 0.0)) << " … " << number(panelFromNormalized(row.id, 1.0));
+      out << number(panelFromNormalized(row.id, 0.0)) << " … "
+          << number(panelFromNormalized(row.id, 1.0));
     }
     out << " | " << row.panel.unit << " | ";
     std::string defaults = shownDefault(row.id);

@@ -24,8 +24,11 @@ int toolMain(int argc, char **argv)
   Vantrel::CommandLine::describe(app);
   app.add_option("source", sourcePath, "the preset source")->type_name("SOURCE.txt")->required();
   app.add_option("output", outputPath, "the preset file to write")
-    ->type_name("OUTPUT.vstpreset")->required();
-  app.add_option("group", group, "the preset's group, as hosts show it")->type_name("GROUP")->required();
+    ->type_name("OUTPUT.vstpreset")
+    ->required();
+  app.add_option("group", group, "the preset's group, as hosts show it")
+    ->type_name("GROUP")
+    ->required();
   if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
   std::ifstream in(sourcePath, std::ios::binary);

@@ -37,8 +37,8 @@ bool readNote(const std::string &text, int &note)
 }
 
 // "T60 # s, centroid # Hz, ...": the words must match and each # must be a number.
-const char *const figuresTemplate
-  = "T60 # s, centroid # Hz, below 500 Hz # %, 3-15 kHz # %, loudness # LUFS";
+const char *const figuresTemplate =
+  "T60 # s, centroid # Hz, below 500 Hz # %, 3-15 kHz # %, loudness # LUFS";
 
 bool readFigures(const std::string &text, std::vector<double> &numbers)
 {
@@ -85,8 +85,7 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
         info.soundClass = SoundClass(i);
         return InfoLine::read;
       }
-    return refuse("class '" + value
-                  + "' is none of tonal, cymbal, hat, gong, metal, texture");
+    return refuse("class '" + value + "' is none of tonal, cymbal, hat, gong, metal, texture");
   }
   if (key == "reference note") {
     if (info.referenceNote >= 0) return refuse("the reference note is already stated");
@@ -110,7 +109,8 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
     int note = -1;
     if (!readNote(trim(key.substr(3)), note))
       return refuse("'" + key + "' does not name a note number 0..127");
-    if (info.figuresAt(note)) return refuse("the figures at " + std::to_string(note) + " are already stated");
+    if (info.figuresAt(note))
+      return refuse("the figures at " + std::to_string(note) + " are already stated");
     std::vector<double> n;
     if (!readFigures(value, n))
       return refuse(std::string("figures are not in the form '") + figuresTemplate + "'");
@@ -131,7 +131,7 @@ std::string checkInfo(const Info &info)
   if (info.referenceNote >= 0 && info.lowestNote >= 0
       && (info.referenceNote < info.lowestNote || info.referenceNote > info.highestNote))
     return "the reference note " + std::to_string(info.referenceNote) + " lies outside the range "
-           + std::to_string(info.lowestNote) + "-" + std::to_string(info.highestNote);
+      + std::to_string(info.lowestNote) + "-" + std::to_string(info.highestNote);
   return {};
 }
 

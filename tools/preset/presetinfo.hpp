@@ -20,7 +20,8 @@ enum class SoundClass { tonal, cymbal, hat, gong, metal, texture };
 
 inline const std::array<const char *, 6> &soundClassNames()
 {
-  static const std::array<const char *, 6> names{"tonal", "cymbal", "hat", "gong", "metal", "texture"};
+  static const std::array<const char *, 6> names{"tonal", "cymbal", "hat",
+                                                 "gong",  "metal",  "texture"};
   return names;
 }
 inline const char *soundClassName(SoundClass c) { return soundClassNames()[size_t(c)]; }
@@ -38,7 +39,7 @@ struct StatedFigures {
 struct Info {
   bool hasClass = false;
   SoundClass soundClass = SoundClass::tonal;
-  int referenceNote = -1;            // -1: not stated
+  int referenceNote = -1;                // -1: not stated
   int lowestNote = -1, highestNote = -1; // the suggested range; -1: not stated
   std::vector<StatedFigures> figures;    // in file order, one per note
 

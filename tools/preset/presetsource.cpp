@@ -82,7 +82,7 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
   const double slack = 1e-9 * std::max({1.0, finiteLow, std::fabs(high)});
   if (!(shown >= low - slack && shown <= high + slack)) {
     error = "'" + identifier + "' = " + printable(valueText) + " is outside its range "
-            + number(low) + " .. " + number(high);
+      + number(low) + " .. " + number(high);
     return false;
   }
   if (Synth::parameterRow(id).scale.kind == Synth::ValueKind::integer
@@ -94,8 +94,7 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
   return true;
 }
 
-bool parse(const std::string &text, const std::string &fileName, Source &source,
-           std::string &error)
+bool parse(const std::string &text, const std::string &fileName, Source &source, std::string &error)
 {
   source = Source{};
   std::map<uint32_t, int> lineOf;
@@ -177,14 +176,12 @@ bool writePresetFile(const std::string &path, const std::vector<char> &blob,
 {
   auto attribute = [](const char *id, const std::string &value) {
     return std::string("  <Attr id=\"") + id + "\" value=\"" + xmlEscape(value)
-           + "\" type=\"string\"/>\n";
+      + "\" type=\"string\"/>\n";
   };
   const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n")
-                          + attribute("MediaType", "VstPreset")
-                          + attribute("PlugInName", Synth::pluginName)
-                          + attribute("PlugInCategory", Synth::processorSubCategories)
-                          + attribute("Name", name) + attribute("MusicalInstrument", group)
-                          + "</MetaInfo>\n";
+    + attribute("MediaType", "VstPreset") + attribute("PlugInName", Synth::pluginName)
+    + attribute("PlugInCategory", Synth::processorSubCategories) + attribute("Name", name)
+    + attribute("MusicalInstrument", group) + "</MetaInfo>\n";
 
   IPtr<MemoryStream> component = owned(new MemoryStream());
   int32 written = 0;

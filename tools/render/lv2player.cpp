@@ -15,7 +15,10 @@ namespace Render {
 namespace Uri = Steinberg::Synth::Lv2;
 
 namespace {
-uint32_t sevenBits(double value) { return uint32_t(std::clamp(std::lround(value * 127.0), 0L, 127L)); }
+uint32_t sevenBits(double value)
+{
+  return uint32_t(std::clamp(std::lround(value * 127.0), 0L, 127L));
+}
 } // namespace
 
 std::unique_ptr<Lv2Player> Lv2Player::open(const std::string &bundle, std::string &error)
@@ -39,7 +42,8 @@ bool Lv2Player::getState(std::vector<char> &blob)
     }
     // The default patch, as a fresh plug-in holds it.
     std::string error;
-    auto fresh = Lv2Host::Instance::create(*world, world->plugin(Uri::pluginUri), 48000.0, 64, error);
+    auto fresh =
+      Lv2Host::Instance::create(*world, world->plugin(Uri::pluginUri), 48000.0, 64, error);
     if (!fresh) return false;
     if (!pendingTurtle.empty() && !fresh->restoreState(pendingTurtle)) return false;
     fresh->run(0);

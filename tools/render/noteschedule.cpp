@@ -130,7 +130,8 @@ bool parseTrack(Cursor track, int number, std::vector<TickEvent> &out,
     switch (kind) {
       case 0x90:
         if (d[1] > 0) {
-          out.push_back({tick, {0, TimedEvent::Kind::noteOn, channel, int(d[0]), Midi::valueNormalized(d[1])}});
+          out.push_back(
+            {tick, {0, TimedEvent::Kind::noteOn, channel, int(d[0]), Midi::valueNormalized(d[1])}});
           break;
         }
         [[fallthrough]]; // velocity 0 is a note-off
@@ -138,14 +139,16 @@ bool parseTrack(Cursor track, int number, std::vector<TickEvent> &out,
         out.push_back({tick, {0, TimedEvent::Kind::noteOff, channel, int(d[0]), 0.0}});
         break;
       case 0xb0:
-        out.push_back({tick, {0, TimedEvent::Kind::controller, channel, int(d[0]), Midi::valueNormalized(d[1])}});
+        out.push_back(
+          {tick,
+           {0, TimedEvent::Kind::controller, channel, int(d[0]), Midi::valueNormalized(d[1])}});
         break;
       case 0xe0:
-        out.push_back(
-          {tick, {0, TimedEvent::Kind::pitchBend, channel, 0, Midi::pitchBendNormalized((d[1] << 7) | d[0])}});
+        out.push_back({tick,
+                       {0, TimedEvent::Kind::pitchBend, channel, 0,
+                        Midi::pitchBendNormalized((d[1] << 7) | d[0])}});
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return true; // a track without its end-of-track event still ends at its chunk's end
@@ -206,16 +209,16 @@ bool parseMidi(const unsigned char *data, size_t size, std::vector<TimedEvent> &
     const size_t chunkAt = file.at;
     uint32_t length = 0;
     if (file.left() < 8) {
-      error = "the file ends before track " + std::to_string(track) + " of "
-        + std::to_string(trackCount);
+      error =
+        "the file ends before track " + std::to_string(track) + " of " + std::to_string(trackCount);
       return false;
     }
     const unsigned char *type = data + file.at;
     file.at += 4;
     file.bigEndian(4, length);
     if (!printableType(type)) {
-      error = "no chunk type at byte " + std::to_string(chunkAt)
-        + " (a chunk length before it is wrong)";
+      error =
+        "no chunk type at byte " + std::to_string(chunkAt) + " (a chunk length before it is wrong)";
       return false;
     }
     if (length > file.left()) {
@@ -244,13 +247,13 @@ bool parseMidi(const unsigned char *data, size_t size, std::vector<TimedEvent> &
     if (ticksPerQuarter) {
       // Tempo changes up to and at this tick set the pace from their tick on.
       for (; nextTempo < tempos.size() && tempos[nextTempo].tick <= t.tick; ++nextTempo) {
-        segmentSecond
-          += double(tempos[nextTempo].tick - segmentTick) * tempo / (1e6 * ticksPerQuarter);
+        segmentSecond +=
+          double(tempos[nextTempo].tick - segmentTick) * tempo / (1e6 * ticksPerQuarter);
         segmentTick = tempos[nextTempo].tick;
         tempo = tempos[nextTempo].microsecondsPerQuarter;
       }
-      t.event.timeSecond
-        = segmentSecond + double(t.tick - segmentTick) * tempo / (1e6 * ticksPerQuarter);
+      t.event.timeSecond =
+        segmentSecond + double(t.tick - segmentTick) * tempo / (1e6 * ticksPerQuarter);
     } else {
       t.event.timeSecond = double(t.tick) * secondPerTick;
     }
@@ -272,8 +275,7 @@ bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std:
                  detail)) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0)
       error = "not a Standard MIDI File: " + path;
-    else
-      error = "damaged MIDI file " + path + ": " + detail;
+    else error = "damaged MIDI file " + path + ": " + detail;
     return false;
   }
   return true;
@@ -289,9 +291,8 @@ std::vector<TimedEvent> demoPhrase()
   };
   // Strikes of different weight over two octaves, the last one left to ring.
   const Strike strikes[] = {
-    {0.00, 60, 0.90, 0.25}, {0.60, 67, 0.60, 0.20}, {1.10, 72, 0.75, 0.20},
-    {1.70, 64, 0.50, 0.30}, {2.40, 55, 1.00, 0.40}, {3.20, 79, 0.45, 0.15},
-    {3.60, 76, 0.55, 0.15}, {4.00, 48, 0.95, 1.50},
+    {0.00, 60, 0.90, 0.25}, {0.60, 67, 0.60, 0.20}, {1.10, 72, 0.75, 0.20}, {1.70, 64, 0.50, 0.30},
+    {2.40, 55, 1.00, 0.40}, {3.20, 79, 0.45, 0.15}, {3.60, 76, 0.55, 0.15}, {4.00, 48, 0.95, 1.50},
   };
   std::vector<TimedEvent> events;
   for (const auto &s : strikes) {

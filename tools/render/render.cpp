@@ -36,7 +36,6 @@
 #include <string>
 #include <vector>
 
-
 using namespace Steinberg;
 using namespace Vantrel;
 
@@ -118,34 +117,43 @@ Options parseOptions(int argc, char **argv)
 {
   using CommandLine::within;
   Options o;
-  CLI::App app{"Renders a Standard MIDI File, the notes given with --note, or without either a "
-               "built-in phrase of struck notes, through the Vantrel plug-in to a WAV or FLAC file.",
-               program};
+  CLI::App app{
+    "Renders a Standard MIDI File, the notes given with --note, or without either a "
+    "built-in phrase of struck notes, through the Vantrel plug-in to a WAV or FLAC file.",
+    program};
   CommandLine::describe(app);
   std::vector<std::string> set, setNormalized;
   std::string notes;
   app.add_option("input", o.input, "the Standard MIDI File to play")->type_name("FILE.mid");
   app.add_option("-o,--output", o.output, "output file, .wav (32-bit float) or .flac (24-bit)")
-    ->type_name("FILE")->capture_default_str();
+    ->type_name("FILE")
+    ->capture_default_str();
   app.add_option("-r,--rate", o.sampleRate, "sample rate")
-    ->type_name("HZ")->capture_default_str()
+    ->type_name("HZ")
+    ->capture_default_str()
     ->check(within(Synth::SynthEngine::minSampleRate, Synth::SynthEngine::maxSampleRate,
                    "the sample rate"));
   app.add_option("-b,--block", o.blockSize, "block size in samples, 1 to 8192")
-    ->type_name("N")->capture_default_str()->check(CLI::Range(1, 8192));
-  app.add_option("-p,--plugin", o.plugin,
-                 "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle; default "
-                 "$VANTREL_PLUGIN, else the one installed beside this tool, else ~/.vst3's, else "
-                 "the build tree's")
+    ->type_name("N")
+    ->capture_default_str()
+    ->check(CLI::Range(1, 8192));
+  app
+    .add_option("-p,--plugin", o.plugin,
+                "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle; default "
+                "$VANTREL_PLUGIN, else the one installed beside this tool, else ~/.vst3's, else "
+                "the build tree's")
     ->type_name("PATH");
-  auto *setOption = app.add_option("-s,--set", set,
-                                   "set a parameter to VALUE as the panel shows it (dB for the gains "
-                                   "shown in dB, the panel's octave, Hz for A4); ID is the identifier "
-                                   "or its number (see --list-parameters)")
-                      ->type_name("ID=VALUE")
-                      ->allow_extra_args(false);
-  auto *normalizedOption = app.add_option("-n,--set-normalized", setNormalized,
-                                          "set a parameter by its normalized value 0..1")
+  auto *setOption =
+    app
+      .add_option("-s,--set", set,
+                  "set a parameter to VALUE as the panel shows it (dB for the gains "
+                  "shown in dB, the panel's octave, Hz for A4); ID is the identifier "
+                  "or its number (see --list-parameters)")
+      ->type_name("ID=VALUE")
+      ->allow_extra_args(false);
+  auto *normalizedOption = app
+                             .add_option("-n,--set-normalized", setNormalized,
+                                         "set a parameter by its normalized value 0..1")
                              ->type_name("ID=VALUE")
                              ->allow_extra_args(false);
   app.add_flag("--list-parameters", o.listParameters,
@@ -154,26 +162,37 @@ Options parseOptions(int argc, char **argv)
   app.add_option("--note", notes, "play these MIDI notes one after another instead of a file")
     ->type_name("N[,N...]");
   app.add_option("--velocity", o.velocity, "their velocity, above 0 up to 1")
-    ->type_name("V")->capture_default_str()->check(within(1e-9, 1.0, "the velocity"));
+    ->type_name("V")
+    ->capture_default_str()
+    ->check(within(1e-9, 1.0, "the velocity"));
   app.add_option("--length", o.noteLengthSecond, "how long each note is held")
-    ->type_name("SECONDS")->capture_default_str()->check(within(1e-9, 600.0, "the note length"));
-  app.add_option("-l,--load-state", o.loadState,
-                 "load a state blob, a .vstpreset or (with the LV2 bundle) an LV2 state .ttl before "
-                 "rendering")
+    ->type_name("SECONDS")
+    ->capture_default_str()
+    ->check(within(1e-9, 600.0, "the note length"));
+  app
+    .add_option("-l,--load-state", o.loadState,
+                "load a state blob, a .vstpreset or (with the LV2 bundle) an LV2 state .ttl before "
+                "rendering")
     ->type_name("FILE");
-  app.add_option("-P,--preset", o.preset,
-                 "load the preset NAME (\"Cymbals - Crash\" or just \"Crash\") from the build tree "
-                 "or the VST 3 preset folders")
+  app
+    .add_option("-P,--preset", o.preset,
+                "load the preset NAME (\"Cymbals - Crash\" or just \"Crash\") from the build tree "
+                "or the VST 3 preset folders")
     ->type_name("NAME");
   app.add_flag("--list-presets", o.listPresets, "print the presets found there and exit");
-  app.add_option("-w,--save-state", o.saveState,
-                 "save the state after rendering (.vstpreset, an LV2 state .ttl, or a raw blob)")
+  app
+    .add_option("-w,--save-state", o.saveState,
+                "save the state after rendering (.vstpreset, an LV2 state .ttl, or a raw blob)")
     ->type_name("FILE");
   app.add_option("-t,--tail", o.tailSecond, "time rendered after the last event")
-    ->type_name("SECONDS")->capture_default_str()->check(within(0.0, 600.0, "the tail"));
-  app.add_option("-m,--max-length", o.maxLengthSecond,
-                 "refuse renders longer than this (last event plus tail)")
-    ->type_name("SECONDS")->capture_default_str()
+    ->type_name("SECONDS")
+    ->capture_default_str()
+    ->check(within(0.0, 600.0, "the tail"));
+  app
+    .add_option("-m,--max-length", o.maxLengthSecond,
+                "refuse renders longer than this (last event plus tail)")
+    ->type_name("SECONDS")
+    ->capture_default_str()
     ->check(within(1e-9, maxMaxLengthSecond, "the maximum length"));
   app.add_flag("-q,--quiet", o.quiet, "no progress output");
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) std::exit(code);
@@ -278,13 +297,13 @@ void listParameters()
   std::printf("identifier\tID\tlabel\trange\tunit\tdefault\n");
   for (uint32_t id = 0; id < parameterCount; ++id) {
     const Synth::ParameterRow &row = Synth::parameterRow(id);
-    const std::string label
-      = row.panel.section ? std::string(row.panel.section) + ": " + row.panel.label : "-";
+    const std::string label =
+      row.panel.section ? std::string(row.panel.section) + ": " + row.panel.label : "-";
     std::string range = shortNumber(Synth::panelFromNormalized(id, 0.0)) + " .. "
-                        + shortNumber(Synth::panelFromNormalized(id, 1.0));
+      + shortNumber(Synth::panelFromNormalized(id, 1.0));
     for (size_t k = 0; k < row.choices.count; ++k)
       range += (k ? ", " : " (") + std::to_string(k) + " " + row.choices.names[k]
-               + (k + 1 == row.choices.count ? ")" : "");
+        + (k + 1 == row.choices.count ? ")" : "");
     std::printf("%s\t%u\t%s\t%s\t%s\t%s\n", Synth::parameterIdentifier(id).c_str(), id,
                 label.c_str(), range.c_str(), row.panel.unit,
                 shortNumber(Synth::panelFromNormalized(id, Synth::defaultNormalized(id))).c_str());
@@ -371,7 +390,8 @@ public:
       if (!Host::loadPresetFile(*instance, classId, path, error)) fail(error);
       return;
     }
-    if (endsWith(path, ".ttl")) fail("an LV2 state is for the LV2 bundle (--plugin Vantrel.lv2)", 2);
+    if (endsWith(path, ".ttl"))
+      fail("an LV2 state is for the LV2 bundle (--plugin Vantrel.lv2)", 2);
     if (instance->setState(stateFileBlob(classId, path)) != kResultOk)
       fail("state file " + path + " is not a complete Vantrel state");
   }
@@ -390,7 +410,7 @@ public:
     Vst::ParamID tag = 0;
     if (!mapping
         || mapping->getMidiControllerAssignment(0, int16(channel), Vst::CtrlNumber(number), tag)
-             != kResultOk)
+          != kResultOk)
       return true; // a controller the plug-in does not map
     instance->controller()->setParamNormalized(tag, value);
     return instance->queueParameter(tag, value, offset);
@@ -445,7 +465,8 @@ public:
     std::string error;
     if (endsWith(path, ".ttl")) {
       std::vector<char> bytes;
-      if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
+      if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error))
+        fail("state file: " + error);
       if (!player->setStateTurtle(std::string(bytes.begin(), bytes.end()), error))
         fail("state file " + path + ": " + error);
       return;
@@ -537,7 +558,8 @@ int run(int argc, char **argv)
   const auto presetFolders = Host::toolPresetFolders();
   std::vector<std::string> unreadable;
   auto warnUnreadable = [&] {
-    for (const auto &line : unreadable) std::fprintf(stderr, "%s: warning: %s\n", program, line.c_str());
+    for (const auto &line : unreadable)
+      std::fprintf(stderr, "%s: warning: %s\n", program, line.c_str());
     unreadable.clear();
   };
   if (options.listPresets) {
@@ -578,8 +600,9 @@ int run(int argc, char **argv)
   const int64_t totalFrames = int64_t(std::ceil(lengthSecond * options.sampleRate));
   const bool flac = endsWith(options.output, ".flac");
   if (!flac && uint64_t(totalFrames) * 2 * sizeof(float) > maxWavDataBytes)
-    fail("a WAV file cannot hold " + std::to_string(totalFrames) + " stereo frames of 32 bits"
-         " (4 GiB at most); write a .flac or render less");
+    fail("a WAV file cannot hold " + std::to_string(totalFrames)
+         + " stereo frames of 32 bits"
+           " (4 GiB at most); write a .flac or render less");
 
   // Both outputs are opened (under temporary names) before any work.
   Measure::SoundFileWriter file;
@@ -643,8 +666,8 @@ int run(int argc, char **argv)
       }
     }
   }
-  const double wallSecond
-    = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double wallSecond =
+    std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   if (progressLineOpen) std::fprintf(stderr, "\n");
   progressLineOpen = false;
   if (!file.finish(error)) fail(error);

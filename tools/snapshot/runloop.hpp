@@ -48,7 +48,8 @@ public:
 };
 #else
 
-class RunLoop : public GrantingPlugFrame, public Steinberg::Linux::IRunLoop {
+class RunLoop : public GrantingPlugFrame,
+                public Steinberg::Linux::IRunLoop {
 public:
   RunLoop() = default;
   RunLoop(const RunLoop &) = delete;

@@ -60,10 +60,8 @@ bool parsePoint(const std::string &text, std::pair<double, double> &point)
 std::string hostSnapshotName(const std::string &directory, const std::string &cid, double scale)
 {
   char suffix[32];
-  if (scale == 1)
-    std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
-  else
-    std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
+  if (scale == 1) std::snprintf(suffix, sizeof(suffix), "_snapshot.png");
+  else std::snprintf(suffix, sizeof(suffix), "_snapshot_%.1fx.png", scale);
   return directory + "/" + cid + suffix;
 }
 
@@ -85,8 +83,7 @@ int snapshot(Vantrel::Host::PluginModule &module, double scale,
   }
   if (scale != 1) {
     IPlugViewContentScaleSupport *scaling = nullptr;
-    if (view->queryInterface(IPlugViewContentScaleSupport::iid,
-                             reinterpret_cast<void **>(&scaling))
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void **>(&scaling))
           != kResultOk
         || !scaling || scaling->setContentScaleFactor(float(scale)) != kResultOk) {
       printError("the editor does not scale");
@@ -161,21 +158,27 @@ int toolMain(int argc, char **argv)
                "PNG file.",
                program};
   CommandLine::describe(app);
-  app.add_option("files", positional,
-                 "the picture to write, then the module (default $VANTREL_PLUGIN, else the one "
-                 "installed beside this tool, else ~/.vst3's, else the build tree's)")
-    ->type_name("OUTPUT.png [MODULE]")->expected(0, 2);
-  auto *scaleOption = app.add_option("--scale", scale, "draw at the host scale factor F (0.5 to 4)")
-                        ->type_name("F")->check(CommandLine::within(0.5, 4.0, "the scale"));
+  app
+    .add_option("files", positional,
+                "the picture to write, then the module (default $VANTREL_PLUGIN, else the one "
+                "installed beside this tool, else ~/.vst3's, else the build tree's)")
+    ->type_name("OUTPUT.png [MODULE]")
+    ->expected(0, 2);
+  auto *scaleOption =
+    app.add_option("--scale", scale, "draw at the host scale factor F (0.5 to 4)")
+      ->type_name("F")
+      ->check(CommandLine::within(0.5, 4.0, "the scale"));
   auto *credits = app.add_flag("--credits", "click the name label first, which opens the credits");
-  auto *click = app.add_option("--click", clickTexts,
-                               "press and release the left button at panel pixel (X, Y) first, in "
-                               "the order given")
+  auto *click = app
+                  .add_option("--click", clickTexts,
+                              "press and release the left button at panel pixel (X, Y) first, in "
+                              "the order given")
                   ->type_name("X,Y")
                   ->allow_extra_args(false);
-  app.add_option("--host-snapshot", snapshotDirectory,
-                 "write DIRECTORY/<class ID>_snapshot.png and ..._snapshot_2.0x.png, where hosts "
-                 "look (with --scale only the picture at F); then the only file given is the module")
+  app
+    .add_option("--host-snapshot", snapshotDirectory,
+                "write DIRECTORY/<class ID>_snapshot.png and ..._snapshot_2.0x.png, where hosts "
+                "look (with --scale only the picture at F); then the only file given is the module")
     ->type_name("DIRECTORY");
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) return code;
 
@@ -198,8 +201,8 @@ int toolMain(int argc, char **argv)
                      : "give the picture to write, and the module if not the built one");
     return CommandLine::badCommandLine;
   }
-  const std::string modulePath = positional.size() > (named ? 0u : 1u) ? positional.back()
-                                                                       : Host::defaultPluginPath();
+  const std::string modulePath =
+    positional.size() > (named ? 0u : 1u) ? positional.back() : Host::defaultPluginPath();
 
   std::string error;
   auto module = Host::PluginModule::load(modulePath, error);
@@ -215,10 +218,11 @@ int toolMain(int argc, char **argv)
     return CommandLine::failed;
   }
   // Hosts look for the panel at 1x and 2x.
-  const std::vector<double> scales = scaleOption->count() ? std::vector<double>{scale}
-                                                          : std::vector<double>{1.0, 2.0};
+  const std::vector<double> scales =
+    scaleOption->count() ? std::vector<double>{scale} : std::vector<double>{1.0, 2.0};
   for (double f : scales)
-    if (const int result = snapshot(*module, f, clicks, hostSnapshotName(snapshotDirectory, cid, f)))
+    if (const int result =
+          snapshot(*module, f, clicks, hostSnapshotName(snapshotDirectory, cid, f)))
       return result;
   return CommandLine::done;
 }

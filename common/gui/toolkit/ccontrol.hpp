@@ -24,7 +24,8 @@ public:
   virtual void controlEndEdit(CControl *) {}
 };
 
-class CControl : public CView, public IFocusDrawing {
+class CControl : public CView,
+                 public IFocusDrawing {
 public:
   CControl(const CRect &size, IControlListener *listener = nullptr, int32_t tag = 0);
   CControl(const CControl &other);

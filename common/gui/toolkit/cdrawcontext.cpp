@@ -90,13 +90,11 @@ CGraphicsPath *CDrawContext::createGraphicsPath() { return new CGraphicsPath(); 
 void CDrawContext::drawGraphicsPath(CGraphicsPath *path, PathDrawMode mode)
 {
   if (!path) return;
-  if (mode == kPathStroked)
-    device->strokePath(*path, state.frameColor);
+  if (mode == kPathStroked) device->strokePath(*path, state.frameColor);
   else
-    device->fillPath(*path,
-                     mode == kPathFilledEvenOdd ? Platform::FillRule::evenOdd
-                                                : Platform::FillRule::nonZero,
-                     state.fillColor);
+    device->fillPath(
+      *path, mode == kPathFilledEvenOdd ? Platform::FillRule::evenOdd : Platform::FillRule::nonZero,
+      state.fillColor);
 }
 
 void CDrawContext::drawString(const UTF8String &text, const CRect &rect, CHoriTxtAlign align,
@@ -105,10 +103,8 @@ void CDrawContext::drawString(const UTF8String &text, const CRect &rect, CHoriTx
   if (!state.font || text.empty()) return;
   auto m = Platform::measureText(*state.font, text);
   double x = rect.left;
-  if (align == kCenterText)
-    x = rect.left + (rect.getWidth() - m.width) / 2;
-  else if (align == kRightText)
-    x = rect.right - m.width;
+  if (align == kCenterText) x = rect.left + (rect.getWidth() - m.width) / 2;
+  else if (align == kRightText) x = rect.right - m.width;
   double baseline = rect.top + (rect.getHeight() + m.ascent - m.descent) / 2;
   device->drawText(*state.font, text, CPoint(x, baseline), state.fontColor, antialias);
 }
@@ -181,8 +177,7 @@ CRect CGraphicsPath::getBoundingBox() const
     }
   };
   for (const auto &e : elements) {
-    if (e.type == ElementType::addRect)
-      add(e.rect);
+    if (e.type == ElementType::addRect) add(e.rect);
     else if (e.type != ElementType::closeSubpath)
       add(CRect(e.point.x, e.point.y, e.point.x, e.point.y));
   }

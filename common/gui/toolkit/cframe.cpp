@@ -126,8 +126,8 @@ void CFrame::setFocusDrawingEnabled(bool state)
 
 void CFrame::registerMouseObserver(IMouseObserver *observer)
 {
-  if (observer && std::find(mouseObservers.begin(), mouseObservers.end(), observer)
-      == mouseObservers.end())
+  if (observer
+      && std::find(mouseObservers.begin(), mouseObservers.end(), observer) == mouseObservers.end())
     mouseObservers.push_back(observer);
 }
 
@@ -261,8 +261,7 @@ void CFrame::platformOnEvent(Event &event)
       if (!target) return;
       if (!mouseDownView && target->wantsFocus()) setFocusView(target);
       target->dispatchEvent(e);
-      if (e.consumed
-          && std::find(children.begin(), children.end(), target.get()) != children.end())
+      if (e.consumed && std::find(children.begin(), children.end(), target.get()) != children.end())
         mouseDownView = target;
       return;
     }
@@ -305,15 +304,12 @@ void CFrame::platformOnEvent(Event &event)
       if (!mouseDownView) updateMouseOver(e.mousePosition, e);
       return;
     }
-    case EventType::MouseExit:
-      platformOnMouseLeave();
-      return;
+    case EventType::MouseExit: platformOnMouseLeave(); return;
     case EventType::KeyDown:
     case EventType::KeyUp:
       if (SharedPointer<CView> target{focusView}) target->dispatchEvent(event);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

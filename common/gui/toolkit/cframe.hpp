@@ -14,7 +14,8 @@
 
 namespace VSTGUI {
 
-class CFrame : public CView, public IPlatformFrameCallback {
+class CFrame : public CView,
+               public IPlatformFrameCallback {
 public:
   CFrame(const CRect &size, VSTGUIEditorInterface *editor);
   ~CFrame() override;

@@ -14,7 +14,7 @@ public:
   enum class ElementType { beginSubpath, addLine, addRect, closeSubpath };
   struct Element {
     ElementType type;
-    CRect rect; // addRect
+    CRect rect;   // addRect
     CPoint point; // beginSubpath, addLine
   };
 

@@ -7,8 +7,8 @@
 
 namespace VSTGUI {
 
-COptionMenu::COptionMenu(const CRect &size, IControlListener *listener, int32_t tag, void *,
-                         void *, int32_t style)
+COptionMenu::COptionMenu(const CRect &size, IControlListener *listener, int32_t tag, void *, void *,
+                         int32_t style)
   : CParamDisplay(size, listener, tag, style)
 {
   updateRange();
@@ -31,10 +31,8 @@ CMenuItem *COptionMenu::addEntry(const UTF8String &title, int32_t index)
 {
   auto item = std::make_unique<CMenuItem>(title);
   CMenuItem *raw = item.get();
-  if (index < 0 || index >= getNbEntries())
-    entries.push_back(std::move(item));
-  else
-    entries.insert(entries.begin() + index, std::move(item));
+  if (index < 0 || index >= getNbEntries()) entries.push_back(std::move(item));
+  else entries.insert(entries.begin() + index, std::move(item));
   updateRange();
   return raw;
 }

@@ -47,8 +47,7 @@ struct PopupList {
 class COptionMenu : public CParamDisplay {
 public:
   COptionMenu(const CRect &size, IControlListener *listener = nullptr, int32_t tag = 0,
-              void *background = nullptr, void *backgroundWhenClicked = nullptr,
-              int32_t style = 0);
+              void *background = nullptr, void *backgroundWhenClicked = nullptr, int32_t style = 0);
   COptionMenu(const COptionMenu &other);
   ~COptionMenu() override;
 

@@ -28,33 +28,16 @@ void CView::drawRect(CDrawContext *context, const CRect &) { draw(context); }
 void CView::dispatchEvent(Event &event)
 {
   switch (event.type) {
-    case EventType::MouseDown:
-      onMouseDownEvent(static_cast<MouseDownEvent &>(event));
-      break;
-    case EventType::MouseMove:
-      onMouseMoveEvent(static_cast<MouseMoveEvent &>(event));
-      break;
-    case EventType::MouseUp:
-      onMouseUpEvent(static_cast<MouseUpEvent &>(event));
-      break;
-    case EventType::MouseCancel:
-      onMouseCancelEvent(static_cast<MouseCancelEvent &>(event));
-      break;
-    case EventType::MouseEnter:
-      onMouseEnterEvent(static_cast<MouseEnterEvent &>(event));
-      break;
-    case EventType::MouseExit:
-      onMouseExitEvent(static_cast<MouseExitEvent &>(event));
-      break;
-    case EventType::MouseWheel:
-      onMouseWheelEvent(static_cast<MouseWheelEvent &>(event));
-      break;
+    case EventType::MouseDown: onMouseDownEvent(static_cast<MouseDownEvent &>(event)); break;
+    case EventType::MouseMove: onMouseMoveEvent(static_cast<MouseMoveEvent &>(event)); break;
+    case EventType::MouseUp: onMouseUpEvent(static_cast<MouseUpEvent &>(event)); break;
+    case EventType::MouseCancel: onMouseCancelEvent(static_cast<MouseCancelEvent &>(event)); break;
+    case EventType::MouseEnter: onMouseEnterEvent(static_cast<MouseEnterEvent &>(event)); break;
+    case EventType::MouseExit: onMouseExitEvent(static_cast<MouseExitEvent &>(event)); break;
+    case EventType::MouseWheel: onMouseWheelEvent(static_cast<MouseWheelEvent &>(event)); break;
     case EventType::KeyDown:
-    case EventType::KeyUp:
-      onKeyboardEvent(static_cast<KeyboardEvent &>(event));
-      break;
-    default:
-      break;
+    case EventType::KeyUp: onKeyboardEvent(static_cast<KeyboardEvent &>(event)); break;
+    default: break;
   }
 }
 

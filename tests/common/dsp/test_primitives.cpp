@@ -47,7 +47,8 @@ TEST(CutoffHelpers, KeyFollowAndPrewarp)
 {
   EXPECT_NEAR(keyFollowCutoff(48000, 1000, 69, 0) * 48000, 440.0, 1e-9);
   EXPECT_NEAR(keyFollowCutoff(48000, 1000, 12, 1) * 48000, 2000.0, 1e-9);
-  EXPECT_NEAR(keyFollowCutoff(48000, 1000, 0, 0.5) * 48000, 0.5 * 1000 + 0.5 * 440 * std::exp2(-69.0 / 12), 1e-9);
+  EXPECT_NEAR(keyFollowCutoff(48000, 1000, 0, 0.5) * 48000,
+              0.5 * 1000 + 0.5 * 440 * std::exp2(-69.0 / 12), 1e-9);
   EXPECT_FLOAT_EQ(prewarp(0.6), float(std::tan(0.49998 * pi)));
   EXPECT_FLOAT_EQ(prewarp(0.0), float(std::tan(1e-5 * pi)));
   EXPECT_FLOAT_EQ(prewarp(std::nan("")), float(std::tan(1e-5 * pi)));
@@ -110,7 +111,8 @@ TEST(HalfBandDecimator, SettlesToOneAndHasHalfBandResponse)
   EXPECT_EQ(d.process(0.0f, 0.0f), 0.0f);
 }
 
-template<typename U> class Pcg64Paths : public ::testing::Test {};
+template<typename U> class Pcg64Paths : public ::testing::Test {
+};
 #if defined(__SIZEOF_INT128__)
 using Pcg64Types = ::testing::Types<UInt128Portable, UInt128Native>;
 #else
@@ -126,10 +128,14 @@ TYPED_TEST(Pcg64Paths, SeedingReproducesKnownSequence)
   };
   // From an independent big-integer model of the generator.
   const Known known[] = {
-    {0, {0x1070196e695f8f1ull, 0x703ec840c59f4493ull, 0xe54954914b3a44faull, 0x96130ff204b9285eull}},
-    {1, {0xe175e32ed3507bfaull, 0xc0bf922a0b283109ull, 0x140bfa21e68785bbull, 0xc5ec8bcc4fe35830ull}},
-    {8388608, {0x2aa7620d4b16325bull, 0x6b8d5e59e3663d93ull, 0x85f4e154349b32daull, 0xba9d6be954ca9718ull}},
-    {4294967295u, {0x418a18b1eb114d6full, 0xaffa36a274e9d6dcull, 0x75c52a07dbf40e48ull, 0x268384e17c8d4e5full}},
+    {0,
+     {0x1070196e695f8f1ull, 0x703ec840c59f4493ull, 0xe54954914b3a44faull, 0x96130ff204b9285eull}},
+    {1,
+     {0xe175e32ed3507bfaull, 0xc0bf922a0b283109ull, 0x140bfa21e68785bbull, 0xc5ec8bcc4fe35830ull}},
+    {8388608,
+     {0x2aa7620d4b16325bull, 0x6b8d5e59e3663d93ull, 0x85f4e154349b32daull, 0xba9d6be954ca9718ull}},
+    {4294967295u,
+     {0x418a18b1eb114d6full, 0xaffa36a274e9d6dcull, 0x75c52a07dbf40e48ull, 0x268384e17c8d4e5full}},
   };
   for (const auto &k : known) {
     Pcg64T<TypeParam> rng(k.seed);
@@ -164,7 +170,7 @@ TEST(Random, NormalAndUniformStatistics)
     uniformSum += u;
   }
   const double mean = sum / n, deviation = std::sqrt(sum2 / n - mean * mean);
-  EXPECT_NEAR(mean, 0.0, 5.0 / std::sqrt(double(n)));        // five standard errors
+  EXPECT_NEAR(mean, 0.0, 5.0 / std::sqrt(double(n))); // five standard errors
   EXPECT_NEAR(deviation, 1.0, 5.0 * std::sqrt(0.5 / n));
   EXPECT_NEAR(uniformSum / n, 0.5, 5.0 * std::sqrt(1.0 / 12 / n));
 

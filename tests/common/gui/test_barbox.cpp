@@ -86,8 +86,10 @@ protected:
   {
     Offscreen::mouseDown(frame(), at(press.x, press.y), button, mods);
     for (auto &p : moves) Offscreen::mouseMove(frame(), at(p.x, p.y), button, mods);
-    Offscreen::mouseUp(frame(), at(moves.empty() ? press.x : moves.back().x,
-                                   moves.empty() ? press.y : moves.back().y), button, mods);
+    Offscreen::mouseUp(
+      frame(),
+      at(moves.empty() ? press.x : moves.back().x, moves.empty() ? press.y : moves.back().y),
+      button, mods);
   }
   VSTGUI::OffscreenFrame &image()
   {
@@ -121,31 +123,72 @@ const Modifiers controlShift = ModifierKey::Control | ModifierKey::Shift;
 // Every bar starts at 0.25; the defaults are 0.1, 0.2, 0.3, 0.4.
 const DragCase dragCases[] = {
   {"press sets the bar", MouseButton::Left, none, {15, 30}, {}, {0.25, 0.7, 0.25, 0.25}},
-  {"a move inside one bar takes the previous pointer height", MouseButton::Left, none, {15, 30},
-   {{18, 60}, {19, 80}}, {0.25, 0.4, 0.25, 0.25}},
-  {"left to right fills the bars between", MouseButton::Left, none, {5, 90}, {{35, 10}},
+  {"a move inside one bar takes the previous pointer height",
+   MouseButton::Left,
+   none,
+   {15, 30},
+   {{18, 60}, {19, 80}},
+   {0.25, 0.4, 0.25, 0.25}},
+  {"left to right fills the bars between",
+   MouseButton::Left,
+   none,
+   {5, 90},
+   {{35, 10}},
    {0.1, 0.3, 0.7, 0.9}},
-  {"right to left is the same line", MouseButton::Left, none, {35, 10}, {{5, 90}},
+  {"right to left is the same line",
+   MouseButton::Left,
+   none,
+   {35, 10},
+   {{5, 90}},
    {0.1, 0.3, 0.7, 0.9}},
-  {"Control resets every bar passed", MouseButton::Left, control, {5, 50}, {{25, 50}},
+  {"Control resets every bar passed",
+   MouseButton::Left,
+   control,
+   {5, 50},
+   {{25, 50}},
    {0.1, 0.2, 0.3, 0.25}},
-  {"Control+Shift edits only the bar under the pointer", MouseButton::Left, controlShift, {5, 50},
-   {{35, 20}}, {0.5, 0.25, 0.25, 0.8}},
-  {"x = w addresses no bar", MouseButton::Left, none, {35, 50}, {{40, 10}},
+  {"Control+Shift edits only the bar under the pointer",
+   MouseButton::Left,
+   controlShift,
+   {5, 50},
+   {{35, 20}},
+   {0.5, 0.25, 0.25, 0.8}},
+  {"x = w addresses no bar",
+   MouseButton::Left,
+   none,
+   {35, 50},
+   {{40, 10}},
    {0.25, 0.25, 0.25, 0.5}},
-  {"less than a bar left of the box is bar 0, further left none", MouseButton::Left, none,
-   {15, 50}, {{-5, 10}, {-25, 90}}, {0.9, 0.5, 0.25, 0.25}},
-  {"middle drag draws from the press point", MouseButton::Middle, none, {5, 50},
-   {{35, 10}, {25, 90}}, {0.5, 0.3, 0.1, 0.9}},
-  {"Shift+middle keeps the pressed bar", MouseButton::Middle, shift, {15, 50}, {{35, 20}},
+  {"less than a bar left of the box is bar 0, further left none",
+   MouseButton::Left,
+   none,
+   {15, 50},
+   {{-5, 10}, {-25, 90}},
+   {0.9, 0.5, 0.25, 0.25}},
+  {"middle drag draws from the press point",
+   MouseButton::Middle,
+   none,
+   {5, 50},
+   {{35, 10}, {25, 90}},
+   {0.5, 0.3, 0.1, 0.9}},
+  {"Shift+middle keeps the pressed bar",
+   MouseButton::Middle,
+   shift,
+   {15, 50},
+   {{35, 20}},
    {0.25, 0.8, 0.25, 0.25}},
-  {"Control+middle resets along the line", MouseButton::Middle, control, {35, 50}, {{5, 50}},
+  {"Control+middle resets along the line",
+   MouseButton::Middle,
+   control,
+   {35, 50},
+   {{5, 50}},
    {0.1, 0.2, 0.3, 0.4}},
 };
 
 void PrintTo(const DragCase &c, std::ostream *os) { *os << c.what; }
 
-class DragTable : public BarBoxOnFrame, public ::testing::WithParamInterface<DragCase> {};
+class DragTable : public BarBoxOnFrame,
+                  public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(DragTable, GivesExpectedBars)
 {
@@ -251,8 +294,10 @@ TEST_F(BarBoxOnFrame, SendBarIsOneGesturePerBar)
   setValues({0.25, 0.25, 0.25, 0.25});
   controller->calls.clear();
   Offscreen::mouseDown(frame(), at(15, 30), MouseButton::Left);
-  const std::vector<EditCall> press{{EditCall::begin, 11, 0}, {EditCall::set, 11, 0.7},
-                                    {EditCall::perform, 11, 0.7}, {EditCall::end, 11, 0}};
+  const std::vector<EditCall> press{{EditCall::begin, 11, 0},
+                                    {EditCall::set, 11, 0.7},
+                                    {EditCall::perform, 11, 0.7},
+                                    {EditCall::end, 11, 0}};
   ASSERT_EQ(controller->calls.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(controller->calls[i].kind, press[i].kind);
@@ -281,7 +326,7 @@ TEST_F(BarBoxOnFrame, UpdateUIWritesTheRightBarClamped)
   editor->updateUI(12, -0.2);
   expectValues(values(), {0.25, 0.25, 0.0, 0.25}, "-0.2");
   editor->updateUI(13, 0.6);
-  editor->updateUI(9, 0.9); // below the first identifier
+  editor->updateUI(9, 0.9);  // below the first identifier
   editor->updateUI(14, 0.9); // past the last
   expectValues(values(), {0.25, 0.25, 0.0, 0.6}, "neighbours");
 }
@@ -351,9 +396,9 @@ TEST_F(BarBoxOnFrame, UndoRedoRing)
 {
   auto edit = [&](double y) { drag(MouseButton::Left, {5, y}, {}); };
   hover(5, 50);
-  edit(90); // 0.1
-  edit(50); // 0.5
-  edit(10); // 0.9
+  edit(90);                                                 // 0.1
+  edit(50);                                                 // 0.5
+  edit(10);                                                 // 0.9
   Offscreen::click(frame(), at(35, 50), MouseButton::Left); // focus; bar 3 = 0.5, a snapshot
   hover(5, 50);
 
@@ -494,10 +539,9 @@ TEST_F(BarBoxOnFrame, AddBarBoxWiresIdentifiersValuesAndDefaults)
 
 TEST_F(BarBoxOnFrame, MismatchedListsShortenTheBox)
 {
-  VSTGUI::SharedPointer<Box> odd(
-    new Box(editor, CRect(0, 0, 40, 100), {1, 2, 3}, scale, {0.5, 0.5}, {0.1, 0.2, 0.3, 0.4},
-            editor->getPalette()),
-    false);
+  VSTGUI::SharedPointer<Box> odd(new Box(editor, CRect(0, 0, 40, 100), {1, 2, 3}, scale, {0.5, 0.5},
+                                         {0.1, 0.2, 0.3, 0.4}, editor->getPalette()),
+                                 false);
   EXPECT_EQ(odd->id.size(), 2u);
   EXPECT_EQ(odd->defaultValue.size(), 2u);
   EXPECT_EQ(odd->getLocks().size(), 2u);

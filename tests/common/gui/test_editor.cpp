@@ -76,7 +76,7 @@ TEST_F(EditorFixture, OpenTwiceIsRefusedAndReopenedWidgetsReplaceTheOldOnes)
   CControl *fresh = editor->getControl(slideType);
   ASSERT_NE(fresh, old.get());
   EXPECT_EQ(fresh->getValueNormalized(), 0.5f); // built from the controller's value
-  EXPECT_EQ(old->getNbReference(), 1); // only the test holds the old one now
+  EXPECT_EQ(old->getNbReference(), 1);          // only the test holds the old one now
   controller->setParamNormalized(slideType, 1.0);
   EXPECT_EQ(fresh->getValueNormalized(), 1.0f);
   EXPECT_EQ(old->getValueNormalized(), 0.5f);
@@ -104,9 +104,10 @@ TEST_F(EditorFixture, UpdateUiReachesRegisteredWidgetsOnly)
     if (dynamic_cast<ArrayControl *>(editor->getFrame()->getView(i))) ++panelBoxes;
   EXPECT_EQ(panelBoxes, 5u);
   const int32_t editorReferences = editor->getNbReference();
-  EXPECT_EQ(editorReferences, int32_t(2 + panelBoxes)); // its own, the controller list's, the boxes'
-  auto box = new ArrayControl(editor, CRect(540, 300, 545, 305), ids,
-                              std::vector<double>(3, 0.5), std::vector<double>(3, 0.5));
+  EXPECT_EQ(editorReferences,
+            int32_t(2 + panelBoxes)); // its own, the controller list's, the boxes'
+  auto box = new ArrayControl(editor, CRect(540, 300, 545, 305), ids, std::vector<double>(3, 0.5),
+                              std::vector<double>(3, 0.5));
   editor->getFrame()->addView(box); // the frame takes the first reference
   editor->registerArrayControl(first, box);
   EXPECT_EQ(box->getNbReference(), 2);
@@ -137,9 +138,12 @@ TEST_F(EditorFixture, TwoEditorsFollowAChangeMadeInEither)
   choose(b, 1);
   EXPECT_EQ(a->getControl(slideType)->getValueNormalized(), 0.5f);
   EXPECT_EQ(handler.edits,
-            (std::vector<EditCall>{{EditCall::begin, slideType, 0}, {EditCall::perform, slideType, 1.0},
-                                   {EditCall::end, slideType, 0}, {EditCall::begin, slideType, 0},
-                                   {EditCall::perform, slideType, 0.5}, {EditCall::end, slideType, 0}}));
+            (std::vector<EditCall>{{EditCall::begin, slideType, 0},
+                                   {EditCall::perform, slideType, 1.0},
+                                   {EditCall::end, slideType, 0},
+                                   {EditCall::begin, slideType, 0},
+                                   {EditCall::perform, slideType, 0.5},
+                                   {EditCall::end, slideType, 0}}));
   b->removed();
   a->removed();
   a->release();
@@ -159,7 +163,7 @@ TEST_F(EditorFixture, RightClickOnAControlAsksTheHostForItsParameterMenu)
   Offscreen::mouseUp(frame, onLabel, MouseButton::Right);
   EXPECT_FALSE(Offscreen::mouseDown(frame, CPoint(540, 300), MouseButton::Right)); // empty
   Offscreen::mouseMove(frame, onMenu, MouseButton::Right); // a drag asks nothing
-  Offscreen::click(frame, onMenu, MouseButton::Left); // opens the list, never the host menu
+  Offscreen::click(frame, onMenu, MouseButton::Left);      // opens the list, never the host menu
   Offscreen::click(frame, onMenu, MouseButton::Right,
                    ModifierKey::Shift); // buttons exactly right: modifiers do not matter
   EXPECT_EQ(handler.menuRequests.size(), 2u);
@@ -187,8 +191,8 @@ TEST_F(EditorFixture, EditorsDestroyedInAnyOrderLeaveTheListRight)
 {
   std::vector<Editor *> editors;
   editors.reserve(4);
-  for (int i = 0; i < 4; ++i) editors.push_back(i % 2 ? open() : static_cast<Editor *>(
-                                                                controller->createView("editor")));
+  for (int i = 0; i < 4; ++i)
+    editors.push_back(i % 2 ? open() : static_cast<Editor *>(controller->createView("editor")));
   auto listed = [&] { return controller->openEditors(); };
   EXPECT_EQ(listed(), editors);
   editors[2]->release(); // never attached

@@ -96,8 +96,9 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   Offscreen::mouseUp(frame(), CPoint(140, 50), MouseButton::Left);
   std::ostringstream v;
   v << up10;
-  EXPECT_EQ(asText(controller.calls), (std::vector<std::string>{
-                                "begin 1", "set 1 " + v.str(), "perform 1 " + v.str(), "end 1"}));
+  EXPECT_EQ(
+    asText(controller.calls),
+    (std::vector<std::string>{"begin 1", "set 1 " + v.str(), "perform 1 " + v.str(), "end 1"}));
   EXPECT_EQ(knob->getValue(), up10);
 
   // Each step of the middle-button cycle is one bracketed change: below the default to the
@@ -107,8 +108,8 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   editor->idle();
   Offscreen::click(frame(), CPoint(140, 60), MouseButton::Middle);
   EXPECT_EQ(asText(controller.calls),
-            (std::vector<std::string>{"begin 1", "set 1 0.75", "perform 1 0.75", "end 1",
-                                      "begin 1", "set 1 1", "perform 1 1", "end 1"}));
+            (std::vector<std::string>{"begin 1", "set 1 0.75", "perform 1 0.75", "end 1", "begin 1",
+                                      "set 1 1", "perform 1 1", "end 1"}));
 
   // Control + left goes back to the store's default.
   controller.calls.clear();
@@ -121,14 +122,17 @@ TEST_F(EditorWidgets, ControllerHearsEveryKnobGestureInOrder)
   Offscreen::wheel(frame(), CPoint(140, 60), 1);
   std::ostringstream w;
   w << float(0.75 + double(0.0004f));
-  EXPECT_EQ(asText(controller.calls), (std::vector<std::string>{"begin 1", "set 1 " + w.str(),
-                                                        "perform 1 " + w.str(), "end 1"}));
+  EXPECT_EQ(
+    asText(controller.calls),
+    (std::vector<std::string>{"begin 1", "set 1 " + w.str(), "perform 1 " + w.str(), "end 1"}));
 }
 
 TEST_F(EditorWidgets, HostValueReachesTheKnobText)
 {
   VSTGUI::TextKnob<Linear> *knob = nullptr;
-  open([&](TestEditor &e) { knob = e.addTextKnob<Linear>(100, 50, 80, 20, 12, 1, unitScale, false, 2); });
+  open([&](TestEditor &e) {
+    knob = e.addTextKnob<Linear>(100, 50, 80, 20, 12, 1, unitScale, false, 2);
+  });
   editor->updateUI(1, 0.5);
   editor->idle();
   EXPECT_EQ(knob->getText(), "0.50");
@@ -148,10 +152,10 @@ TEST_F(EditorWidgets, SwitchesAndMenus)
     box = e.addCheckbox<Style::warning>(370, 510, 160, 20, 12, "Reset at Note On", 11);
     negative = e.addCheckbox<Style::main>(345, 695, 80, 20, -3, "", 302);
     button = e.addToggleButton<Style::main>(200, 330, 330, 20, 12, "FDN", 30);
-    menu = e.addOptionMenu<Style::main>(100, 620, 80, 20, 12, 14,
-                                        {"Sustain", "Always", "Reset to 0"});
-    accentMenu = e.addOptionMenu<Style::accent>(630, 95, 80, 20, 12, 436,
-                                                {"Step", "Linear", "PCHIP"});
+    menu =
+      e.addOptionMenu<Style::main>(100, 620, 80, 20, 12, 14, {"Sustain", "Always", "Reset to 0"});
+    accentMenu =
+      e.addOptionMenu<Style::accent>(630, 95, 80, 20, 12, 436, {"Step", "Linear", "PCHIP"});
   });
   const auto &pal = editor->getPalette();
   EXPECT_EQ(box->getValue(), 1.0f);
@@ -179,8 +183,8 @@ TEST_F(EditorWidgets, SwitchesAndMenus)
   Offscreen::click(frame(), CPoint(210, 340), MouseButton::Left);
   Offscreen::click(frame(), CPoint(380, 520), MouseButton::Left);
   EXPECT_EQ(asText(controller.calls),
-            (std::vector<std::string>{"begin 30", "set 30 0", "perform 30 0", "end 30",
-                                      "begin 11", "set 11 0", "perform 11 0", "end 11"}));
+            (std::vector<std::string>{"begin 30", "set 30 0", "perform 30 0", "end 30", "begin 11",
+                                      "set 11 0", "perform 11 0", "end 11"}));
 
   // Choosing a menu entry sends its normalized value.
   controller.calls.clear();
@@ -219,10 +223,9 @@ TEST_F(EditorWidgets, LabelsSplashAndCreditsHoldNoParameter)
   EXPECT_EQ(label->getAlign(), VSTGUI::kCenterText);
   EXPECT_EQ(label->getText(), "Output [dB]");
   EXPECT_EQ(group->getText(), "Gain");
-  for (VSTGUI::CControl *c : {static_cast<VSTGUI::CControl *>(label),
-                              static_cast<VSTGUI::CControl *>(group),
-                              static_cast<VSTGUI::CControl *>(splash),
-                              static_cast<VSTGUI::CControl *>(credit)})
+  for (VSTGUI::CControl *c :
+       {static_cast<VSTGUI::CControl *>(label), static_cast<VSTGUI::CControl *>(group),
+        static_cast<VSTGUI::CControl *>(splash), static_cast<VSTGUI::CControl *>(credit)})
     EXPECT_EQ(c->getTag(), 0);
   EXPECT_EQ(editor->getControl(0), nullptr);
 

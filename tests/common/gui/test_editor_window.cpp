@@ -40,8 +40,8 @@ TEST_F(EditorWindow, OpensInAnX11WindowDrawsLikeOffscreenAndAnswersClicks)
     OffscreenView reference(instance->controller(), loop);
     int inked = 0;
     for (uint32_t px : reference.region(0, 0, width, height)) inked += (px & 0xffffff) != 0xffffff;
-    const int differing
-      = differingPixels(shot, [&](int x, int y) { return reference.at(x, y); }, width, height);
+    const int differing = differingPixels(
+      shot, [&](int x, int y) { return reference.at(x, y); }, width, height);
     std::printf("window vs offscreen: %d of %d pixels differ, %d inked\n", differing,
                 width * height, inked);
     EXPECT_GT(inked, 500); // the reference really shows something

@@ -70,62 +70,146 @@ std::vector<GestureCase> gestureCases()
   const float wheelUp = float(0.5 + wheelStep);
   const float wheelDown3 = float(0.5 - 3 * wheelStep);
   return {
-    {"drag up 10 px", 0.5f, 0.5f, {pressWith(left), dragUp(10), release()}, up10,
+    {"drag up 10 px",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(10), release()},
+     up10,
      {b(), c(up10), e()}},
-    {"drag down in two steps", 0.5f, 0.5f,
-     {pressWith(left), dragUp(-5), redraw(), dragUp(-5), release()}, down10,
+    {"drag down in two steps",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(-5), redraw(), dragUp(-5), release()},
+     down10,
      {b(), c(down5), c(down10), e()}},
-    {"shift drag is ten times finer", 0.5f, 0.5f,
-     {pressWith(left), dragUp(10, shift), release()}, fine10, {b(), c(fine10), e()}},
-    {"shift pressed and released mid-drag", 0.5f, 0.5f,
+    {"shift drag is ten times finer",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(10, shift), release()},
+     fine10,
+     {b(), c(fine10), e()}},
+    {"shift pressed and released mid-drag",
+     0.5f,
+     0.5f,
      {pressWith(left), dragUp(5), redraw(), dragUp(5, shift), redraw(), dragUp(5), release()},
-     mixed3, {b(), c(mixed1), c(mixed2), c(mixed3), e()}},
-    {"clamps at 1 and then stays silent", 0.99f, 0.5f,
-     {pressWith(left), dragUp(10), redraw(), dragUp(10), redraw(), dragUp(30), release()}, 1.0f,
+     mixed3,
+     {b(), c(mixed1), c(mixed2), c(mixed3), e()}},
+    {"clamps at 1 and then stays silent",
+     0.99f,
+     0.5f,
+     {pressWith(left), dragUp(10), redraw(), dragUp(10), redraw(), dragUp(30), release()},
+     1.0f,
      {b(), c(1.0f), e()}},
-    {"clamps at 0 and then stays silent", 0.01f, 0.5f,
-     {pressWith(left), dragUp(-10), redraw(), dragUp(-10), release()}, 0.0f,
+    {"clamps at 0 and then stays silent",
+     0.01f,
+     0.5f,
+     {pressWith(left), dragUp(-10), redraw(), dragUp(-10), release()},
+     0.0f,
      {b(), c(0.0f), e()}},
-    {"horizontal movement is ignored", 0.5f, 0.5f, {pressWith(left), dragUp(0), release()}, 0.5f,
+    {"horizontal movement is ignored",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(0), release()},
+     0.5f,
      {b(), e()}},
     {"move without a press does nothing", 0.5f, 0.5f, {dragUp(10)}, 0.5f, {}},
     {"one wheel notch up", 0.5f, 0.5f, {turn(1)}, wheelUp, {b(), c(wheelUp), e()}},
     {"three notches down", 0.5f, 0.5f, {turn(-3)}, wheelDown3, {b(), c(wheelDown3), e()}},
     {"wheel of distance 0 is ignored", 0.5f, 0.5f, {turn(0)}, 0.5f, {}},
-    {"wheel during a drag is ignored", 0.5f, 0.5f, {pressWith(left), turn(1), release()}, 0.5f,
+    {"wheel during a drag is ignored",
+     0.5f,
+     0.5f,
+     {pressWith(left), turn(1), release()},
+     0.5f,
      {b(), e()}},
     {"wheel clamps at 1", 0.9999f, 0.5f, {turn(5)}, 1.0f, {b(), c(1.0f), e()}},
-    {"middle below the default goes to the default", 0.2f, 0.5f, {pressWith(middle)}, 0.5f,
+    {"middle below the default goes to the default",
+     0.2f,
+     0.5f,
+     {pressWith(middle)},
+     0.5f,
      {b(), c(0.5f), e()}},
-    {"middle at the default goes to the maximum", 0.5f, 0.5f, {pressWith(middle)}, 1.0f,
+    {"middle at the default goes to the maximum",
+     0.5f,
+     0.5f,
+     {pressWith(middle)},
+     1.0f,
      {b(), c(1.0f), e()}},
-    {"middle between default and maximum goes to the maximum", 0.7f, 0.5f, {pressWith(middle)},
-     1.0f, {b(), c(1.0f), e()}},
-    {"middle at the maximum goes to the minimum", 1.0f, 0.5f, {pressWith(middle)}, 0.0f,
+    {"middle between default and maximum goes to the maximum",
+     0.7f,
+     0.5f,
+     {pressWith(middle)},
+     1.0f,
+     {b(), c(1.0f), e()}},
+    {"middle at the maximum goes to the minimum",
+     1.0f,
+     0.5f,
+     {pressWith(middle)},
+     0.0f,
      {b(), c(0.0f), e()}},
-    {"middle with a default of 1 at 1 goes to 0", 1.0f, 1.0f, {pressWith(middle)}, 0.0f,
+    {"middle with a default of 1 at 1 goes to 0",
+     1.0f,
+     1.0f,
+     {pressWith(middle)},
+     0.0f,
      {b(), c(0.0f), e()}},
-    {"middle starts no drag", 0.2f, 0.5f, {pressWith(middle), redraw(), dragUp(10)}, 0.5f,
+    {"middle starts no drag",
+     0.2f,
+     0.5f,
+     {pressWith(middle), redraw(), dragUp(10)},
+     0.5f,
      {b(), c(0.5f), e()}},
-    {"middle during a drag stays inside the drag's edit", 0.2f, 0.5f,
-     {pressWith(left), pressWith(middle), release()}, 0.5f, {b(), c(0.5f), e()}},
-    {"control click resets and starts no drag", 0.3f, 0.5f,
-     {pressWith(left, control), dragUp(10), release()}, 0.5f, {b(), c(0.5f), e()}},
-    {"control click at the default does nothing", 0.5f, 0.5f,
-     {pressWith(left, control), dragUp(10), release()}, 0.5f, {}},
-    {"control shift starts a fine drag", 0.5f, 0.25f,
-     {pressWith(left, controlShift), dragUp(10, controlShift), release()}, fine10,
+    {"middle during a drag stays inside the drag's edit",
+     0.2f,
+     0.5f,
+     {pressWith(left), pressWith(middle), release()},
+     0.5f,
+     {b(), c(0.5f), e()}},
+    {"control click resets and starts no drag",
+     0.3f,
+     0.5f,
+     {pressWith(left, control), dragUp(10), release()},
+     0.5f,
+     {b(), c(0.5f), e()}},
+    {"control click at the default does nothing",
+     0.5f,
+     0.5f,
+     {pressWith(left, control), dragUp(10), release()},
+     0.5f,
+     {}},
+    {"control shift starts a fine drag",
+     0.5f,
+     0.25f,
+     {pressWith(left, controlShift), dragUp(10, controlShift), release()},
+     fine10,
      {b(), c(fine10), e()}},
     {"right button is left to the editor", 0.5f, 0.5f, {pressWith(right), dragUp(10)}, 0.5f, {}},
-    {"cancel resends an undrawn value and ends the edit", 0.5f, 0.5f,
-     {pressWith(left), dragUp(10), cancelTracking()}, up10, {b(), c(up10), c(up10), e()}},
-    {"cancel after a drawn value only ends the edit", 0.5f, 0.5f,
-     {pressWith(left), dragUp(10), redraw(), cancelTracking()}, up10, {b(), c(up10), e()}},
+    {"cancel resends an undrawn value and ends the edit",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(10), cancelTracking()},
+     up10,
+     {b(), c(up10), c(up10), e()}},
+    {"cancel after a drawn value only ends the edit",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(10), redraw(), cancelTracking()},
+     up10,
+     {b(), c(up10), e()}},
     {"cancel without a drag does nothing", 0.5f, 0.5f, {cancelTracking()}, 0.5f, {}},
-    {"a second press without a release opens no second edit", 0.5f, 0.5f,
-     {pressWith(left), pressWith(left), dragUp(10), release()}, up10, {b(), c(up10), e()}},
-    {"drag stays pressed until released", 0.5f, 0.5f, {pressWith(left), dragUp(10)}, up10,
-     {b(), c(up10)}, true},
+    {"a second press without a release opens no second edit",
+     0.5f,
+     0.5f,
+     {pressWith(left), pressWith(left), dragUp(10), release()},
+     up10,
+     {b(), c(up10), e()}},
+    {"drag stays pressed until released",
+     0.5f,
+     0.5f,
+     {pressWith(left), dragUp(10)},
+     up10,
+     {b(), c(up10)},
+     true},
   };
 }
 
@@ -144,26 +228,16 @@ TEST_F(KnobGesture, TableOfGestures)
     CPoint pointer = knobCentre;
     for (const auto &s : tc.steps) {
       switch (s.kind) {
-        case Step::down:
-          down(pointer, s.buttons, s.mods);
-          break;
+        case Step::down: down(pointer, s.buttons, s.mods); break;
         case Step::moveBy:
           pointer.y -= s.amount;
           if (s.amount == 0) pointer.x += 15;
           move(pointer, s.buttons, s.mods);
           break;
-        case Step::up:
-          up(pointer, s.buttons, s.mods);
-          break;
-        case Step::wheel:
-          Offscreen::wheel(*frame, pointer, s.amount);
-          break;
-        case Step::cancel:
-          cancel();
-          break;
-        case Step::idle:
-          idle();
-          break;
+        case Step::up: up(pointer, s.buttons, s.mods); break;
+        case Step::wheel: Offscreen::wheel(*frame, pointer, s.amount); break;
+        case Step::cancel: cancel(); break;
+        case Step::idle: idle(); break;
       }
     }
     EXPECT_EQ(knob->getValue(), tc.expected);
@@ -291,7 +365,8 @@ protected:
   std::string drawnText(const Scale &scale, float normalized, bool isDecibel, int32_t precision,
                         int32_t offset)
   {
-    auto knob = add(new TextKnob<Scale>(knobRect, &recorder, tag, font, *palette, scale, isDecibel));
+    auto knob =
+      add(new TextKnob<Scale>(knobRect, &recorder, tag, font, *palette, scale, isDecibel));
     knob->setValue(normalized);
     knob->precision = precision;
     knob->offset = offset;
@@ -338,7 +413,6 @@ TEST_F(KnobDrawing, FrameFillAndCentredNumber)
   EXPECT_FALSE(knob->isDirty());
   EXPECT_EQ(knob->getOldValue(), 0.5f);
 }
-
 
 TEST_F(KnobDrawing, HoverFrameUsesTheStyleHighlight)
 {

@@ -26,8 +26,8 @@ struct StyleDir {
   {
     // Unique between test programs running at once and between the cases of one program.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root = fs::temp_directory_path() / ("vantrel-style-" + std::to_string(stamp) + "-"
-                                        + std::to_string(counter++));
+    root = fs::temp_directory_path()
+      / ("vantrel-style-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(root / "MireloPlugins" / "style");
     top = root;
   }
@@ -76,15 +76,11 @@ private:
   {
 #if defined(_WIN32)
     const auto wideName = pathFromUtf8(name).wstring();
-    if (value)
-      SetEnvironmentVariableW(wideName.c_str(), pathFromUtf8(value).wstring().c_str());
-    else
-      SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    if (value) SetEnvironmentVariableW(wideName.c_str(), pathFromUtf8(value).wstring().c_str());
+    else SetEnvironmentVariableW(wideName.c_str(), nullptr);
 #else
-    if (value)
-      ::setenv(name.c_str(), value, 1);
-    else
-      ::unsetenv(name.c_str());
+    if (value) ::setenv(name.c_str(), value, 1);
+    else ::unsetenv(name.c_str());
 #endif
   }
   std::string name;
@@ -122,11 +118,17 @@ TEST(Palette, StyleFilesGiveTheseFieldsAndMessages)
     {"{\"border\": \"xff0000\"}", "Tinos", 6, {{"border", CColor(255, 0, 0, 255)}}, false},
     {"{\"highlightMain\": \"#fff\", \"overlay\": 5}", "Tinos", 6, {}, false},
     {"{\"background\": \"#1g-1 f\"}", "Tinos", 6, {{"background", CColor(1, 0, 15, 255)}}, false},
-    {"{\"foreground\": \"#zz0000\", \"border\": \"#00ff00\"}", "Tinos", 6,
-     {{"border", CColor(0, 255, 0, 255)}}, true},
+    {"{\"foreground\": \"#zz0000\", \"border\": \"#00ff00\"}",
+     "Tinos",
+     6,
+     {{"border", CColor(0, 255, 0, 255)}},
+     true},
     {"{\"overlayFaint\": \"#0102030405\"}", "Tinos", 6, {}, false},
-    {"{\"unfocused\": \"#0a0b0c0d\"} trailing", "Tinos", 6,
-     {{"unfocused", CColor(10, 11, 12, 13)}}, false},
+    {"{\"unfocused\": \"#0a0b0c0d\"} trailing",
+     "Tinos",
+     6,
+     {{"unfocused", CColor(10, 11, 12, 13)}},
+     false},
     {"{\"border\": ", "Tinos", 6, {}, true}, // not JSON: all defaults
     {"", "Tinos", 6, {}, true},
   };
@@ -228,7 +230,8 @@ TEST(Palette, FolderComesFromAppDataThenXdgThenHome)
 {
   std::ostringstream err;
   const fs::path rel = fs::path("MireloPlugins") / "style" / "style.json";
-  EXPECT_EQ(styleJsonPath(environmentOf({{"AppData", "/a"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
+  EXPECT_EQ(styleJsonPath(
+              environmentOf({{"AppData", "/a"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
             fs::path("/a") / rel);
   EXPECT_EQ(styleJsonPath(environmentOf({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), err),
             fs::path("/x") / rel);
@@ -268,12 +271,14 @@ TEST(Palette, MessagesQuoteThePlatformsPath)
   auto at = [](std::string folder) { return environmentOf({{"AppData", folder}}); };
 #if defined(_WIN32)
   Palette p(at("Z:\\nonexistent-vantrel\\J\u00fcrgen \"q\""), err);
-  EXPECT_EQ(err.str(), "\"Z:\\\\nonexistent-vantrel\\\\J\u00fcrgen \\\"q\\\"\\\\MireloPlugins"
-                       "\\\\style\\\\style.json\" is not regular file or doesn't exist.\n");
+  EXPECT_EQ(err.str(),
+            "\"Z:\\\\nonexistent-vantrel\\\\J\u00fcrgen \\\"q\\\"\\\\MireloPlugins"
+            "\\\\style\\\\style.json\" is not regular file or doesn't exist.\n");
 #else
   Palette p(at("/nonexistent-vantrel/J\u00fcrgen \"q\""), err);
-  EXPECT_EQ(err.str(), "\"/nonexistent-vantrel/J\u00fcrgen \\\"q\\\"/MireloPlugins/style/style.json\" "
-                       "is not regular file or doesn't exist.\n");
+  EXPECT_EQ(err.str(),
+            "\"/nonexistent-vantrel/J\u00fcrgen \\\"q\\\"/MireloPlugins/style/style.json\" "
+            "is not regular file or doesn't exist.\n");
 #endif
 }
 

@@ -26,8 +26,8 @@ protected:
     font18 = makeOwned<CFontDesc>("Tinos", 18, kBoldFace | kItalicFace);
     // As the editor builds them: the overlay first, hidden; the label, then the overlay, on
     // the frame, so that the overlay lies on top.
-    credit = new CreditView(creditRect, &recorder, font18, font, *palette,
-                            Steinberg::Synth::credits());
+    credit =
+      new CreditView(creditRect, &recorder, font18, font, *palette, Steinberg::Synth::credits());
     credit->setVisible(false);
     label = new SplashLabel(splashRect, &recorder, credit, "Vantrel", font18, *palette);
     frame->addView(label);
@@ -97,8 +97,8 @@ TEST_F(Splash, MoveAndReleaseAfterTheClosingPressReachNothingBelow)
   static const Linear scale(0.0, 1.0);
   // A knob under the overlay where the closing press happens.
   frame->removeView(credit, false);
-  auto knob = add(new TextKnob<Linear>(CRect(460, 290, 540, 310), &recorder, 5, font, *palette,
-                                       scale));
+  auto knob =
+    add(new TextKnob<Linear>(CRect(460, 290, 540, 310), &recorder, 5, font, *palette, scale));
   frame->addView(credit);
   knob->setValue(0.5f);
   credit->setVisible(true);
@@ -218,8 +218,7 @@ TEST_F(Splash, HelpTextLinesSitOnTheirBaseLines)
 
   // The second block starts with an empty line, so its first ink ("Z", "Undo") is on 160;
   // empty lines keep their place.
-  const double rightBaseLines[] = {160, 180, 200, 220, 240, 260, 300,
-                                   320, 340, 360, 420, 440, 500};
+  const double rightBaseLines[] = {160, 180, 200, 220, 240, 260, 300, 320, 340, 360, 420, 440, 500};
   ASSERT_EQ(rightLines.size(), std::size(rightBaseLines));
   for (size_t i = 0; i < rightLines.size(); ++i) expectOnBaseLine(rightLines[i], rightBaseLines[i]);
 }

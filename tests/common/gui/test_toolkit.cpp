@@ -65,11 +65,11 @@ TEST_F(FrameFixture, MouseDownCapturesMovesAndUpWhileHoverTracksEnterAndExit)
   Offscreen::mouseMove(*frame, {110, 20});
   Offscreen::mouseDown(*frame, {120, 30}, MouseButton::Left);
   Offscreen::mouseMove(*frame, {30, 30}, MouseButton::Left); // captured by b
-  Offscreen::mouseUp(*frame, {30, 30}, MouseButton::Left); // b gets it, then hover moves to a
-  Offscreen::mouseMove(*frame, {80, 80}); // over nothing
-  std::vector<std::string> expected{
-    "a enter", "a move 20,20", "a exit", "b enter", "b move 110,20", "b down 120,30",
-    "b move 30,30", "b up 30,30", "b exit", "a enter", "a exit"};
+  Offscreen::mouseUp(*frame, {30, 30}, MouseButton::Left);   // b gets it, then hover moves to a
+  Offscreen::mouseMove(*frame, {80, 80});                    // over nothing
+  std::vector<std::string> expected{"a enter",       "a move 20,20",  "a exit",       "b enter",
+                                    "b move 110,20", "b down 120,30", "b move 30,30", "b up 30,30",
+                                    "b exit",        "a enter",       "a exit"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(frame->getMouseDownView(), nullptr);
 }
@@ -283,9 +283,9 @@ TEST_F(FrameFixture, ViewsDrawInTheirOwnCoordinatesClippedToTheirRectangle)
     int x, y;
     CColor c;
   } probes[] = {
-    {19, 50, red}, {20, 50, green}, {21, 50, blue}, {59, 50, green}, {60, 50, red},
-    {40, 29, red}, {40, 30, green}, {40, 69, green}, {40, 70, red},  {40, 39, yellow},
-    {40, 40, yellow}, {40, 41, blue}, {40, 38, blue}, {199, 99, red},
+    {19, 50, red},    {20, 50, green}, {21, 50, blue},  {59, 50, green}, {60, 50, red},
+    {40, 29, red},    {40, 30, green}, {40, 69, green}, {40, 70, red},   {40, 39, yellow},
+    {40, 40, yellow}, {40, 41, blue},  {40, 38, blue},  {199, 99, red},
   };
   for (auto p : probes) EXPECT_EQ(image().getPixel(p.x, p.y), p.c) << p.x << "," << p.y;
   EXPECT_TRUE(image().getInvalidRect().isEmpty());

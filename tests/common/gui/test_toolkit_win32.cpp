@@ -139,12 +139,11 @@ TEST_F(Win32FrameFixture, PaintsAndTakesTheMouseTheWheelAndKeysFromTheSystem)
         keyInput(VK_SHIFT, true)});
   send({mouseInput(MOUSEEVENTF_WHEEL, DWORD(-WHEEL_DELTA))});
   frame->setFocusView(view);
-  send({keyInput('E'), keyInput('E', true), keyInput(VK_SHIFT), keyInput('R'),
-        keyInput('R', true), keyInput(VK_SHIFT, true), keyInput(VK_OEM_COMMA),
-        keyInput(VK_OEM_COMMA, true)});
+  send({keyInput('E'), keyInput('E', true), keyInput(VK_SHIFT), keyInput('R'), keyInput('R', true),
+        keyInput(VK_SHIFT, true), keyInput(VK_OEM_COMMA), keyInput(VK_OEM_COMMA, true)});
   std::vector<std::string> expected{
-    "down left 20,20", "drag 200,150", "up 200,150", "exit", "down middle+shift 30,40",
-    "up 30,40", "wheel -1.000000", "key e", "key r+shift", "key ,"};
+    "down left 20,20", "drag 200,150",    "up 200,150", "exit",        "down middle+shift 30,40",
+    "up 30,40",        "wheel -1.000000", "key e",      "key r+shift", "key ,"};
   EXPECT_EQ(log, expected);
   // The pointer leaves the window: the view hears it.
   log.clear();

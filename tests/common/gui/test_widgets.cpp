@@ -64,8 +64,8 @@ TEST_F(Widgets, GroupLabelRulesStopAMarginShortOfTheTitle)
   const double rightStart = r.left + (t + 160) / 2 + group->margin;
 
   // A two-pixel rule centred on y = h / 2 covers rows 9 and 10.
-  for (double x : {r.left, r.left + 5, std::floor(leftEnd) - 1, std::ceil(rightStart) + 1,
-                   r.right - 1}) {
+  for (double x :
+       {r.left, r.left + 5, std::floor(leftEnd) - 1, std::ceil(rightStart) + 1, r.right - 1}) {
     SCOPED_TRACE(x);
     EXPECT_EQ(pixel(x, r.top + 9), TestColor::borderLabel);
     EXPECT_EQ(pixel(x, r.top + 10), TestColor::borderLabel);
@@ -161,8 +161,8 @@ TEST_F(Widgets, ToggleButtonHoverFrameIsDoubledAndInset)
 
 TEST_F(Widgets, ToggleButtonCancelClearsHover)
 {
-  auto button = add(new ToggleButton<Style::main>(CRect(20, 20, 120, 40), &recorder, 30, "FDN",
-                                                  font, *palette));
+  auto button = add(
+    new ToggleButton<Style::main>(CRect(20, 20, 120, 40), &recorder, 30, "FDN", font, *palette));
   move(CPoint(60, 30));
   down(CPoint(60, 30), left); // the button now tracks the pointer
   cancel();
@@ -178,8 +178,8 @@ TEST_F(Widgets, CheckBoxWithEmptyTextDrawsOnlyTheBox)
   add(new CheckBox<Style::main>(withText, &recorder, 1, "Key", font, *palette));
   add(new CheckBox<Style::main>(without, &recorder, 2, "", font, *palette));
   render();
-  EXPECT_FALSE(inkBounds(CRect(withText.left + 13, withText.top, withText.right, withText.bottom))
-                 .isEmpty());
+  EXPECT_FALSE(
+    inkBounds(CRect(withText.left + 13, withText.top, withText.right, withText.bottom)).isEmpty());
   // Right of the box, everything is the frame's background.
   for (int y = int(without.top); y < int(without.bottom); ++y)
     for (int x = int(without.left) + 13; x < int(without.right); ++x)
@@ -236,7 +236,7 @@ TEST_F(Widgets, CheckBoxHoverUsesTheStyleHighlightForFrameAndMark)
 TEST_F(Widgets, CheckBoxTogglesOnALeftPressOnly)
 {
   auto box = add(new CheckBox<Style::warning>(CRect(20, 20, 180, 40), &recorder, 11,
-                                             "Reset at Note On", font, *palette));
+                                              "Reset at Note On", font, *palette));
   box->setValue(0.6f);
   EXPECT_TRUE(down(CPoint(25, 30), left));
   up(CPoint(25, 30), left);
@@ -246,8 +246,12 @@ TEST_F(Widgets, CheckBoxTogglesOnALeftPressOnly)
   EXPECT_EQ(box->getValue(), 1.0f);
   EXPECT_FALSE(down(CPoint(25, 30), middle));
   EXPECT_EQ(recorder.calls,
-            (std::vector<Call>{{Call::begin, 11}, {Call::changed, 11, 0.0f}, {Call::end, 11},
-                               {Call::begin, 11}, {Call::changed, 11, 1.0f}, {Call::end, 11}}));
+            (std::vector<Call>{{Call::begin, 11},
+                               {Call::changed, 11, 0.0f},
+                               {Call::end, 11},
+                               {Call::begin, 11},
+                               {Call::changed, 11, 1.0f},
+                               {Call::end, 11}}));
 }
 
 TEST_F(Widgets, CheckBoxTextStartsHalfTheTextSizeRightOfTheBox)
@@ -342,9 +346,8 @@ TEST_F(OptionMenus, NormalizedValueMapsOntoTheEntries)
   EXPECT_EQ(screen().getPopup()->entries,
             (std::vector<std::string>{"Sustain", "Always", "Reset to 0"}));
   ASSERT_TRUE(screen().choosePopupEntry(2));
-  EXPECT_EQ(recorder.calls, (std::vector<Call>{{Call::begin, 14},
-                                               {Call::changed, 14, 1.0f},
-                                               {Call::end, 14}}));
+  EXPECT_EQ(recorder.calls,
+            (std::vector<Call>{{Call::begin, 14}, {Call::changed, 14, 1.0f}, {Call::end, 14}}));
   EXPECT_EQ(menu->getValueNormalized(), 1.0f);
 }
 

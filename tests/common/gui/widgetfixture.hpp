@@ -39,7 +39,8 @@ inline std::ostream &operator<<(std::ostream &os, const Call &c)
 }
 
 // Stands in for the editor: the frame's edit brackets and the controls' listener.
-class Recorder : public VSTGUIEditorInterface, public IControlListener {
+class Recorder : public VSTGUIEditorInterface,
+                 public IControlListener {
 public:
   void beginEdit(int32_t index) override { calls.push_back({Call::begin, index}); }
   void endEdit(int32_t index) override { calls.push_back({Call::end, index}); }
@@ -115,10 +116,8 @@ protected:
       for (int x = int(area.left); x < int(area.right); ++x) {
         if (!isInk(pixel(x, y))) continue;
         CRect p(x, y, x + 1, y + 1);
-        if (found)
-          box.unite(p);
-        else
-          box = p;
+        if (found) box.unite(p);
+        else box = p;
         found = true;
       }
     }

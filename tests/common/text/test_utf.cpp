@@ -38,7 +38,9 @@ TEST(Utf, WellFormedTextConvertsBothWays)
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::u16string one;
     if (cp < 0x10000) one = std::u16string(1, char16_t(cp));
-    else one = {char16_t(0xD800 + ((cp - 0x10000) >> 10)), char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+    else
+      one = {char16_t(0xD800 + ((cp - 0x10000) >> 10)),
+             char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))};
     ASSERT_EQ(Utf::toUtf16(Utf::toUtf8(one)), one) << std::hex << uint32_t(cp);
   }
 }
@@ -72,10 +74,14 @@ TEST(Utf, IllFormedInputBecomesReplacementCharacters)
     std::u16string utf16;
     std::string utf8;
   } fromUtf16[] = {
-    {"a lone high surrogate", {u'a', char16_t(0xD834), u'b'}, "a\xef\xbf\xbd" "b"},
+    {"a lone high surrogate",
+     {u'a', char16_t(0xD834), u'b'},
+     "a\xef\xbf\xbd"
+     "b"},
     {"a lone low surrogate", {char16_t(0xDD1E)}, "\xef\xbf\xbd"},
     {"a high surrogate at the end", {u'a', char16_t(0xD834)}, "a\xef\xbf\xbd"},
-    {"two high surrogates, then a pair", {char16_t(0xD834), char16_t(0xD834), char16_t(0xDD1E)},
+    {"two high surrogates, then a pair",
+     {char16_t(0xD834), char16_t(0xD834), char16_t(0xDD1E)},
      "\xef\xbf\xbd\xf0\x9d\x84\x9e"},
   };
   for (const auto &c : fromUtf16) {

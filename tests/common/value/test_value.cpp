@@ -120,8 +120,8 @@ TEST(ScaledParameter, HostTextsAndTypedTexts)
   slideType.setId(14);
   ratio.setId(17);
   interp.setId(38);
-  for (ValueInterface *v : std::initializer_list<ValueInterface *>{&gain, &a4, &slideType,
-                                                                    &ratio, &interp})
+  for (ValueInterface *v :
+       std::initializer_list<ValueInterface *>{&gain, &a4, &slideType, &ratio, &interp})
     ASSERT_EQ(v->addParameter(container), kResultOk);
 
   auto text = [&](uint32_t tag) {
@@ -143,10 +143,10 @@ TEST(ScaledParameter, HostTextsAndTypedTexts)
     double normalized;
   };
   const Typed typed[] = {
-    {17, "0.5", true, 0.5},     {38, "2000", true, 1.0},   {14, "7.9", true, 1.0},
-    {14, "1.9", true, 0.5},     {14, "-3", true, 0.0},     {14, "nan", false, -1},
-    {17, "inf", false, -1},     {17, "-INF", false, -1},   {17, "abc", false, -1},
-    {17, "", false, -1},        {14, "1e300", true, 1.0},  {17, " 0.25dB", true, 0.25},
+    {17, "0.5", true, 0.5}, {38, "2000", true, 1.0},  {14, "7.9", true, 1.0},
+    {14, "1.9", true, 0.5}, {14, "-3", true, 0.0},    {14, "nan", false, -1},
+    {17, "inf", false, -1}, {17, "-INF", false, -1},  {17, "abc", false, -1},
+    {17, "", false, -1},    {14, "1e300", true, 1.0}, {17, " 0.25dB", true, 0.25},
   };
   for (const auto &t : typed) {
     Vst::String128 s{};

@@ -90,9 +90,9 @@ TEST(FeedbackDelayNetwork, DelayTargetStaysInsideTheRing)
   struct Case {
     float overtone, hz, expected;
   } cases[] = {
-    {1.0f, 100.0f, 10.0f},   {2.0f, 100.0f, 5.0f}, {1.0f, 0.0f, maxDelay},
+    {1.0f, 100.0f, 10.0f},    {2.0f, 100.0f, 5.0f},    {1.0f, 0.0f, maxDelay},
     {0.0f, 440.0f, maxDelay}, {-3.0f, 1.0f, maxDelay}, {nan, 100.0f, maxDelay},
-    {1.0f, nan, maxDelay},    {1.0f, inf, 0.0f},      {inf, inf, 0.0f},
+    {1.0f, nan, maxDelay},    {1.0f, inf, 0.0f},       {inf, inf, 0.0f},
   };
   for (const auto &c : cases) {
     fdn->setDelayTarget(3, 1000.0f, c.overtone, c.hz);
@@ -115,8 +115,7 @@ static std::vector<float> runAcrossClear(bool wipe, size_t beforeClear, size_t a
   fdn->interpRate = 3.0f;
   SomeDSP::Pcg64 rng(77);
   auto setDelays = [&](float scale) {
-    for (size_t i = 0; i < nDelay; ++i)
-      fdn->setDelayTarget(i, 1000.0f, float(i + 1) * scale, 0.3f);
+    for (size_t i = 0; i < nDelay; ++i) fdn->setDelayTarget(i, 1000.0f, float(i + 1) * scale, 0.3f);
   };
   std::vector<float> out;
   setDelays(1.0f);
@@ -400,37 +399,38 @@ TEST(Tremolo, ZeroMixGivesTheBitsOfTheWholeFormula)
   };
   // As the engine runs it (subnormals flushed) and as plain arithmetic has it.
   for (const bool flush : {true, false}) {
-  std::optional<SomeDSP::ScopedNoDenormals> mode;
-  if (flush) mode.emplace();
-  for (const Case &c : cases) {
-    Tremolo fast;
-    FullTremolo full;
-    for (Tremolo *t : {&fast, &full.t}) {
-      t->setup(1000.0f, 0.1f);
-      t->clear(0.2f);
+    std::optional<SomeDSP::ScopedNoDenormals> mode;
+    if (flush) mode.emplace();
+    for (const Case &c : cases) {
+      Tremolo fast;
+      FullTremolo full;
+      for (Tremolo *t : {&fast, &full.t}) {
+        t->setup(1000.0f, 0.1f);
+        t->clear(0.2f);
+      }
+      // Each sample is read back at several delays, the current slot among them.
+      for (int n = 0; n < 400; ++n) {
+        const float y = c.y[size_t(n) % c.y.size()];
+        const float x = float(n % 7) * 0.1f;
+        const float delay = float(n % 5) * 7.0f;
+        const float a = fast.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
+        const float b = full.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
+        ASSERT_EQ(SomeDSP::bitsOf(a), SomeDSP::bitsOf(b))
+          << c.name << (flush ? ", flushing" : "") << ", sample " << n << ": " << a << " vs " << b;
+      }
+      EXPECT_EQ(fast.writeIndex, full.t.writeIndex) << c.name;
+      EXPECT_EQ(
+        0,
+        std::memcmp(fast.buffer.data(), full.t.buffer.data(), fast.buffer.size() * sizeof(float)))
+        << c.name;
+      // A clear forgets the huge history: the shortcut applies again.
+      fast.clear(0.2f);
+      full.t.clear(0.2f);
+      for (int n = 0; n < 50; ++n)
+        ASSERT_EQ(SomeDSP::bitsOf(fast.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)),
+                  SomeDSP::bitsOf(full.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)))
+          << c.name << " after a clear, sample " << n;
     }
-    // Each sample is read back at several delays, the current slot among them.
-    for (int n = 0; n < 400; ++n) {
-      const float y = c.y[size_t(n) % c.y.size()];
-      const float x = float(n % 7) * 0.1f;
-      const float delay = float(n % 5) * 7.0f;
-      const float a = fast.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
-      const float b = full.process(y, x, 0.3f, 0.2f, delay, c.depth, c.mix);
-      ASSERT_EQ(SomeDSP::bitsOf(a), SomeDSP::bitsOf(b))
-        << c.name << (flush ? ", flushing" : "") << ", sample " << n << ": " << a << " vs " << b;
-    }
-    EXPECT_EQ(fast.writeIndex, full.t.writeIndex) << c.name;
-    EXPECT_EQ(0, std::memcmp(fast.buffer.data(), full.t.buffer.data(),
-                             fast.buffer.size() * sizeof(float)))
-      << c.name;
-    // A clear forgets the huge history: the shortcut applies again.
-    fast.clear(0.2f);
-    full.t.clear(0.2f);
-    for (int n = 0; n < 50; ++n)
-      ASSERT_EQ(SomeDSP::bitsOf(fast.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)),
-                SomeDSP::bitsOf(full.process(0.5f, 0.1f, 0.3f, 0.2f, 3.0f, c.depth, c.mix)))
-        << c.name << " after a clear, sample " << n;
-  }
   }
 }
 

@@ -145,7 +145,8 @@ TEST(Engine, RestartCrossFadesTheOldTail)
   }
   EXPECT_EQ(frames, (length - 1) / 2);
   for (size_t n = 0; n < length; ++n) {
-    if (n == end) EXPECT_EQ(buffer[n], (1.0f - float(length - 1) / float(length)) * tail[length - 1]);
+    if (n == end)
+      EXPECT_EQ(buffer[n], (1.0f - float(length - 1) / float(length)) * tail[length - 1]);
     else EXPECT_EQ(buffer[n], 0.0f) << n;
   }
 }
@@ -207,8 +208,9 @@ TEST(Engine, AbsurdNotesRenderFiniteSamples)
   struct Case {
     int32_t pitch;
     float tuning, velocity;
-  } cases[] = {{69, nan, 1.0f}, {1000, 0.0f, 1.0f}, {-1000, 0.0f, 1.0f}, {INT32_MAX, inf, 1.0f},
-               {INT32_MIN, -inf, 1.0f}, {60, 1e30f, nan}, {60, 0.0f, inf}, {60, 0.0f, -inf}};
+  } cases[] = {{69, nan, 1.0f},        {1000, 0.0f, 1.0f},      {-1000, 0.0f, 1.0f},
+               {INT32_MAX, inf, 1.0f}, {INT32_MIN, -inf, 1.0f}, {60, 1e30f, nan},
+               {60, 0.0f, inf},        {60, 0.0f, -inf}};
   for (bool pulses : {false, true}) {
     for (const auto &c : cases) {
       EngineFixture f;
@@ -242,7 +244,8 @@ TEST(Engine, ParametersAtTheirBoundsKeepIndicesInside)
       for (int b = 0; b < 4; ++b) f.render(128);
       const Voice &v = f.voice();
       for (size_t i = 0; i < nDelay; ++i) {
-        ASSERT_TRUE(v.fdn.delayTime[i] >= 0.0f && v.fdn.delayTime[i] <= float(v.fdn.ringLength() - 1))
+        ASSERT_TRUE(v.fdn.delayTime[i] >= 0.0f
+                    && v.fdn.delayTime[i] <= float(v.fdn.ringLength() - 1))
           << pattern << " " << pitch << " " << i << " " << v.fdn.delayTime[i];
       }
       ASSERT_LT(v.tremolo.writeIndex, v.tremolo.buffer.size());
@@ -283,12 +286,11 @@ TEST(Engine, PulsesAboveNyquistKeepTheExcitationLevelBound)
     svf.clear();
     const double lowpassNorm = responseNorm([&](float x) { return svf.lowpass(x, 1.0f); });
     SomeDSP::HalfBandDecimator a, b;
-    const double decimatorNorm
-      = 0.5 * (responseNorm([&](float x) { return a.branchA.process(x); })
-               + responseNorm([&](float x) { return b.branchB.process(x); }));
+    const double decimatorNorm = 0.5
+      * (responseNorm([&](float x) { return a.branchA.process(x); })
+         + responseNorm([&](float x) { return b.branchB.process(x); }));
     const double source = f.engine->param.value[PID::impulseGain]->getDouble()
-                          + Excitation::sourcePeak
-                              * f.engine->param.value[PID::oscGain]->getDouble();
+      + Excitation::sourcePeak * f.engine->param.value[PID::oscGain]->getDouble();
     const double bound = source * lowpassNorm * decimatorNorm * 1.001;
     double peak = 0;
     for (int block = 0; block < 100; ++block) {
@@ -302,11 +304,11 @@ TEST(Engine, PulsesAboveNyquistKeepTheExcitationLevelBound)
 }
 
 #if defined(__linux__)
-#if defined(__has_feature)
-  #define VANTREL_CLANG_TSAN __has_feature(thread_sanitizer)
-#else
-  #define VANTREL_CLANG_TSAN 0
-#endif
+  #if defined(__has_feature)
+    #define VANTREL_CLANG_TSAN __has_feature(thread_sanitizer)
+  #else
+    #define VANTREL_CLANG_TSAN 0
+  #endif
 namespace {
 // A figure of this process's /proc status in bytes ("VmHWM:" peak resident since the last
 // `resetPeakResident`, "VmRSS:" resident now), or 0.
@@ -327,9 +329,9 @@ bool resetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") <<
 // both sets.
 TEST(Engine, NewSetUpNeverHoldsTwoSetsOfRings)
 {
-#if defined(__SANITIZE_THREAD__) || VANTREL_CLANG_TSAN
+  #if defined(__SANITIZE_THREAD__) || VANTREL_CLANG_TSAN
   GTEST_SKIP() << "the thread sanitizer's shadow memory multiplies the resident size";
-#endif
+  #endif
   auto engine = std::make_unique<SynthEngine>();
   engine->setup(24000.0);
   const size_t before = residentBytes("VmRSS:");

@@ -84,8 +84,8 @@ TEST(Excitation, ImpulseIsOnlyInTheFirstSample)
 
 TEST(Excitation, PeakSearchFindsTheContinuousMaximum)
 {
-  const double coefficients[][2] = {{0.5, 0.001}, {0.01, 0.0001}, {0.2, 0.2}, {0.9, 0.05},
-                                    {0.001, 0.00001}, {0.3, 0.9}};
+  const double coefficients[][2] = {{0.5, 0.001}, {0.01, 0.0001},   {0.2, 0.2},
+                                    {0.9, 0.05},  {0.001, 0.00001}, {0.3, 0.9}};
   for (const auto &c : coefficients) {
     const double t = Excitation::findEnvelopePeak(c[0], c[1]);
     const double found = Excitation::envelopeAt(t, c[0], c[1]);
@@ -181,11 +181,10 @@ TEST(Excitation, EveryLegalSettingStaysWithinTheLevelBound)
   std::mt19937_64 random(2024);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   auto pick = [&](double lo, double hi) { return lo + (hi - lo) * unit(random); };
-  const size_t oscIds[] = {PID::impulseGain,      PID::oscGain,
-                           PID::oscNoisePulseRatio, PID::oscAttack,
-                           PID::oscDecay,         PID::oscNoiseDecay,
-                           PID::oscLowpassCutoffSemi, PID::oscLowpassQ,
-                           PID::oscLowpassKeyFollow};
+  const size_t oscIds[] = {
+    PID::impulseGain,        PID::oscGain,       PID::oscNoisePulseRatio,   PID::oscAttack,
+    PID::oscDecay,           PID::oscNoiseDecay, PID::oscLowpassCutoffSemi, PID::oscLowpassQ,
+    PID::oscLowpassKeyFollow};
   constexpr size_t length = 1024;
   double worstRatio = 0;
   for (int trial = 0; trial < 3000; ++trial) {
@@ -212,8 +211,7 @@ TEST(Excitation, EveryLegalSettingStaysWithinTheLevelBound)
     const float velocity = float(unit(random));
 
     const double source = f.param->value[PID::impulseGain]->getDouble()
-                          + Excitation::sourcePeak * f.param->value[PID::oscGain]->getDouble()
-                              * double(velocity);
+      + Excitation::sourcePeak * f.param->value[PID::oscGain]->getDouble() * double(velocity);
     const auto h = impulseResponse(f.ex.lowpass, 1.0f, length);
     double reach = 0;
     for (size_t k = 0; k < length; ++k) {

@@ -78,8 +78,16 @@ struct KernelCase {
     }
     // Delays off the ring, on whole slots, at the edges and NaN; tiny differences.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float edge[] = {nan, -0.0f, 0.0f, -5.0f, 1e30f, float(length - 1), float(length - 2),
-                          float(valid), float(valid - 1) + 0.5f, 3.0f};
+    const float edge[] = {nan,
+                          -0.0f,
+                          0.0f,
+                          -5.0f,
+                          1e30f,
+                          float(length - 1),
+                          float(length - 2),
+                          float(valid),
+                          float(valid - 1) + 0.5f,
+                          3.0f};
     for (size_t i = 0; i < std::size(edge); ++i) delayTime[i * 5] = edge[i];
     delayTarget[3] = nan;
     for (size_t i = 0; i < nDelay; ++i) {
@@ -112,9 +120,10 @@ struct KernelCase {
     k.finishMix(acc.data(), feedback, x[0], mixed.data(), row.data());
     for (size_t i = 0; i < nDelay; ++i) mixed[i] += row[i] * 0.5f;
     prev = mixed;
-    const LineRead read{delayTime.data(), delayTarget.data(), 0.7f,        0.3f, ring.data(),
-                        length,           writeSlot,          valid,       heldAge.data(),
-                        heldRead.data(),  age.data(),         fraction.data(), false};
+    const LineRead read{
+      delayTime.data(), delayTarget.data(), 0.7f,  0.3f,           ring.data(),
+      length,           writeSlot,          valid, heldAge.data(), heldRead.data(),
+      age.data(),       fraction.data(),    false};
     glided = k.read(read, x.data());
     // Again on the delays just found, without the glide, a slot later.
     LineRead again = read;
@@ -135,8 +144,7 @@ struct KernelCase {
       && sameBits(heldRead.data(), o.heldRead.data(), nDelay) && heldAge == o.heldAge
       && age == o.age && sameBits(fraction.data(), o.fraction.data(), nDelay);
     same = same && moved == o.moved && glided == o.glided;
-    for (size_t b = 0; b < 14; ++b)
-      same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
+    for (size_t b = 0; b < 14; ++b) same = same && sameBits(svf[b].data(), o.svf[b].data(), nDelay);
     return same;
   }
 };

@@ -31,7 +31,8 @@ struct PlainHeldList {
   }
   bool removeFirst(int32_t id)
   {
-    auto it = std::find_if(notes.begin(), notes.end(), [&](const HeldNote &n) { return n.id == id; });
+    auto it =
+      std::find_if(notes.begin(), notes.end(), [&](const HeldNote &n) { return n.id == id; });
     if (it == notes.end()) return false;
     notes.erase(it);
     return true;
@@ -104,8 +105,8 @@ TEST(NoteStorms, ChordOnOneFrameSoundsAsItsLastNoteAlone)
     bool reset;
     bool sounding; // a note plays when the chord comes
     int32_t notes;
-  } cases[] = {{true, true, 3},     {false, true, 3},     {true, false, 3},
-               {true, true, 2048},  {false, true, 2048},  {false, false, 2048}};
+  } cases[] = {{true, true, 3},    {false, true, 3},    {true, false, 3},
+               {true, true, 2048}, {false, true, 2048}, {false, false, 2048}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.reset);
     SCOPED_TRACE(c.sounding);
@@ -123,18 +124,20 @@ TEST(NoteStorms, ChordOnOneFrameSoundsAsItsLastNoteAlone)
     const int32_t last = c.notes - 1;
     alone.noteOn(100 + last, pitchOf(last), 17, velocityOf(last));
 
-    for (size_t frames : {64, 32, 200}) ASSERT_TRUE(sameBits(chord.render(frames), alone.render(frames)));
+    for (size_t frames : {64, 32, 200})
+      ASSERT_TRUE(sameBits(chord.render(frames), alone.render(frames)));
     const auto after = chord.engine->getNoteWork();
     EXPECT_EQ(after.voiceNoteOns - before.voiceNoteOns, 1u);
     EXPECT_EQ(after.transitions - before.transitions, c.reset && c.sounding ? 1u : 0u);
 
     // Every note of the chord is held, oldest first, within the list's capacity.
     const auto &held = chord.engine->getHeldNotes();
-    const size_t expected = std::min<size_t>(size_t(c.notes) + (c.sounding ? 1 : 0),
-                                             SynthEngine::heldNoteCapacity);
+    const size_t expected =
+      std::min<size_t>(size_t(c.notes) + (c.sounding ? 1 : 0), SynthEngine::heldNoteCapacity);
     ASSERT_EQ(held.size(), expected);
     EXPECT_EQ(held.back().id, 100 + last);
-    EXPECT_EQ(held.front().id, c.sounding && expected > size_t(c.notes) ? 1 : 100 + c.notes - int32_t(expected));
+    EXPECT_EQ(held.front().id,
+              c.sounding && expected > size_t(c.notes) ? 1 : 100 + c.notes - int32_t(expected));
     EXPECT_EQ(chord.voice().noteId, 100 + last);
 
     // Released, the last note hands the voice to the one before it, which never sounded.
@@ -142,7 +145,8 @@ TEST(NoteStorms, ChordOnOneFrameSoundsAsItsLastNoteAlone)
     chord.render(8);
     EXPECT_EQ(chord.voice().noteId, 100 + last - 1);
     EXPECT_EQ(chord.voice().velocity, VelocityMap().map(velocityOf(last - 1)));
-    EXPECT_EQ(chord.voice().pitchRatio.target, chord.voice().pitchToRatio(float(pitchOf(last - 1))));
+    EXPECT_EQ(chord.voice().pitchRatio.target,
+              chord.voice().pitchToRatio(float(pitchOf(last - 1))));
     EXPECT_EQ(chord.voice().state, Voice::playing);
   }
 }
@@ -244,8 +248,8 @@ TEST(NoteStorms, RandomStormsKeepTheHeldNotesAndReleaseEveryNote)
       if (queue.size() < queueCapacity) {
         queue.push_back(event);
       } else if (!on) {
-        auto newestOn = std::find_if(queue.rbegin(), queue.rend(),
-                                     [](const NoteEvent &q) { return q.isNoteOn; });
+        auto newestOn =
+          std::find_if(queue.rbegin(), queue.rend(), [](const NoteEvent &q) { return q.isNoteOn; });
         if (newestOn == queue.rend()) releaseAll = true;
         else *newestOn = event;
       }
@@ -284,7 +288,7 @@ TEST(NoteStorms, RandomStormsKeepTheHeldNotesAndReleaseEveryNote)
     const unsigned kind = random() % 10;
     const size_t frames = kind == 0 ? 0 : size_t(random() % 600);
     if (kind < 6) block(frames, random() % 8, 12);               // a few notes
-    else if (kind < 9) block(frames, 200 + random() % 1800, 64);  // a storm
+    else if (kind < 9) block(frames, 200 + random() % 1800, 64); // a storm
     else block(frames, 2100 + random() % 1500, 3000);            // past the queue's capacity
     if (HasFatalFailure()) return;
   }

@@ -65,8 +65,13 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
   for (const char *k = "abcdefhilnoprstuvxyz1234567890,.-="; *k; ++k)
     if (auto code = keycodeOf(c, uint32_t(*k))) keys.push_back(code);
   ASSERT_GE(keys.size(), 20u);
-  const uint16_t modifierStates[] = {0, 0, 0, XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_CONTROL,
-                                     XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_1};
+  const uint16_t modifierStates[] = {0,
+                                     0,
+                                     0,
+                                     XCB_MOD_MASK_SHIFT,
+                                     XCB_MOD_MASK_CONTROL,
+                                     XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT,
+                                     XCB_MOD_MASK_1};
 
   // The two option menus, the toggle button and a check box (top-left corners).
   const int hotSpots[][2] = {{105, 622}, {635, 97}, {205, 332}, {372, 512}};
@@ -81,7 +86,7 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
     const uint16_t modifiers = modifierStates[uniform(0, 6)];
     const int kind = uniform(0, 99);
     bool clickAt = false;
-    if (kind < 45) { // a step of a drag or a jump across the panel
+    if (kind < 45) {             // a step of a drag or a jump across the panel
       if (uniform(0, 29) == 0) { // the small widgets a uniform jump seldom finds
         const auto &spot = hotSpots[size_t(uniform(0, int(std::size(hotSpots)) - 1))];
         x = spot[0] + uniform(0, 10);
@@ -135,8 +140,8 @@ TEST_F(EditorTorture, RandomInputOverTheWholePanelKeepsEveryEditBracketedAndInRa
   loop.pump(200ms);
 
   const auto log = instance->componentHandler().records();
-  std::printf("%d events, %zu clicks on option lists: %zu edits reported\n", events,
-              popupChoices, performCount(log));
+  std::printf("%d events, %zu clicks on option lists: %zu edits reported\n", events, popupChoices,
+              performCount(log));
   EXPECT_GT(performCount(log), size_t(events / 20)) << "the input hardly reached the widgets";
   for (const auto &fault : editBracketFaults(log)) ADD_FAILURE() << fault;
   expectValuesInRange(instance->controller());
@@ -221,9 +226,9 @@ TEST_F(EditorTorture, AtTheHostsScaleTheWindowIsLargerAndADragMovesAsMuch)
   ASSERT_NE(view, nullptr);
   view->setFrame(&loop);
   IPlugViewContentScaleSupport *scaling = nullptr;
-  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
-                                 reinterpret_cast<void **>(&scaling)),
-            kResultOk);
+  ASSERT_EQ(
+    view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void **>(&scaling)),
+    kResultOk);
   ASSERT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
   ASSERT_EQ(view->attached(parentHandle(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
   loop.pump(3000ms, [&] { return childWindows(c, parent).size() == 1; });

@@ -106,8 +106,8 @@ TEST_F(PanelFixture, WidgetsNeverOverlapAndTheCreditOverlayComesLast)
       << "view " << i << " leaves the window";
     for (size_t j = i + 1; j + 1 < views.size(); ++j) {
       const CRect b = views[j]->getViewSize();
-      const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom
-                           && b.top < a.bottom;
+      const bool overlap =
+        a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
       EXPECT_FALSE(overlap) << "views " << i << " and " << j << " overlap at " << a.left << ","
                             << a.top << " and " << b.left << "," << b.top;
     }
@@ -152,8 +152,7 @@ TEST_F(PanelFixture, ControlsSitWhereTheLayoutPutsThemAndShowTheirDefaults)
      "0.00000"},
     {ID::octave, at(100, 170), "octave knob", knobKind<S::UInt, Style::accent>(), Style::accent,
      "0"},
-    {ID::milli, at(100, 230), "milli knob", knobKind<S::UInt, Style::accent>(), Style::accent,
-     "0"},
+    {ID::milli, at(100, 230), "milli knob", knobKind<S::UInt, Style::accent>(), Style::accent, "0"},
     {ID::equalTemperament, at(100, 260), "ET knob", knobKind<S::UInt, Style::accent>(),
      Style::accent, "12"},
     {ID::pitchA4Hz, at(100, 290), "A4 knob", knobKind<S::UInt, Style::accent>(), Style::accent,
@@ -198,10 +197,13 @@ TEST_F(PanelFixture, ControlsSitWhereTheLayoutPutsThemAndShowTheirDefaults)
       std::string shown;
       if (auto k = dynamic_cast<TextKnob<S::UInt, Style::accent> *>(control)) shown = k->getText();
       if (auto k = dynamic_cast<TextKnob<S::UInt, Style::main> *>(control)) shown = k->getText();
-      if (auto k = dynamic_cast<TextKnob<S::Decibel, Style::accent> *>(control)) shown = k->getText();
+      if (auto k = dynamic_cast<TextKnob<S::Decibel, Style::accent> *>(control))
+        shown = k->getText();
       if (auto k = dynamic_cast<TextKnob<S::Decibel, Style::main> *>(control)) shown = k->getText();
-      if (auto k = dynamic_cast<TextKnob<S::Linear, Style::accent> *>(control)) shown = k->getText();
-      if (auto k = dynamic_cast<TextKnob<S::Linear, Style::warning> *>(control)) shown = k->getText();
+      if (auto k = dynamic_cast<TextKnob<S::Linear, Style::accent> *>(control))
+        shown = k->getText();
+      if (auto k = dynamic_cast<TextKnob<S::Linear, Style::warning> *>(control))
+        shown = k->getText();
       if (auto k = dynamic_cast<TextKnob<S::NegativeDecibel, Style::accent> *>(control))
         shown = k->getText();
       EXPECT_EQ(shown, c.text);
@@ -335,8 +337,10 @@ TEST_F(PanelFixture, HostAutomationChangesTheShownText)
 {
   Editor *editor = open();
   editor->idle();
-  auto output = dynamic_cast<TextKnob<Scales::Decibel, Style::accent> *>(editor->getControl(ID::gain));
-  auto octave = dynamic_cast<TextKnob<Scales::UInt, Style::accent> *>(editor->getControl(ID::octave));
+  auto output =
+    dynamic_cast<TextKnob<Scales::Decibel, Style::accent> *>(editor->getControl(ID::gain));
+  auto octave =
+    dynamic_cast<TextKnob<Scales::UInt, Style::accent> *>(editor->getControl(ID::octave));
   ASSERT_NE(output, nullptr);
   ASSERT_NE(octave, nullptr);
   EXPECT_EQ(output->getText(), "0.00000");
@@ -358,8 +362,9 @@ template<typename Scale> const std::string *knobTextOf(CControl *control)
 }
 const std::string *knobTextOf(CControl *control)
 {
-  for (auto text : {knobTextOf<Scales::Linear>(control), knobTextOf<Scales::Decibel>(control),
-                    knobTextOf<Scales::NegativeDecibel>(control), knobTextOf<Scales::UInt>(control)})
+  for (auto text :
+       {knobTextOf<Scales::Linear>(control), knobTextOf<Scales::Decibel>(control),
+        knobTextOf<Scales::NegativeDecibel>(control), knobTextOf<Scales::UInt>(control)})
     if (text) return text;
   return nullptr;
 }

@@ -72,7 +72,7 @@ TEST_F(PanelHostTest, ADragOnTheOutputKnobReachesTheNextBlockAndTheSound)
   EXPECT_FALSE(panel.target.pointer(&panel.target, 7, 140, 60, 1, 0)); // no such kind: ignored
   EXPECT_FALSE(panel.target.pointer(&panel.target, Vst::OffscreenTarget::pointerDown, 540, 320, 1,
                                     0)); // nothing there
-  panel.drag(140, 60, 35); // "Output [dB]", 25 pixels up
+  panel.drag(140, 60, 35);               // "Output [dB]", 25 pixels up
 
   const double moved = played->controller()->getParamNormalized(gainId);
   EXPECT_NEAR(moved, 0.5 + 25 * 0.002, 1e-6);
@@ -83,8 +83,9 @@ TEST_F(PanelHostTest, ADragOnTheOutputKnobReachesTheNextBlockAndTheSound)
     if (kinds.empty() || kinds.back() != r.kind) kinds.push_back(r.kind);
     if (r.kind == EditRecord::Kind::perform) performed = r.value;
   }
-  EXPECT_EQ(kinds, (std::vector<EditRecord::Kind>{EditRecord::Kind::begin, EditRecord::Kind::perform,
-                                                  EditRecord::Kind::end}));
+  EXPECT_EQ(kinds,
+            (std::vector<EditRecord::Kind>{EditRecord::Kind::begin, EditRecord::Kind::perform,
+                                           EditRecord::Kind::end}));
   EXPECT_EQ(performed, moved);
 
   // Nothing reaches the processor before its next block; the block applies it.
@@ -172,10 +173,8 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
       }
     std::printf("scale %.1f: %d of %d panel pixels differ from the 1x panel\n", f, differing,
                 width * height);
-    if (f == 1.0)
-      EXPECT_EQ(differing, 0);
-    else
-      EXPECT_LT(differing, width * height / 500);
+    if (f == 1.0) EXPECT_EQ(differing, 0);
+    else EXPECT_LT(differing, width * height / 500);
     // Drawn at the factor, not zoomed: at 2x the glyph edges have detail inside each 2x2
     // block, which a pixel zoom of the 1x image would never have.
     if (f == 2.0) {
@@ -184,7 +183,7 @@ TEST_F(PanelHostTest, AtEveryScaleFactorThePanelIsDrawnLargerAndDragsAlike)
         for (int x = 0; x < width; ++x) {
           const uint32_t a = scaled.at(2 * x, 2 * y);
           detailed += a != scaled.at(2 * x + 1, 2 * y) || a != scaled.at(2 * x, 2 * y + 1)
-                      || a != scaled.at(2 * x + 1, 2 * y + 1);
+            || a != scaled.at(2 * x + 1, 2 * y + 1);
         }
       std::printf("scale 2.0: %d of %d blocks with detail of their own\n", detailed,
                   width * height);
@@ -210,11 +209,12 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string &path)
   const size_t n = std::fread(head, 1, sizeof(head), file);
   std::fclose(file);
   const unsigned char magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+  if (n != sizeof(head) || std::memcmp(head, magic, 8) != 0
+      || std::memcmp(head + 12, "IHDR", 4) != 0)
     return {0, 0};
   auto be = [&](int at) {
     return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8
-           | uint32_t(head[at + 3]);
+      | uint32_t(head[at + 3]);
   };
   return {be(16), be(20)};
 }
@@ -246,9 +246,9 @@ TEST_F(PanelHostTest, ScaleFactorsOutOfReachAreLimitedAndNonsenseRefused)
   IPlugView *view = instance->controller()->createView(Vst::ViewType::kEditor);
   ASSERT_NE(view, nullptr);
   IPlugViewContentScaleSupport *scaling = nullptr;
-  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid,
-                                 reinterpret_cast<void **>(&scaling)),
-            kResultOk);
+  ASSERT_EQ(
+    view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void **>(&scaling)),
+    kResultOk);
   struct Case {
     float factor;
     tresult result;

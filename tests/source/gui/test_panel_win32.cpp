@@ -103,7 +103,9 @@ std::vector<uint8_t> lineMap(const Grey &g)
         ++n;
         continue;
       }
-      if (n >= run) mark(n, [&](int k) { return size_t(y) * g.width + k; }, 1, x);
+      if (n >= run)
+        mark(
+          n, [&](int k) { return size_t(y) * g.width + k; }, 1, x);
       n = 0;
     }
   }
@@ -114,7 +116,9 @@ std::vector<uint8_t> lineMap(const Grey &g)
         ++n;
         continue;
       }
-      if (n >= run) mark(n, [&](int k) { return size_t(k) * g.width + x; }, 2, y);
+      if (n >= run)
+        mark(
+          n, [&](int k) { return size_t(k) * g.width + x; }, 2, y);
       n = 0;
     }
   }
@@ -136,7 +140,7 @@ int unmatchedLines(const Grey &a, const Grey &b)
             for (int dx = -1; dx <= 1 && !found; ++dx) {
               const int xx = x + dx, yy = y + dy;
               found = xx >= 0 && yy >= 0 && xx < a.width && yy < a.height
-                      && (in[size_t(yy) * a.width + xx] & bit);
+                && (in[size_t(yy) * a.width + xx] & bit);
             }
           n += !found;
         }
@@ -200,7 +204,8 @@ TEST_F(Win32Panel, PanelAndCreditsMatchTheLinuxPicturesAndAMovedKnobWouldNot)
   const std::wstring wide(file);
   const std::string path(wide.begin(), wide.end()); // the temporary folder's name is ASCII here
   const auto pixels = view.region(0, 0, width, height);
-  ASSERT_TRUE(VSTGUI::Platform::writePNG(path, reinterpret_cast<const unsigned char *>(pixels.data()),
+  ASSERT_TRUE(VSTGUI::Platform::writePNG(path,
+                                         reinterpret_cast<const unsigned char *>(pixels.data()),
                                          width, height, size_t(width) * 4));
   const Grey written = loadPNG(path);
   DeleteFileW(file);

@@ -73,8 +73,8 @@ TEST_F(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
   sendButton(c, screen->root, editorWindow, false, 540, 400);
   Image closedShot;
   ASSERT_TRUE(settledShot(closedShot));
-  EXPECT_LT(differingPixels(closedShot, [&](int x, int y) { return panelShot.at(x, y); }, width,
-                            height),
+  EXPECT_LT(differingPixels(
+              closedShot, [&](int x, int y) { return panelShot.at(x, y); }, width, height),
             allowed);
 
   // 3. A press in the envelope wave gives it the keys (and sets its first bar); then "i"
@@ -112,8 +112,8 @@ TEST_F(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
   EXPECT_GT(boxChanged, 512 * 170 / 10) << "the bar box was not redrawn";
   {
     OffscreenView reference(controller, loop); // opened at the edited values
-    EXPECT_LT(differingPixels(editedShot, [&](int x, int y) { return reference.at(x, y); }, width,
-                              height),
+    EXPECT_LT(differingPixels(
+                editedShot, [&](int x, int y) { return reference.at(x, y); }, width, height),
               allowed + 512 * 170 / 20); // the live box also shows the pointer's bar
   }
 

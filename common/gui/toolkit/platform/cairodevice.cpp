@@ -10,7 +10,7 @@ namespace Platform {
 CairoDevice::CairoDevice(cairo_t *cr) : cr(cr) { cairo_save(cr); }
 
 std::unique_ptr<CairoDevice> CairoDevice::onSurface(cairo_surface_t *surface,
-                                                   std::function<void()> done)
+                                                    std::function<void()> done)
 {
   auto device = std::make_unique<CairoDevice>(cairo_create(surface));
   device->ownSurface = surface;
@@ -87,15 +87,9 @@ void CairoDevice::addPath(const CGraphicsPath &path)
       case CGraphicsPath::ElementType::addRect:
         cairo_rectangle(cr, e.rect.left, e.rect.top, e.rect.getWidth(), e.rect.getHeight());
         break;
-      case CGraphicsPath::ElementType::beginSubpath:
-        cairo_move_to(cr, e.point.x, e.point.y);
-        break;
-      case CGraphicsPath::ElementType::addLine:
-        cairo_line_to(cr, e.point.x, e.point.y);
-        break;
-      case CGraphicsPath::ElementType::closeSubpath:
-        cairo_close_path(cr);
-        break;
+      case CGraphicsPath::ElementType::beginSubpath: cairo_move_to(cr, e.point.x, e.point.y); break;
+      case CGraphicsPath::ElementType::addLine: cairo_line_to(cr, e.point.x, e.point.y); break;
+      case CGraphicsPath::ElementType::closeSubpath: cairo_close_path(cr); break;
     }
   }
 }
@@ -103,8 +97,8 @@ void CairoDevice::addPath(const CGraphicsPath &path)
 void CairoDevice::fillPath(const CGraphicsPath &path, FillRule rule, const CColor &color)
 {
   addPath(path);
-  cairo_set_fill_rule(cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                    : CAIRO_FILL_RULE_WINDING);
+  cairo_set_fill_rule(
+    cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   setColor(color);
   cairo_fill(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -117,8 +111,8 @@ void CairoDevice::strokePath(const CGraphicsPath &path, const CColor &color)
   cairo_stroke(cr);
 }
 
-void CairoDevice::drawText(const CFontDesc &font, const UTF8String &text,
-                           const CPoint &baseline, const CColor &color, bool antialias)
+void CairoDevice::drawText(const CFontDesc &font, const UTF8String &text, const CPoint &baseline,
+                           const CColor &color, bool antialias)
 {
   setColor(color);
   showText(cr, font, text, baseline.x, baseline.y, antialias);
@@ -128,8 +122,7 @@ namespace {
 
 class CairoImage : public IOffscreenImage {
 public:
-  CairoImage(int width, int height, double scale)
-    : image(CAIRO_FORMAT_ARGB32, width, height, scale)
+  CairoImage(int width, int height, double scale) : image(CAIRO_FORMAT_ARGB32, width, height, scale)
   {
   }
 

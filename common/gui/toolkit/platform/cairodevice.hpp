@@ -57,9 +57,9 @@ public:
   {
     pixels = cairo_image_surface_create(format, pixelWidth, pixelHeight);
     cairo_surface_flush(pixels);
-    drawing = cairo_image_surface_create_for_data(cairo_image_surface_get_data(pixels), format,
-                                                  pixelWidth, pixelHeight,
-                                                  cairo_image_surface_get_stride(pixels));
+    drawing =
+      cairo_image_surface_create_for_data(cairo_image_surface_get_data(pixels), format, pixelWidth,
+                                          pixelHeight, cairo_image_surface_get_stride(pixels));
     cairo_surface_set_device_scale(drawing, scale, scale);
   }
   ~ScaledImage()
@@ -87,8 +87,8 @@ inline CRect drawInvalidRegion(IPlatformFrameCallback *callback, cairo_surface_t
                                int width, int height, CRect &invalidRegion)
 {
   return drawInvalidRegion(
-    callback, [surface] { return Platform::CairoDevice::onSurface(surface); },
-    width, height, invalidRegion);
+    callback, [surface] { return Platform::CairoDevice::onSurface(surface); }, width, height,
+    invalidRegion);
 }
 
 } // namespace VSTGUI

@@ -44,8 +44,7 @@ void D2DDevice::setState(const DeviceState &state)
   target->SetTransform(D2D1::Matrix3x2F::Identity());
   target->PushAxisAlignedClip(rectOf(state.clip), D2D1_ANTIALIAS_MODE_ALIASED);
   clipped = true;
-  target->SetTransform(
-    D2D1::Matrix3x2F::Translation(float(state.origin.x), float(state.origin.y)));
+  target->SetTransform(D2D1::Matrix3x2F::Translation(float(state.origin.x), float(state.origin.y)));
   setAntialias(state.antialias);
   setLineWidth(state.lineWidth);
 }
@@ -122,9 +121,7 @@ ComPtr<ID2D1PathGeometry> D2DDevice::geometry(const CGraphicsPath &path, FillRul
         }
         sink->AddLine(pointOf(e.point));
         break;
-      case CGraphicsPath::ElementType::closeSubpath:
-        end(D2D1_FIGURE_END_CLOSED);
-        break;
+      case CGraphicsPath::ElementType::closeSubpath: end(D2D1_FIGURE_END_CLOSED); break;
     }
   }
   end(D2D1_FIGURE_END_OPEN);
@@ -232,10 +229,7 @@ public:
 
   int getWidth() const override { return width; }
   int getHeight() const override { return height; }
-  std::unique_ptr<IDrawDevice> beginDraw() override
-  {
-    return std::make_unique<D2DDevice>(target);
-  }
+  std::unique_ptr<IDrawDevice> beginDraw() override { return std::make_unique<D2DDevice>(target); }
 
   void readPixels(unsigned char *pixels, size_t stride, int w, int h) const override
   {

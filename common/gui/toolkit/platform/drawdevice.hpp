@@ -21,8 +21,8 @@ class CFontDesc;
 namespace Platform {
 
 struct TextMetrics {
-  double width = 0; // advance of the text
-  double ascent = 0; // of the font, above the base line
+  double width = 0;   // advance of the text
+  double ascent = 0;  // of the font, above the base line
   double descent = 0; // of the font, below the base line
 };
 
@@ -36,7 +36,7 @@ std::unique_ptr<PlatformFont> makePlatformFont(const CFontDesc &font);
 TextMetrics measureText(const CFontDesc &font, const UTF8String &text);
 
 struct DeviceState {
-  CRect clip; // device pixels
+  CRect clip;    // device pixels
   CPoint origin; // device position of the coordinates' (0, 0)
   bool antialias = false;
   CCoord lineWidth = 1;

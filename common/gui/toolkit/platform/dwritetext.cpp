@@ -19,10 +19,10 @@ public:
     const float size = float(desc.getSize() > 0 ? desc.getSize() : 0);
     if (!factory || !(size > 0)) return;
     std::wstring family = Utf::toWide({desc.getName().data(), desc.getName().length()});
-    const auto weight = (desc.getStyle() & kBoldFace) ? DWRITE_FONT_WEIGHT_BOLD
-                                                      : DWRITE_FONT_WEIGHT_NORMAL;
-    const auto style = (desc.getStyle() & kItalicFace) ? DWRITE_FONT_STYLE_ITALIC
-                                                       : DWRITE_FONT_STYLE_NORMAL;
+    const auto weight =
+      (desc.getStyle() & kBoldFace) ? DWRITE_FONT_WEIGHT_BOLD : DWRITE_FONT_WEIGHT_NORMAL;
+    const auto style =
+      (desc.getStyle() & kItalicFace) ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL;
     // The bundle's faces first, then the system's; a family found in neither draws with the
     // default family, as a font configuration would substitute one.
     IDWriteFontCollection *bundle = privateFonts();
@@ -52,8 +52,8 @@ public:
     ComPtr<IDWriteFont> font;
     if (collection && SUCCEEDED(collection->FindFamilyName(family.c_str(), &index, &exists))
         && exists && SUCCEEDED(collection->GetFontFamily(index, &fontFamily))
-        && SUCCEEDED(fontFamily->GetFirstMatchingFont(weight, DWRITE_FONT_STRETCH_NORMAL, style,
-                                                      &font))) {
+        && SUCCEEDED(
+          fontFamily->GetFirstMatchingFont(weight, DWRITE_FONT_STRETCH_NORMAL, style, &font))) {
       DWRITE_FONT_METRICS m;
       font->GetMetrics(&m);
       if (m.designUnitsPerEm > 0) {

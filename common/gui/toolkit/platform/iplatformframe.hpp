@@ -29,16 +29,16 @@ inline int scaledSize(double logical, double scale)
 }
 
 enum class PlatformType {
-  kHWND, // Windows: the parent is an HWND
+  kHWND,             // Windows: the parent is an HWND
   kX11EmbedWindowID, // X11: the parent is a window id
-  kOffscreen, // an image in memory, for tests and snapshots
+  kOffscreen,        // an image in memory, for tests and snapshots
   kDefaultNative,
 };
 
 // Extra information for opening a frame.
 struct PlatformFrameConfig {
   Steinberg::Linux::IRunLoop *runLoop = nullptr; // X11: the host's run loop
-  double scaleFactor = 1; // device pixels per frame unit, as the host asked
+  double scaleFactor = 1;                        // device pixels per frame unit, as the host asked
 };
 
 class IPlatformFrameCallback {

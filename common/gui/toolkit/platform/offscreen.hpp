@@ -16,7 +16,6 @@ namespace VSTGUI {
 // The platform type string that an editor accepts for this back end.
 constexpr const char *kPlatformTypeOffscreen = "VantrelOffscreen";
 
-
 class OffscreenFrame : public IPlatformFrame {
 public:
   // The image has `size` times `scale` pixels.

@@ -76,8 +76,8 @@ TextMetrics measureText(const CFontDesc &font, const UTF8String &text)
   pango_layout_get_extents(layout, nullptr, &logical);
   TextMetrics m;
   m.width = double(logical.width) / PANGO_SCALE;
-  PangoFontMetrics *metrics = pango_context_get_metrics(pango_layout_get_context(layout),
-                                                        descriptionOf(font), nullptr);
+  PangoFontMetrics *metrics =
+    pango_context_get_metrics(pango_layout_get_context(layout), descriptionOf(font), nullptr);
   m.ascent = double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
   m.descent = double(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
   pango_font_metrics_unref(metrics);
@@ -85,8 +85,8 @@ TextMetrics measureText(const CFontDesc &font, const UTF8String &text)
   return m;
 }
 
-void showText(cairo_t *cr, const CFontDesc &font, const UTF8String &text, double x,
-              double baseline, bool antialias)
+void showText(cairo_t *cr, const CFontDesc &font, const UTF8String &text, double x, double baseline,
+              bool antialias)
 {
   PangoLayout *layout = makeLayout(cr, font, text, antialias);
   double layoutBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;

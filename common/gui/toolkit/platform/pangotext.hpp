@@ -10,8 +10,8 @@ namespace VSTGUI {
 namespace Platform {
 
 // Draws with the current cairo source; `baseline` is the left end of the base line.
-void showText(cairo_t *cr, const CFontDesc &font, const UTF8String &text, double x,
-              double baseline, bool antialias);
+void showText(cairo_t *cr, const CFontDesc &font, const UTF8String &text, double x, double baseline,
+              bool antialias);
 
 } // namespace Platform
 } // namespace VSTGUI

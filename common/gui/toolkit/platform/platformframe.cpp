@@ -28,8 +28,7 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback *call
       return X11Frame::create(callback, size, parent, config ? config->runLoop : nullptr,
                               config ? config->scaleFactor : 1);
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -37,17 +37,15 @@ bool encode(const std::string &path, std::vector<unsigned char> &rows, int width
   const std::wstring file = Utf::toWide(path);
   return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&wic)))
-         && SUCCEEDED(wic->CreateStream(&stream))
-         && SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE))
-         && SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder))
-         && SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache))
-         && SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr))
-         && SUCCEEDED(frame->Initialize(nullptr))
-         && SUCCEEDED(frame->SetSize(UINT(width), UINT(height)))
-         && SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA
-         && SUCCEEDED(
-           frame->WritePixels(UINT(height), UINT(width) * 4, UINT(rows.size()), rows.data()))
-         && SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    && SUCCEEDED(wic->CreateStream(&stream))
+    && SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE))
+    && SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder))
+    && SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache))
+    && SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr))
+    && SUCCEEDED(frame->SetSize(UINT(width), UINT(height)))
+    && SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA
+    && SUCCEEDED(frame->WritePixels(UINT(height), UINT(width) * 4, UINT(rows.size()), rows.data()))
+    && SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
 } // namespace

@@ -36,9 +36,8 @@ public:
   DpiAwareScope()
   {
     using Set = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
-    set = reinterpret_cast<Set>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"),
-                                              "SetThreadDpiAwarenessContext")));
+    set = reinterpret_cast<Set>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
     if (set) previous = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (set && !previous) previous = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
   }
@@ -279,7 +278,9 @@ void Frame::paint()
   invalidRegion = CRect(0, 0, width, height);
   drawInvalidRegion(
     callback,
-    [this] { return surface.begin(hwnd, scaledSize(width, scale), scaledSize(height, scale), scale); },
+    [this] {
+      return surface.begin(hwnd, scaledSize(width, scale), scaledSize(height, scale), scale);
+    },
     width, height, invalidRegion);
   EndPaint(hwnd, &ps);
 }
@@ -311,11 +312,8 @@ void Frame::mouseUp(MouseButton button, WPARAM wParam, LPARAM lParam)
 LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
   switch (message) {
-    case WM_PAINT:
-      paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1; // the paint covers every pixel
+    case WM_PAINT: paint(); return 0;
+    case WM_ERASEBKGND: return 1; // the paint covers every pixel
     case WM_LBUTTONDOWN: mouseDown(MouseButton::Left, wParam, lParam); return 0;
     case WM_MBUTTONDOWN: mouseDown(MouseButton::Middle, wParam, lParam); return 0;
     case WM_RBUTTONDOWN: mouseDown(MouseButton::Right, wParam, lParam); return 0;
@@ -355,10 +353,8 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
       w.modifiers = modifiersOf(GET_KEYSTATE_WPARAM(wParam));
       // One notch (WHEEL_DELTA) is a distance of 1; finer wheels send fractions.
       const double distance = double(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
-      if (message == WM_MOUSEWHEEL)
-        w.deltaY = distance;
-      else
-        w.deltaX = distance;
+      if (message == WM_MOUSEWHEEL) w.deltaY = distance;
+      else w.deltaX = distance;
       callback->platformOnEvent(w);
       return 0;
     }
@@ -376,12 +372,9 @@ LRESULT Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
       if (key.consumed) return 0;
       break; // the host's window may want what the panel does not take
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-    case WM_MOUSEACTIVATE:
-      return MA_ACTIVATE;
-    default:
-      break;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -458,8 +451,7 @@ LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE: {
       const int row = rowAt(lParam);
       if (row != hover) {
@@ -479,10 +471,8 @@ LRESULT Popup::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
       if (HWND(lParam) != hwnd) owner.finishPopup(-1); // NOLINT(performance-no-int-to-ptr)
       return 0;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    default:
-      break;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -13,9 +13,8 @@ class Win32Frame {
 public:
   // Null when `parent` is not a window or the window can not be made. The window has `size`
   // times `scale` device pixels.
-  static std::unique_ptr<IPlatformFrame> create(IPlatformFrameCallback *callback,
-                                                const CRect &size, void *parent,
-                                                double scale = 1);
+  static std::unique_ptr<IPlatformFrame> create(IPlatformFrameCallback *callback, const CRect &size,
+                                                void *parent, double scale = 1);
   // The window (an HWND) of a frame made by `create`, or null; and of its open pop-up list.
   static void *getWindow(const IPlatformFrame *frame);
   static void *getPopupWindow(const IPlatformFrame *frame);

@@ -179,8 +179,7 @@ IDWriteFontCollection *privateFonts()
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
           l.loader.paths.push_back(path);
       }
-      if (!l.loader.paths.empty()
-          && SUCCEEDED(factory->RegisterFontCollectionLoader(&l.loader))) {
+      if (!l.loader.paths.empty() && SUCCEEDED(factory->RegisterFontCollectionLoader(&l.loader))) {
         l.loaderRegistered = true;
         static const char key = 0;
         if (FAILED(factory->CreateCustomFontCollection(&l.loader, &key, sizeof key, &l.fonts)))

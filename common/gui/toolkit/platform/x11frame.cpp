@@ -202,8 +202,8 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
   screen = connection->getScreen();
 
   // The child takes the parent's visual, so that any depth of parent works.
-  auto attrs = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, parent),
-                                               nullptr);
+  auto attrs =
+    xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, parent), nullptr);
   if (!attrs) return false;
   xcb_visualid_t visualId = attrs->visual;
   std::free(attrs);
@@ -216,16 +216,13 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
     XCB_BACK_PIXMAP_NONE,
     0,
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
-      | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
-      | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
-      | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+      | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW
+      | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
   };
   backing = std::make_unique<ScaledImage>(CAIRO_FORMAT_RGB24, width, height, scale);
-  auto cookie = xcb_create_window_checked(conn, depth, window, parent, 0, 0,
-                                          uint16_t(backing->pixelWidth),
-                                          uint16_t(backing->pixelHeight), 0,
-                                          XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                                          visualId, mask, values);
+  auto cookie = xcb_create_window_checked(
+    conn, depth, window, parent, 0, 0, uint16_t(backing->pixelWidth),
+    uint16_t(backing->pixelHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visualId, mask, values);
   if (auto error = xcb_request_check(conn, cookie)) {
     std::free(error);
     window = 0;
@@ -233,8 +230,8 @@ bool Frame::init(const CRect &size, xcb_window_t parent)
   }
   connection->route(window, this);
 
-  windowSurface = cairo_xcb_surface_create(conn, window, visual, backing->pixelWidth,
-                                           backing->pixelHeight);
+  windowSurface =
+    cairo_xcb_surface_create(conn, window, visual, backing->pixelWidth, backing->pixelHeight);
   connection->adoptDevice(windowSurface);
 
   xcb_map_window(conn, window);
@@ -286,14 +283,13 @@ bool Connection::open()
 
   xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (xkbContext
-      && xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     nullptr, nullptr)) {
+      && xkb_x11_setup_xkb_extension(
+        conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+        XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
     int32_t device = xkb_x11_get_core_keyboard_device_id(conn);
     if (device >= 0)
-      keymap = xkb_x11_keymap_new_from_device(xkbContext, conn, device,
-                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+      keymap =
+        xkb_x11_keymap_new_from_device(xkbContext, conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
   }
   return true;
 }
@@ -320,16 +316,16 @@ void Connection::route(xcb_window_t window, Frame *frame) { routes.emplace_back(
 
 void Connection::unroute(Frame *frame)
 {
-  routes.erase(std::remove_if(routes.begin(), routes.end(),
-                              [&](const auto &r) { return r.second == frame; }),
-               routes.end());
+  routes.erase(
+    std::remove_if(routes.begin(), routes.end(), [&](const auto &r) { return r.second == frame; }),
+    routes.end());
 }
 
 void Connection::unroute(xcb_window_t window)
 {
-  routes.erase(std::remove_if(routes.begin(), routes.end(),
-                              [&](const auto &r) { return r.first == window; }),
-               routes.end());
+  routes.erase(
+    std::remove_if(routes.begin(), routes.end(), [&](const auto &r) { return r.first == window; }),
+    routes.end());
 }
 
 xcb_window_t windowOf(const xcb_generic_event_t *event)
@@ -356,8 +352,8 @@ void Connection::watch(Linux::IRunLoop *loop)
       ++w.frames;
       return;
     }
-  const bool registered
-    = loop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
+  const bool registered =
+    loop->registerEventHandler(this, xcb_get_file_descriptor(conn)) == kResultOk;
   watches.push_back({loop, 1, registered});
 }
 
@@ -540,8 +536,7 @@ void Frame::handle(xcb_generic_event_t *event)
       callback->platformOnEvent(key);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -574,9 +569,9 @@ bool Frame::showPopup(const PopupList &list)
   uint32_t values[] = {screen->white_pixel, 1,
                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS
                          | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS};
-  xcb_create_window(conn, XCB_COPY_FROM_PARENT, p->window, screen->root, x, y,
-                    uint16_t(p->width), uint16_t(p->height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, mask, values);
+  xcb_create_window(conn, XCB_COPY_FROM_PARENT, p->window, screen->root, x, y, uint16_t(p->width),
+                    uint16_t(p->height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                    mask, values);
   p->surface = cairo_xcb_surface_create(conn, p->window, rootVisual, p->width, p->height);
   cairo_surface_set_device_scale(p->surface, scale, scale);
   xcb_map_window(conn, p->window);
@@ -586,8 +581,7 @@ bool Frame::showPopup(const PopupList &list)
   xcb_grab_pointer(conn, 0, popup->window,
                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
                      | XCB_EVENT_MASK_POINTER_MOTION,
-                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                   XCB_CURRENT_TIME);
+                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
   xcb_flush(conn);
   // The press that opened the list will not be released on the frame: end it there now.
   MouseUpEvent up(lastPointer, MouseEventButtonState(MouseButton::Left));
@@ -641,8 +635,7 @@ void Frame::handlePopup(xcb_generic_event_t *event)
     case XCB_KEY_PRESS:
       finishPopup(-1); // any key closes the list
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -663,8 +656,7 @@ void Frame::finishPopup(int32_t index)
 
 std::unique_ptr<IPlatformFrame> X11Frame::create(IPlatformFrameCallback *callback,
                                                  const CRect &size, void *parent,
-                                                 Steinberg::Linux::IRunLoop *runLoop,
-                                                 double scale)
+                                                 Steinberg::Linux::IRunLoop *runLoop, double scale)
 {
   auto parentId = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
   if (parentId == 0) return nullptr;

@@ -12,9 +12,8 @@ namespace VSTGUI {
 class X11Frame {
 public:
   // Null when the display can not be opened or `parent` is not a window.
-  static std::unique_ptr<IPlatformFrame> create(IPlatformFrameCallback *callback,
-                                                const CRect &size, void *parent,
-                                                Steinberg::Linux::IRunLoop *runLoop,
+  static std::unique_ptr<IPlatformFrame> create(IPlatformFrameCallback *callback, const CRect &size,
+                                                void *parent, Steinberg::Linux::IRunLoop *runLoop,
                                                 double scale = 1);
   // The window id of a frame made by `create`, or 0.
   static uint32_t getWindowId(const IPlatformFrame *frame);
