@@ -34,7 +34,7 @@ PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
 # MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
 # host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests;
 # for the LV2 bundle lv2info, sord_validate (which lv2_validate runs), jalv, and a JACK server
-# with the headers of its client library; clang-tidy for the code's checks.
+# with the headers of its client library; clang-format and clang-tidy for the code's checks.
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev libsmf-dev
   xvfb x11-apps imagemagick fonts-dejavu-core
@@ -42,7 +42,7 @@ TEST_PACKAGES=(
   lilv-utils sordi jalv jackd2 libjack-jackd2-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   git unzip
-  clang-tidy-14
+  clang-format-14 clang-tidy-14
 )
 install_packages() { # packages...
   local missing=()
@@ -147,6 +147,7 @@ case "${1:-build}" in
   test)
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
       "${TEST_PACKAGES[@]}"
+    tools/format.sh
     configure_and_build build "${WITH_TESTS[@]}"
     JOBS=$JOBS tools/tidy.sh build
     run_suite build
