@@ -10,8 +10,15 @@ case "$mode" in
   check | --fix) ;;
   *) echo "usage: $0 [--fix]" >&2; exit 2 ;;
 esac
-mapfile -t files < <(git ls-files -- '*.cpp' '*.hpp' '*.h' '*.cpp.in' '*.hpp.in' \
-  | grep -v -x 'tests/source/dsp/golden_render.inc')
+ours() { # the C++ the repository holds; outside a clone, the tree's own folders
+  if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files -- '*.cpp' '*.hpp' '*.h' '*.cpp.in' '*.hpp.in'
+  else
+    find bench cmake common source tests tools -type f \( -name '*.cpp' -o -name '*.hpp' \
+      -o -name '*.h' -o -name '*.cpp.in' -o -name '*.hpp.in' \) | sort
+  fi
+}
+mapfile -t files < <(ours | grep -v -x 'tests/source/dsp/golden_render.inc')
 [ ${#files[@]} -gt 0 ] || { echo "format: no files"; exit 1; }
 if [ "$mode" = --fix ]; then
   for f in "${files[@]}"; do
