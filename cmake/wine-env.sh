@@ -16,6 +16,12 @@ fi
 
 mkdir -p "$prefix/home"
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$prefix/home"
+# wine names Unix files in the locale's character set: under C or POSIX a file name beyond
+# ASCII cannot be made at all. Debian always has C.UTF-8.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 # No Mono or Gecko installer, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 
