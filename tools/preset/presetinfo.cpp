@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "presetinfo.hpp"
+#include "sourcetext.hpp"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace Vantrel {
@@ -11,20 +11,10 @@ namespace Preset {
 
 namespace {
 
-std::string trim(const std::string &s)
-{
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
-
+// A figure or a note is finite.
 bool readNumber(const std::string &text, double &value)
 {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(value);
+  return wholeNumber(text, value) && std::isfinite(value);
 }
 
 bool readNote(const std::string &text, int &note)

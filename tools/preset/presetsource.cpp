@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "presetsource.hpp"
+#include "sourcetext.hpp"
 
 #include "common/value/value.hpp"
 #include "source/ids.hpp"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <locale>
 #include <map>
 #include <memory>
@@ -27,29 +27,12 @@ namespace Preset {
 
 namespace {
 
-std::string trim(const std::string &s)
-{
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
-
 // A text as a message shows it: control characters (a NUL among them) as '?'.
 std::string printable(std::string text)
 {
   for (char &c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   return text;
-}
-
-// The whole text as one number, or false: nothing may follow it, not even a NUL.
-bool wholeNumber(const std::string &text, double &value)
-{
-  if (text.empty()) return false;
-  char *end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && !std::isnan(value);
 }
 
 std::string number(double x)
