@@ -40,6 +40,19 @@ inline void describe(CLI::App &app)
   app.set_help_flag("-h,--help", "print this text and exit");
 }
 
+// -p/--plugin: the module a tool plays, `kinds` saying what it may be; without it the tool
+// finds one as every tool does.
+inline CLI::Option *addPluginOption(CLI::App &app, std::string &path,
+                                    const std::string &kinds = "Vantrel.vst3 bundle or its module")
+{
+  return app
+    .add_option("-p,--plugin", path,
+                kinds
+                  + "; default $VANTREL_PLUGIN, else the one installed beside this tool, else "
+                    "~/.vst3's, else the build tree's")
+    ->type_name("PATH");
+}
+
 // Parses the command line. -1 when the tool goes on; otherwise the exit code, with the help or
 // the version printed on standard output, or the error as one line on standard error.
 inline int parse(CLI::App &app, int argc, char **argv)

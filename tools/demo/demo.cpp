@@ -104,12 +104,7 @@ int toolMain(int argc, char **argv)
                "as on tracks of a host, mixed to one stereo file.",
                program};
   CommandLine::describe(app);
-  app
-    .add_option(
-      "-p,--plugin", plugin,
-      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-      "beside this tool, else ~/.vst3's, else the build tree's")
-    ->type_name("PATH");
+  CommandLine::addPluginOption(app, plugin);
   app
     .add_option("--presets", presetDir,
                 "the folder searched first for the presets, before the VST 3 preset folders "

@@ -63,12 +63,7 @@ int toolMain(int argc, char **argv)
                program};
   CommandLine::describe(app);
   app.add_option("presets", presets, "the presets to measure")->type_name("PRESET.vstpreset");
-  app
-    .add_option(
-      "-p,--plugin", plugin,
-      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-      "beside this tool, else ~/.vst3's, else the build tree's")
-    ->type_name("PATH");
+  CommandLine::addPluginOption(app, plugin);
   app
     .add_option("-w,--write", writePath,
                 "write the main note's first seconds to FILE (.wav or .flac); with several "

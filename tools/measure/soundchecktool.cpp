@@ -118,12 +118,7 @@ int toolMain(int argc, char **argv)
                program};
   CommandLine::describe(app);
   app.add_option("sources", sources, "the preset sources")->type_name("SOURCE.txt");
-  app
-    .add_option(
-      "-p,--plugin", plugin,
-      "Vantrel.vst3 bundle or its module; default $VANTREL_PLUGIN, else the one installed "
-      "beside this tool, else ~/.vst3's, else the build tree's")
-    ->type_name("PATH");
+  CommandLine::addPluginOption(app, plugin);
   app.add_option("-r,--rate", rate, "sample rate")
     ->type_name("HZ")
     ->capture_default_str()

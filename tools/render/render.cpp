@@ -137,12 +137,8 @@ Options parseOptions(int argc, char **argv)
     ->type_name("N")
     ->capture_default_str()
     ->check(CLI::Range(1, 8192));
-  app
-    .add_option("-p,--plugin", o.plugin,
-                "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle; default "
-                "$VANTREL_PLUGIN, else the one installed beside this tool, else ~/.vst3's, else "
-                "the build tree's")
-    ->type_name("PATH");
+  CommandLine::addPluginOption(app, o.plugin,
+                               "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle");
   auto *setOption =
     app
       .add_option("-s,--set", set,
