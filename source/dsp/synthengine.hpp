@@ -68,6 +68,9 @@ public:
   void pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning,
                      float velocity) noexcept;
   void process(uint64_t frameCount, float *out0, float *out1) noexcept;
+  // A note-off found the queue full of note-offs: every note is released at the block's end,
+  // and no event pushed before then changes anything.
+  bool releasesAllAtBlockEnd() const noexcept { return releaseAllPending; }
 
   // Read-only views for tests and the benchmark.
   const Voice &getVoice() const { return voice; }

@@ -178,11 +178,18 @@ void Plugin::applyControllers() noexcept
   }
 }
 
+// A note-off per note-on still held. Counts can reach 128 x 65535 under a stream that never
+// releases; once the engine releases everything anyway, the rest would only spend the block.
 void Plugin::releaseHeldNotes(int64_t frame) noexcept
 {
   for (int32_t pitch = 0; pitch < 128; ++pitch)
-    for (; heldCount[size_t(pitch)] > 0; --heldCount[size_t(pitch)])
+    for (; heldCount[size_t(pitch)] > 0; --heldCount[size_t(pitch)]) {
+      if (dsp.releasesAllAtBlockEnd()) {
+        heldCount.fill(0);
+        return;
+      }
       Block::noteOff(dsp, frame, -1, pitch);
+    }
 }
 
 // Event times are frames: the plug-in asks for no other unit. The sequence's unit is not

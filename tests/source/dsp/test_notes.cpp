@@ -213,6 +213,37 @@ TEST(NoteStorms, VoiceStartsPerBlockStayWithinTheBound)
 // Random blocks of note-ons and note-offs, in and out of order, some past the queue's capacity:
 // the held notes are what the events say, the newest of them sounds, none is ever stuck, and
 // nothing allocates.
+// Once a note-off finds the queue full of note-offs, the block releases every note whatever
+// else comes: callers may stop queueing events that could only be dropped.
+TEST(NoteStorms, AQueueThatReleasesEverythingIgnoresWhatFollows)
+{
+  std::mt19937 random(7);
+  EngineFixture more, none;
+  for (EngineFixture *f : {&more, &none}) {
+    f->noteOn(1, 60);
+    f->noteOn(2, 64);
+    f->render(64);
+    for (size_t i = 0; i < SynthEngine::noteEventCapacity; ++i) f->noteOff(int32_t(100 + i), 5);
+    EXPECT_FALSE(f->engine->releasesAllAtBlockEnd());
+    f->noteOff(1, 6);
+    EXPECT_TRUE(f->engine->releasesAllAtBlockEnd());
+  }
+  for (int e = 0; e < 3000; ++e) {
+    if (random() % 2)
+      more.noteOn(int32_t(random() % 50), 40 + int32_t(random() % 40), random() % 64);
+    else more.noteOff(int32_t(random() % 50), int64_t(random() % 64));
+  }
+  EXPECT_TRUE(more.engine->releasesAllAtBlockEnd());
+  for (int b = 0; b < 4; ++b) {
+    more.render(64);
+    none.render(64);
+    ASSERT_EQ(more.left, none.left) << b;
+  }
+  EXPECT_TRUE(more.engine->getHeldNotes().empty());
+  EXPECT_TRUE(none.engine->getHeldNotes().empty());
+  EXPECT_FALSE(more.engine->releasesAllAtBlockEnd());
+}
+
 TEST(NoteStorms, RandomStormsKeepTheHeldNotesAndReleaseEveryNote)
 {
   constexpr size_t queueCapacity = SynthEngine::noteEventCapacity;
@@ -256,6 +287,10 @@ TEST(NoteStorms, RandomStormsKeepTheHeldNotesAndReleaseEveryNote)
       counter.start();
       f.engine->pushNoteEvent(on, frame, id, on ? pitch : 0, 0.0f, on ? velocity : 0.0f);
     }
+    counter.stop();
+    allocations += counter.count();
+    ASSERT_EQ(f.engine->releasesAllAtBlockEnd(), releaseAll);
+    counter.start();
     f.engine->setParameters();
     f.engine->process(frames, f.left.data(), f.right.data());
     counter.stop();
