@@ -193,11 +193,12 @@ void SynthEngine::sortNoteEvents() noexcept
 // Which queued note-ons start the voice (see the header); the queue is sorted by frame.
 void SynthEngine::planVoiceStarts() noexcept
 {
-  enum : uint8_t { heldOnly, lastOfItsFrame, spacedStart };
+  enum : uint8_t { heldOnly, lastOfItsFrame, spacedStart, earlierOfItsFrame };
   const size_t n = noteEvents.size();
   startsVoice.assign(n, heldOnly); // within the reserved capacity
   // From the back, frame by frame: the last note-on of each, and whether it lies far enough
   // before the next start to be one.
+  size_t noteOns = 0;
   size_t noteOnFrames = 0;
   bool started = false;
   int64_t nextStart = 0;
@@ -207,7 +208,10 @@ void SynthEngine::planVoiceStarts() noexcept
     size_t lastOn = n;
     while (begin > 0 && noteEvents[begin - 1].frame == frame) {
       --begin;
-      if (lastOn == n && noteEvents[begin].isNoteOn) lastOn = begin;
+      if (!noteEvents[begin].isNoteOn) continue;
+      ++noteOns;
+      if (lastOn == n) lastOn = begin;
+      else startsVoice[begin] = earlierOfItsFrame;
     }
     end = begin;
     if (lastOn == n) continue;
@@ -219,8 +223,11 @@ void SynthEngine::planVoiceStarts() noexcept
       nextStart = frame;
     }
   }
-  const bool few = noteOnFrames <= fewNoteOnFrames; // each starts, however close
-  for (auto &s : startsVoice) s = s == spacedStart || (few && s == lastOfItsFrame);
+  // A few note-ons each start, on one frame or not; a few frames each start once, however close.
+  const bool fewOns = noteOns <= fewNoteOns;
+  const bool fewFrames = noteOnFrames <= fewNoteOnFrames;
+  for (auto &s : startsVoice)
+    s = s == spacedStart || (fewFrames && s == lastOfItsFrame) || (fewOns && s != heldOnly);
 }
 
 bool SynthEngine::isSilentAtRest() const noexcept

@@ -5,18 +5,22 @@
 //
 // Note-ons cost the voice a new matrix and, with reset at note-on, 5 ms of the old note
 // rendered ahead, so the note-on work of a block is bounded whatever the host sends:
-// - note-ons that share a frame start the voice once, with the last of them (a monophonic
-//   voice sounds at most one new note per frame); the others are only held;
-// - a block with at most `fewNoteOnFrames` frames holding note-ons starts the voice on each;
-// - a block with more (a storm) starts it on the last of them, and on each earlier one that
-//   lies at least `stormSpacingSecond` before the next start; the note-ons between are only
-//   held.
-// The voice thus starts at most max(fewNoteOnFrames, 1 + (frames - 1) / spacing) times per
-// block, each start with at most one transition. Every note-on is held and every note-off
-// handled as always: the newest held note sounds at the end of every block, a held note that
-// never sounded takes the voice over without an attack when the notes after it are released,
-// and releasing the last held note releases the voice. Queueing an event, holding a note and
-// releasing one take constant time.
+// - a block with at most `fewNoteOns` note-ons starts the voice on each in turn, also when they
+//   share a frame (a chord a host put on one frame): each draws its matrix and, with reset at
+//   note-on, renders its transition, as if nothing were bounded;
+// - past that, note-ons that share a frame start the voice once, with the last of them, and
+//   the others are only held; a block with at most `fewNoteOnFrames` frames holding note-ons
+//   starts the voice on each of them;
+// - a block with more such frames (a storm) starts it on the last of them, and on each earlier
+//   one that lies at least `stormSpacingSecond` before the next start; the note-ons between are
+//   only held.
+// So three note-ons on one frame start the voice once, with the third; two frames holding two
+// note-ons each start it twice, with the second of each. The voice starts at most
+// max(2, 1 + (frames - 1) / spacing) times per block, each start with at most one transition.
+// Every note-on is held and every note-off handled as always: the newest held note sounds at
+// the end of every block, a held note that never sounded takes the voice over without an
+// attack when the notes after it are released, and releasing the last held note releases the
+// voice. Queueing an event, holding a note and releasing one take constant time.
 //
 // The note queue and the held-note list have fixed capacities, allocated at construction.
 // Beyond them nothing grows and no note-off is lost:
@@ -45,7 +49,8 @@ class SynthEngine {
 public:
   static constexpr size_t noteEventCapacity = 2048; // per block
   static constexpr size_t heldNoteCapacity = 2048;
-  static constexpr size_t fewNoteOnFrames = 2;
+  static constexpr size_t fewNoteOns = 2;             // each starts the voice, on one frame or not
+  static constexpr size_t fewNoteOnFrames = 2;        // past fewNoteOns: each starts it once
   static constexpr double stormSpacingSecond = 0.012; // 83 attacks per second, past any roll
   // Host rates the engine runs at. Far below the minimum, a rate rounds to 0 in single
   // precision and the coefficient formulas divide by it; above the maximum the rings would be

@@ -270,3 +270,120 @@ TEST(BaselineEngine, EveryPhraseGivesTheBaselineBitsThroughEveryBuild)
     }
   }
 }
+
+namespace {
+
+// Up to two note-ons in a block play one by one, also when they share a frame: each restarts
+// the voice and draws its matrix, with its own transition when the reset switch is on.
+struct Event {
+  size_t block;
+  bool on;
+  int32_t id;
+  int32_t pitch;
+  int64_t frame;
+};
+
+struct ChordCase {
+  const char *name;
+  bool reset;
+  SlideType slide;
+  std::vector<Event> events;
+};
+
+const ChordCase chordCases[] = {
+  {"while a note sounds, reset on",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0}, {10, true, 2, 64, 50}, {10, true, 3, 67, 50}}},
+  {"while a note sounds, reset off",
+   false,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0}, {10, true, 2, 64, 50}, {10, true, 3, 67, 50}}},
+  {"from rest, reset on", true, SlideType::sustain, {{3, true, 1, 60, 77}, {3, true, 2, 72, 77}}},
+  {"from rest, reset off", false, SlideType::sustain, {{3, true, 1, 60, 77}, {3, true, 2, 72, 77}}},
+  {"on the first and on the last frame",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 55, 0}, {0, true, 2, 59, 0}, {12, true, 3, 62, 159}, {12, true, 4, 66, 159}}},
+  {"the owner released between them",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0}, {10, true, 2, 64, 30}, {10, false, 2, 0, 30}, {10, true, 3, 67, 30}}},
+  {"an older note released between them",
+   false,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0}, {10, true, 2, 64, 30}, {10, false, 1, 0, 30}, {10, true, 3, 67, 30}}},
+  // The second released on its own frame: the first takes the voice back without an attack.
+  {"the second released at once",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0},
+    {10, true, 2, 64, 30},
+    {10, true, 3, 67, 30},
+    {10, false, 3, 0, 30},
+    {20, false, 2, 0, 5},
+    {30, false, 1, 0, 5}}},
+  {"one id twice",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0},
+    {10, true, 2, 64, 30},
+    {10, true, 2, 70, 30},
+    {20, false, 2, 0, 0},
+    {25, false, 2, 0, 0}}},
+  // The restart of the block before still fades when the two come.
+  {"while a transition plays",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0}, {10, true, 2, 64, 150}, {11, true, 3, 67, 2}, {11, true, 4, 71, 2}}},
+  {"gliding",
+   false,
+   SlideType::always,
+   {{0, true, 1, 48, 0}, {10, true, 2, 60, 40}, {10, true, 3, 52, 40}, {20, false, 3, 0, 0}}},
+  // Frames outside the block land on its first or last frame, in queue order.
+  {"clamped onto one frame",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 0},
+    {10, true, 2, 64, -1},
+    {10, true, 3, 67, -40},
+    {20, true, 4, 62, 170},
+    {20, true, 5, 69, 500}}},
+  {"a chord in every other block",
+   true,
+   SlideType::sustain,
+   {{0, true, 1, 60, 9},
+    {0, true, 2, 63, 9},
+    {2, false, 1, 0, 9},
+    {2, true, 3, 65, 9},
+    {2, true, 4, 68, 9},
+    {4, false, 2, 0, 9},
+    {4, true, 5, 70, 9},
+    {4, true, 6, 58, 9},
+    {6, false, 4, 0, 90},
+    {6, true, 7, 61, 90},
+    {6, true, 8, 66, 90}}},
+};
+
+} // namespace
+
+TEST(BaselineEngine, TwoNoteOnsOnOneFramePlayAsTheBaselines)
+{
+  for (const ChordCase &c : chordCases) {
+    Twin twin(16000.0);
+    twin.set(PID::resetAtNoteOn, c.reset ? 1 : 0);
+    twin.set(PID::slideType, double(c.slide));
+    twin.set(PID::slideTimeSecond, 0.02);
+    twin.set(PID::gateReleaseSecond, 0.05);
+    double energy = 0;
+    size_t b = 0;
+    for (; b < 60; ++b) {
+      for (const Event &e : c.events)
+        if (e.block == b) twin.note(e.on, e.id, e.pitch, e.frame);
+      if (!twin.block(160)) break;
+      for (float v : twin.current.left) energy += double(v) * double(v);
+    }
+    EXPECT_EQ(b, 60u) << c.name << ": the first block that differs";
+    EXPECT_GT(energy, 1e-6) << c.name;
+  }
+}

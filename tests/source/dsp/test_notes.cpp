@@ -97,8 +97,8 @@ TEST(HeldNotes, PushesAndRemovalsMatchAPlainList)
   }
 }
 
-// A monophonic voice sounds one new note per frame: a chord on one frame sounds exactly as its
-// last note alone, and the others are held behind it.
+// Past two note-ons in a block, a chord on one frame sounds exactly as its last note alone, and
+// the others are held behind it.
 TEST(NoteStorms, ChordOnOneFrameSoundsAsItsLastNoteAlone)
 {
   const struct {
@@ -151,8 +151,9 @@ TEST(NoteStorms, ChordOnOneFrameSoundsAsItsLastNoteAlone)
   }
 }
 
-// Past a few frames with note-ons, a block starts the voice on its last one and on earlier ones
-// at least the storm spacing before the next start; the rest are only held.
+// Two note-ons in a block each start the voice. Past that, a frame starts it once, with its last
+// note-on; past two such frames, a block starts it on its last one and on earlier ones at least
+// the storm spacing before the next start; the rest are only held.
 TEST(NoteStorms, VoiceStartsPerBlockStayWithinTheBound)
 {
   struct Case {
@@ -167,10 +168,14 @@ TEST(NoteStorms, VoiceStartsPerBlockStayWithinTheBound)
     {64, {}, 1},
     {512, {}, 1 + 511 / 96},
     {1000, {}, 1 + 999 / 96},
-    {1, {}, 1},
-    {64, {0, 63}, 2},               // a few frames: each starts, however close
-    {64, {3, 3, 3, 40, 40}, 2},     // two frames
-    {64, {0, 1, 2}, 1},             // three: a storm
+    {1, {}, 2}, // two note-ons: each starts, also on one frame
+    {64, {5, 5}, 2},
+    {64, {0, 63}, 2},        // however close
+    {64, {0, 0, 0}, 1},      // three on one frame: the last starts
+    {64, {3, 3, 40, 40}, 2}, // two frames: the last of each
+    {64, {3, 3, 3, 40, 40}, 2},
+    {64, {3, 3, 40}, 2},
+    {64, {0, 1, 2}, 1},             // three frames: a storm
     {512, {0, 96, 192, 288}, 4},    // a storm, but spaced widely enough
     {512, {0, 95, 191, 287}, 3},    // the first is too close to the second
     {512, {500, 10, 400, 9, 11}, 3} // unsorted: 9..11 give one start, 400, 500
@@ -290,11 +295,23 @@ TEST(NoteStorms, RandomStormsKeepTheHeldNotesAndReleaseEveryNote)
     counter.stop();
     allocations += counter.count();
     ASSERT_EQ(f.engine->releasesAllAtBlockEnd(), releaseAll);
+    const auto before = f.engine->getNoteWork();
     counter.start();
     f.engine->setParameters();
     f.engine->process(frames, f.left.data(), f.right.data());
     counter.stop();
     allocations += counter.count();
+    // Two note-ons or fewer each start the voice; more start it within the bound.
+    const auto after = f.engine->getNoteWork();
+    const uint64_t starts = after.voiceNoteOns - before.voiceNoteOns;
+    const uint64_t noteOns = uint64_t(
+      std::count_if(queue.begin(), queue.end(), [](const NoteEvent &q) { return q.isNoteOn; }));
+    const int64_t lastFrame = int64_t(std::max<size_t>(frames, 1)) - 1;
+    const uint64_t bound =
+      std::max<uint64_t>(2, 1 + uint64_t(lastFrame / f.engine->getStormSpacingFrames()));
+    if (noteOns <= 2) ASSERT_EQ(starts, noteOns);
+    else ASSERT_LE(starts, std::min(noteOns, bound));
+    ASSERT_LE(after.transitions - before.transitions, starts);
 
     std::stable_sort(queue.begin(), queue.end(),
                      [](const NoteEvent &a, const NoteEvent &b) { return a.frame < b.frame; });
