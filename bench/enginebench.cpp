@@ -215,7 +215,8 @@ bool singleEngineFigures(bool quick)
 }
 
 // Note storms while a note sounds: 2048 note-ons on one frame or spread over the block, the
-// most note-ons a block plays one by one, each on a frame of its own, or 2048 note-ons and
+// most note-ons a block plays one by one, each on a frame of its own or all on one frame (a
+// chord quantised by the host), or 2048 note-ons and
 // then 20000 note-offs (past the queue's capacity); after each, the block that releases the
 // storm's notes. A storm's time includes queueing its events, as the processor does inside
 // its process call. Each storm is paired with a block holding one note-on with the reset
@@ -223,7 +224,7 @@ bool singleEngineFigures(bool quick)
 // of those after it, while its transition plays out) is compared with that block, and the
 // median of the per-storm ratios is reported.
 namespace {
-enum class Storm { oneFrame, spread, fewFrames, flood };
+enum class Storm { oneFrame, spread, fewFrames, fewOneFrame, flood };
 
 struct StormPlayer {
   std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
@@ -269,15 +270,17 @@ bool stormFigures(bool quick)
   std::printf("  %-6s %-5s %-24s %10s %10s %7s %12s %7s\n", "frames", "reset", "storm", "worst us",
               "one on us", "ratio", "releases us", "ratio");
   for (size_t frames : {size_t(64), size_t(512)}) {
-    for (Storm kind : {Storm::oneFrame, Storm::spread, Storm::fewFrames, Storm::flood}) {
+    for (Storm kind :
+         {Storm::oneFrame, Storm::spread, Storm::fewFrames, Storm::fewOneFrame, Storm::flood}) {
       for (bool reset : {false, true}) {
         if (kind == Storm::flood && !reset) continue;
         StormPlayer storm(frames, reset);
         StormPlayer single(frames, true);
-        const int32_t notes =
-          kind == Storm::fewFrames ? int32_t(SynthEngine::fewNoteOnFrames) : stormNotes;
+        const int32_t notes = kind == Storm::fewFrames ? int32_t(SynthEngine::fewNoteOnFrames)
+          : kind == Storm::fewOneFrame                 ? int32_t(SynthEngine::fewNoteOns)
+                                                       : stormNotes;
         auto frameOf = [&](int32_t k) -> int64_t {
-          if (kind == Storm::oneFrame) return 0;
+          if (kind == Storm::oneFrame || kind == Storm::fewOneFrame) return 0;
           return int64_t(size_t(k) * frames / size_t(notes));
         };
         std::vector<double> worst, ratio, releases, releaseRatio, one;
@@ -321,7 +324,10 @@ bool stormFigures(bool quick)
         }
         char label[48];
         switch (kind) {
-          case Storm::oneFrame: std::snprintf(label, sizeof label, "%d on one frame", notes); break;
+          case Storm::oneFrame:
+          case Storm::fewOneFrame:
+            std::snprintf(label, sizeof label, "%d on one frame", notes);
+            break;
           case Storm::spread: std::snprintf(label, sizeof label, "%d spread", notes); break;
           case Storm::fewFrames:
             std::snprintf(label, sizeof label, "%d on own frames", notes);
