@@ -38,15 +38,15 @@ inline void noteOff(SynthEngine &engine, int64_t frame, int32_t noteId, int32_t 
   engine.pushNoteEvent(false, frame, noteIdOf(noteId, pitch), 0, 0.0f, 0.0f);
 }
 
-// Renders `frames` into both outputs. Bypassed, an instrument is silent; the engine keeps
-// running so that notes released meanwhile are not left hanging when the bypass ends.
-// Returns whether the block is silent by the bypass.
+// Renders `frames` into both outputs; a null output is not written. Bypassed, an instrument is
+// silent; the engine keeps running so that notes released meanwhile are not left hanging when
+// the bypass ends. Returns whether the block is silent by the bypass.
 inline bool render(SynthEngine &engine, uint64_t frames, float *left, float *right) noexcept
 {
   engine.process(frames, left, right);
   if (engine.param.value[ParameterID::bypass]->getInt() == 0) return false;
-  std::fill(left, left + frames, 0.0f);
-  std::fill(right, right + frames, 0.0f);
+  if (left) std::fill(left, left + frames, 0.0f);
+  if (right) std::fill(right, right + frames, 0.0f);
   return true;
 }
 

@@ -17,7 +17,6 @@
 #include "source/stateblob.hpp"
 
 #include <lv2/atom/atom.h>
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
@@ -29,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace Steinberg {
 namespace Synth {
@@ -51,9 +51,21 @@ public:
 private:
   Plugin(double rate, LV2_URID_Map &map);
 
+  // A note message of the block, at the frame the engine gives it.
+  struct NoteMessage {
+    int64_t frame;
+    Midi::Message::Kind kind;
+    uint8_t pitch;
+    float velocity;
+  };
+  // The note messages one block puts in time order; a block with more is ordered this many at
+  // a time. Twice the engine's queue, and more than a sequence of 64 KiB can hold.
+  static constexpr size_t noteMessageCapacity = 2 * SynthEngine::noteEventCapacity;
+
   void applyPorts() noexcept;
   void applyControllers() noexcept;
-  void queueNotes() noexcept;
+  void queueNotes(uint32_t frames) noexcept;
+  void flushNotes() noexcept;
   void releaseHeldNotes(int64_t frame) noexcept;
 
   SynthEngine dsp;
@@ -70,6 +82,8 @@ private:
 
   // Notes sounding per pitch, for the MIDI messages that end them all.
   std::array<uint16_t, 128> heldCount{};
+  std::vector<NoteMessage> notes; // reserved to the capacity at instantiation
+  std::vector<NoteMessage> notesScratch;
 
   LV2_URID midiEvent;
   LV2_URID stateKey;
@@ -81,6 +95,28 @@ uint32_t bitsOf(float x) noexcept
   uint32_t bits;
   std::memcpy(&bits, &x, sizeof(bits));
   return bits;
+}
+
+// Calls `visit(event, body)` for every MIDI event of `sequence` whose header and body lie inside
+// the size the sequence states; the first that reaches past it ends the walk, as nothing after
+// it has a place. The sizes are the host's, never trusted: a stated body size may be anything.
+template<typename Visit>
+void forEachMidiEvent(const LV2_Atom_Sequence *sequence, LV2_URID midiEvent, Visit visit) noexcept
+{
+  if (!sequence || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body)) return;
+  const auto *body = reinterpret_cast<const uint8_t *>(&sequence->body);
+  const uint64_t end = sequence->atom.size;
+  uint64_t at = sizeof(LV2_Atom_Sequence_Body);
+  while (end - at >= sizeof(LV2_Atom_Event)) {
+    const auto *event = reinterpret_cast<const LV2_Atom_Event *>(body + at);
+    const uint64_t size = event->body.size;
+    if (size > end - at - sizeof(LV2_Atom_Event)) return;
+    if (event->body.type == midiEvent)
+      visit(*event, Midi::decode(reinterpret_cast<const uint8_t *>(event + 1), size_t(size)));
+    // Events start on 8 bytes; the padding of the last may lie past the end.
+    at += (sizeof(LV2_Atom_Event) + size + 7) / 8 * 8;
+    if (at > end) return;
+  }
 }
 
 const void *feature(const LV2_Feature *const *features, const char *uri) noexcept
@@ -97,6 +133,8 @@ Plugin::Plugin(double rate, LV2_URID_Map &map)
   , stateType(map.map(map.handle, stateTypeUri))
 {
   dsp.setup(rate);
+  notes.reserve(noteMessageCapacity);
+  notesScratch.resize(noteMessageCapacity);
 }
 
 LV2_Handle Plugin::instantiate(const LV2_Descriptor *, double rate, const char *,
@@ -168,14 +206,10 @@ void Plugin::applyPorts() noexcept
 // message of the block winning, as a host's parameter changes do on the VST 3 face.
 void Plugin::applyControllers() noexcept
 {
-  if (!events) return;
-  LV2_ATOM_SEQUENCE_FOREACH(events, ev)
-  {
-    if (ev->body.type != midiEvent) continue;
-    const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
+  forEachMidiEvent(events, midiEvent, [this](const LV2_Atom_Event &, const Midi::Message &m) {
     if (m.kind == Midi::Message::Kind::controller)
       Block::setParameter(dsp, midiControllerParameter(m.number), m.value);
-  }
+  });
 }
 
 // A note-off per note-on still held. Counts can reach 128 x 65535 under a stream that never
@@ -194,46 +228,77 @@ void Plugin::releaseHeldNotes(int64_t frame) noexcept
 
 // Event times are frames: the plug-in asks for no other unit. The sequence's unit is not
 // looked at, as a host may leave it unset.
-void Plugin::queueNotes() noexcept
+//
+// The held counts follow the engine's order, which is not always the sequence's: the engine
+// holds a frame outside the block to its nearest end (in a block of 0 frames, every frame is
+// 0) and takes the events by frame, those of one frame as they were queued. So a sequence out
+// of time order still ends the notes it should; the messages are put in that order here.
+void Plugin::queueNotes(uint32_t frames) noexcept
 {
-  if (!events) return;
-  LV2_ATOM_SEQUENCE_FOREACH(events, ev)
-  {
-    if (ev->body.type != midiEvent) continue;
-    const auto m = Midi::decode(reinterpret_cast<const uint8_t *>(ev + 1), ev->body.size);
-    // The engine holds a frame outside the block to its nearest end.
-    const int64_t frame = ev->time.frames;
-    const auto pitch = size_t(m.number & 0x7f);
+  const int64_t lastFrame = frames == 0 ? 0 : int64_t(frames) - 1;
+  notes.clear();
+  forEachMidiEvent(events, midiEvent, [&](const LV2_Atom_Event &event, const Midi::Message &m) {
+    using Kind = Midi::Message::Kind;
+    if (m.kind != Kind::noteOn && m.kind != Kind::noteOff && m.kind != Kind::allNotesOff) return;
+    if (notes.size() == noteMessageCapacity) flushNotes();
+    notes.push_back({std::clamp<int64_t>(event.time.frames, 0, lastFrame), m.kind,
+                     uint8_t(m.number & 0x7f), float(m.value)});
+  });
+  flushNotes();
+}
+
+void Plugin::flushNotes() noexcept
+{
+  auto byFrame = [](const NoteMessage &a, const NoteMessage &b) { return a.frame < b.frame; };
+  const size_t n = notes.size();
+  if (!std::is_sorted(notes.begin(), notes.end(), byFrame)) {
+    // A stable merge sort in the reserved memory.
+    NoteMessage *from = notes.data();
+    NoteMessage *to = notesScratch.data();
+    for (size_t width = 1; width < n; width *= 2) {
+      for (size_t lo = 0; lo < n; lo += 2 * width) {
+        const size_t mid = std::min(lo + width, n);
+        const size_t hi = std::min(lo + 2 * width, n);
+        std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, byFrame);
+      }
+      std::swap(from, to);
+    }
+    if (from != notes.data()) std::copy(from, from + n, notes.data());
+  }
+  for (const NoteMessage &m : notes) {
+    const auto pitch = size_t(m.pitch);
     switch (m.kind) {
       case Midi::Message::Kind::noteOn:
         // MIDI notes carry no id: the pitch is the id.
-        Block::noteOn(dsp, frame, -1, m.number, 0.0f, float(m.value));
+        Block::noteOn(dsp, m.frame, -1, m.pitch, 0.0f, m.velocity);
         if (heldCount[pitch] < UINT16_MAX) ++heldCount[pitch];
         break;
       case Midi::Message::Kind::noteOff:
-        Block::noteOff(dsp, frame, -1, m.number);
+        Block::noteOff(dsp, m.frame, -1, m.pitch);
         if (heldCount[pitch] > 0) --heldCount[pitch];
         break;
-      case Midi::Message::Kind::allNotesOff: releaseHeldNotes(frame); break;
-      default: break;
+      default: releaseHeldNotes(m.frame); break;
     }
   }
+  notes.clear();
 }
 
+// A block of 0 frames, or one with an output left unconnected, is a block like any other: its
+// ports, controllers and notes are taken and the engine runs its frames, so what it holds and
+// where its notes stand keep the host's time. Only a missing output is not written.
 void Plugin::run(uint32_t frames) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
 
   applyPorts();
   applyControllers();
-  if (frames == 0 || !left || !right) return;
   if (!dsp.isReady) {
-    std::fill(left, left + frames, 0.0f);
-    std::fill(right, right + frames, 0.0f);
+    if (left) std::fill(left, left + frames, 0.0f);
+    if (right) std::fill(right, right + frames, 0.0f);
     return;
   }
   Block::begin(dsp);
-  queueNotes();
+  queueNotes(frames);
   Block::render(dsp, frames, left, right);
 }
 
@@ -253,9 +318,10 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve,
   uint32_t flags = 0;
   const void *data = retrieve(handle, stateKey, &size, &type, &flags);
   if (!data) return LV2_STATE_SUCCESS; // a state of ports alone
+  // Refused, nothing changes: another type, or a blob of any size but a whole state's.
   if (type != stateType) return LV2_STATE_ERR_BAD_TYPE;
-  if (!StateBlob::read(static_cast<const uint8_t *>(data), size, scratch))
-    return LV2_STATE_ERR_UNKNOWN; // cut short: nothing changed
+  if (size != stateBlobBytes || !StateBlob::read(static_cast<const uint8_t *>(data), size, scratch))
+    return LV2_STATE_ERR_UNKNOWN;
 
   // getDouble/setFromFloat copy the raw value exactly for both value kinds.
   auto &live = dsp.param.value;

@@ -15,6 +15,7 @@
 
 #include <lv2/core/lv2.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/state/state.h>
 #include <lv2/units/units.h>
 
 #include <cmath>
@@ -22,6 +23,9 @@
 #include <iterator>
 #include <limits>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace VantrelTest {
 namespace {
@@ -519,8 +523,141 @@ TEST(Lv2State, ARestoreOfAnotherTypeOrCutShortChangesNothing)
   EXPECT_NE(lv2Blob(*lv2), before);
 }
 
+// The state interface as a host calls it, with one property that holds `blob` as `type`.
+struct Retrieved {
+  const std::vector<uint8_t> *blob;
+  uint32_t type;
+};
+LV2_State_Status restoreThroughTheInterface(Instance &instance, const std::vector<uint8_t> *blob,
+                                            uint32_t type)
+{
+  const auto *state = static_cast<const LV2_State_Interface *>(
+    lilv_instance_get_extension_data(instance.raw(), LV2_STATE__interface));
+  if (!state) return LV2_STATE_ERR_NO_FEATURE;
+  Retrieved retrieved{blob, type};
+  auto retrieve = [](LV2_State_Handle handle, uint32_t, size_t *size, uint32_t *type,
+                     uint32_t *flags) -> const void * {
+    const auto &r = *static_cast<const Retrieved *>(handle);
+    if (!r.blob) return nullptr;
+    *size = r.blob->size();
+    *type = r.type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    // An empty property is there all the same.
+    return r.blob->empty() ? static_cast<const void *>(&r) : r.blob->data();
+  };
+  const LV2_Feature *none[] = {nullptr};
+  return state->restore(lilv_instance_get_handle(instance.raw()), retrieve, &retrieved, 0, none);
+}
+
+// A blob is taken only whole and of its size: one byte more or less, twice the size or a
+// mebibyte of 0xff is refused with an error, as is another type, and the state stays as it was.
+TEST(Lv2State, ARestoreTakesABlobOfExactlyItsSizeAndType)
+{
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  auto lv2 = createLv2(*world);
+  ASSERT_TRUE(lv2);
+  const uint32_t ours = world->urids().map(Lv2::stateTypeUri);
+  const uint32_t other = world->urids().map("urn:vantrel-test:other");
+  const auto random = randomStateBlob(21);
+  const std::vector<uint8_t> whole(random.begin(), random.end());
+  auto resized = [&](size_t size, uint8_t fill) {
+    std::vector<uint8_t> b(size, fill);
+    std::memcpy(b.data(), whole.data(), std::min(size, whole.size()));
+    return b;
+  };
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> blob;
+    uint32_t type;
+    LV2_State_Status status;
+  };
+  const Case cases[] = {
+    {"a byte short", resized(blobSize - 1, 0), ours, LV2_STATE_ERR_UNKNOWN},
+    {"a byte more", resized(blobSize + 1, 0), ours, LV2_STATE_ERR_UNKNOWN},
+    {"twice the size", resized(2 * blobSize, 0xff), ours, LV2_STATE_ERR_UNKNOWN},
+    {"a mebibyte of 0xff", std::vector<uint8_t>(size_t(1) << 20, 0xff), ours,
+     LV2_STATE_ERR_UNKNOWN},
+    {"empty", {}, ours, LV2_STATE_ERR_UNKNOWN},
+    {"another type", whole, other, LV2_STATE_ERR_BAD_TYPE},
+  };
+  lv2->run(16);
+  const auto before = lv2Blob(*lv2);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(restoreThroughTheInterface(*lv2, &c.blob, c.type), c.status);
+    lv2->run(16);
+    EXPECT_EQ(difference(lv2Blob(*lv2), before), "");
+  }
+  // No property: a state of ports alone.
+  EXPECT_EQ(restoreThroughTheInterface(*lv2, nullptr, ours), LV2_STATE_SUCCESS);
+  lv2->run(16);
+  EXPECT_EQ(difference(lv2Blob(*lv2), before), "");
+  // The whole blob of its type is taken, where the ports agree with it.
+  GlobalParameter store;
+  ASSERT_TRUE(StateBlob::read(whole.data(), whole.size(), store));
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+    lv2->setControl(id, float(PortValue::of(id, *store.value[id])));
+  EXPECT_EQ(restoreThroughTheInterface(*lv2, &whole, ours), LV2_STATE_SUCCESS);
+  lv2->run(16);
+  StateBlob::Bytes held;
+  StateBlob::write(store, held);
+  EXPECT_EQ(difference(toBytes(lv2Blob(*lv2)), held), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile hosts.
+
+// A block with an output left unconnected is the same block to the sound: its ports, MIDI and
+// time count, and only the missing output is not written. Afterwards it sounds bit for bit as
+// an instance that had both outputs all along.
+TEST(Lv2Outputs, ABlockWithAnOutputUnconnectedKeepsItsEventsAndTime)
+{
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  struct Case {
+    const char *name;
+    bool left, right; // connected in the block
+  };
+  for (const Case &c :
+       {Case{"right unconnected", true, false}, Case{"left unconnected", false, true},
+        Case{"neither connected", false, false}}) {
+    SCOPED_TRACE(c.name);
+    auto reference = createLv2(*world, 48000.0, 256);
+    auto lv2 = createLv2(*world, 48000.0, 256);
+    ASSERT_TRUE(reference && lv2);
+    std::vector<float> left(256), right(256);
+    auto connect = [&](bool l, bool r) {
+      lilv_instance_connect_port(lv2->raw(), Lv2::leftOutPort, l ? left.data() : nullptr);
+      lilv_instance_connect_port(lv2->raw(), Lv2::rightOutPort, r ? right.data() : nullptr);
+    };
+    connect(true, true);
+    for (int b = 0; b < 30; ++b) {
+      const bool partial = b >= 4 && b < 8;
+      for (Instance *i : {reference.get(), lv2.get()}) {
+        if (b == 0) midi(*i, 0, {0x90, 60, 110});
+        if (b == 5) {
+          midi(*i, 40, {0x80, 60, 0});
+          midi(*i, 100, {0x90, 67, 90});
+          i->setControl(ParameterID::gain, -6.0f);
+        }
+      }
+      std::fill(left.begin(), left.end(), 7.0f);
+      std::fill(right.begin(), right.end(), 7.0f);
+      if (partial) connect(c.left, c.right);
+      reference->run(256);
+      lv2->run(256);
+      connect(true, true);
+      for (uint32_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(left[i], partial && !c.left ? 7.0f : reference->left()[i]) << b << ", " << i;
+        ASSERT_EQ(right[i], partial && !c.right ? 7.0f : reference->right()[i]) << b << ", " << i;
+      }
+    }
+    double energy = 0;
+    for (float x : left) energy += double(x) * x;
+    EXPECT_GT(energy, 1e-6) << "the phrase is silent";
+  }
+}
 
 TEST(Lv2Ports, OutOfRangeAndNotANumberGetTheLimitedValue)
 {
@@ -586,12 +723,19 @@ TEST(Lv2Plugin, RefusesAHostWithoutUridMapAndRatesTheEngineCannotRun)
 // ---------------------------------------------------------------------------------------------
 // MIDI.
 
+// A message at a frame of its block.
+struct Timed {
+  uint32_t frame;
+  std::vector<uint8_t> bytes;
+};
+
 struct Ending {
   friend void PrintTo(const Ending &e, std::ostream *out) { *out << e.name; }
   const char *name;
   std::vector<std::vector<uint8_t>> notes; // in the first block
-  std::vector<uint8_t> ending;             // 20 blocks later
+  std::vector<Timed> ending;               // 20 blocks later, in this order
   bool silent;                             // after the release
+  bool emptyBlock = false;                 // the ending comes in a block of 0 frames
 };
 
 class Lv2Midi : public ::testing::TestWithParam<Ending> {};
@@ -612,9 +756,10 @@ TEST_P(Lv2Midi, EndsTheNotesItShould)
     ASSERT_TRUE(lv2->midi(frame, note.data(), uint32_t(note.size())));
   }
   for (int b = 0; b < 20; ++b) lv2->run(480);
-  if (!c.ending.empty()) {
-    ASSERT_TRUE(lv2->midi(0, c.ending.data(), uint32_t(c.ending.size())));
+  for (const auto &m : c.ending) {
+    ASSERT_TRUE(lv2->midi(m.frame, m.bytes.data(), uint32_t(m.bytes.size())));
   }
+  if (c.emptyBlock) runEmptyBlock(*lv2);
   for (int b = 0; b < 40; ++b) lv2->run(480);
   double energy = 0;
   for (int b = 0; b < 10; ++b) {
@@ -626,14 +771,139 @@ TEST_P(Lv2Midi, EndsTheNotesItShould)
 }
 
 const std::vector<uint8_t> noteC{0x90, 60, 100}, noteE{0x91, 64, 100}, noteEAgain{0x92, 64, 90};
+const std::vector<uint8_t> allNotesOff{0xbf, 123, 0};
 INSTANTIATE_TEST_SUITE_P(
   Endings, Lv2Midi,
   ::testing::Values(
-    Ending{"nothing", {noteC}, {}, false}, Ending{"noteOff", {noteC}, {0x80, 60, 0}, true},
-    Ending{"noteOnOfVelocityZero", {noteC}, {0x90, 60, 0}, true},
-    Ending{"noteOffOfOneOfTwo", {noteC, noteE}, {0x80, 60, 0}, false},
-    Ending{"allNotesOffAnyChannel", {noteC, noteE, noteEAgain}, {0xbf, 123, 0}, true},
-    Ending{"allSoundOff", {noteC, noteE, noteEAgain}, {0xb5, 120, 0}, true}),
+    Ending{"nothing", {noteC}, {}, false}, Ending{"noteOff", {noteC}, {{0, {0x80, 60, 0}}}, true},
+    Ending{"noteOnOfVelocityZero", {noteC}, {{0, {0x90, 60, 0}}}, true},
+    Ending{"noteOffOfOneOfTwo", {noteC, noteE}, {{0, {0x80, 60, 0}}}, false},
+    Ending{"allNotesOffAnyChannel", {noteC, noteE, noteEAgain}, {{0, allNotesOff}}, true},
+    Ending{"allSoundOff", {noteC, noteE, noteEAgain}, {{0, {0xb5, 120, 0}}}, true},
+    // A block of 0 frames takes its events all at once.
+    Ending{"noteOffInAnEmptyBlock", {noteC}, {{0, {0x80, 60, 0}}}, true, true},
+    Ending{"allNotesOffInAnEmptyBlock", {noteC, noteE}, {{0, allNotesOff}}, true, true},
+    Ending{"allSoundOffInAnEmptyBlock", {noteC, noteE}, {{0, {0xb5, 120, 0}}}, true, true},
+    Ending{"anEmptyBlockKeepsTheOrderListed",
+           {noteC},
+           {{300, allNotesOff}, {100, noteE}},
+           false,
+           true},
+    // Out of time order, the engine's order counts: by frame, then as listed.
+    Ending{"allNotesOffListedBeforeAnEarlierNote",
+           {noteC},
+           {{300, allNotesOff}, {100, noteE}},
+           true},
+    Ending{"allNotesOffListedBeforeANoteOfItsFrame",
+           {noteC},
+           {{300, allNotesOff}, {300, noteE}},
+           false},
+    Ending{"framesPastTheBlockShareItsLastFrame",
+           {noteC},
+           {{5000, allNotesOff}, {4000, noteE}},
+           false}),
+  [](const auto &info) { return std::string(info.param.name); });
+
+// Bytes that end where an unreadable page begins: a read past them faults.
+class GuardedBytes {
+public:
+  GuardedBytes() : page(size_t(sysconf(_SC_PAGESIZE)))
+  {
+    void *p = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    base = static_cast<uint8_t *>(p);
+    mprotect(base + 2 * page, page, PROT_NONE);
+  }
+  ~GuardedBytes()
+  {
+    if (base) munmap(base, 3 * page);
+  }
+  GuardedBytes(const GuardedBytes &) = delete;
+  GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+  bool ready() const { return base != nullptr; }
+  // A copy of `bytes` (a multiple of 8 in size) up to the unreadable page.
+  void *place(const std::vector<uint8_t> &bytes)
+  {
+    uint8_t *at = base + 2 * page - bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+
+private:
+  size_t page;
+  uint8_t *base = nullptr;
+};
+
+struct SequenceCase {
+  friend void PrintTo(const SequenceCase &c, std::ostream *out) { *out << c.name; }
+  const char *name;
+  // Written in the block after a held note C.
+  void (*write)(SequenceBytes &);
+  bool silent; // whether the block ended the note
+};
+
+class Lv2Sequence : public ::testing::TestWithParam<SequenceCase> {};
+
+// The sequence's own size bounds every event: one whose header or body reaches past it is not
+// read, nor anything after it. Frames of any value count as the engine counts them.
+TEST_P(Lv2Sequence, TakesAnEventOnlyWhenItLiesInsideTheSequence)
+{
+  const SequenceCase &c = GetParam();
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  auto lv2 = createLv2(*world, 48000.0, 480);
+  ASSERT_TRUE(lv2);
+  GuardedBytes memory;
+  ASSERT_TRUE(memory.ready());
+  lv2->setControl(ParameterID::gateReleaseSecond, 0.01f);
+  auto runWith = [&](const SequenceBytes &sequence) {
+    lilv_instance_connect_port(lv2->raw(), Lv2::midiInPort, memory.place(sequence.data()));
+    lv2->run(480);
+  };
+  runWith(SequenceBytes(*world).midi(0, noteC));
+  for (int b = 0; b < 19; ++b) runWith(SequenceBytes(*world));
+  SequenceBytes block(*world);
+  c.write(block);
+  ASSERT_EQ(block.size() % 8, 0u);
+  runWith(block);
+  for (int b = 0; b < 40; ++b) runWith(SequenceBytes(*world));
+  double energy = 0;
+  for (int b = 0; b < 10; ++b) {
+    runWith(SequenceBytes(*world));
+    for (uint32_t i = 0; i < 480; ++i) energy += double(lv2->left()[i]) * lv2->left()[i];
+  }
+  if (c.silent) EXPECT_EQ(energy, 0.0);
+  else EXPECT_GT(energy, 1e-6);
+}
+
+const std::vector<uint8_t> offC{0x80, 60, 0};
+constexpr uint32_t eventHeader = sizeof(LV2_Atom_Event);
+constexpr uint32_t bodyHeader = sizeof(LV2_Atom_Sequence_Body);
+INSTANTIATE_TEST_SUITE_P(
+  Sequences, Lv2Sequence,
+  ::testing::Values(
+    // The note-off's bytes are there, but past the size the sequence states.
+    SequenceCase{"bodyPastTheStatedEnd",
+                 [](SequenceBytes &s) { s.midi(10, offC).atomSize(bodyHeader + eventHeader); },
+                 false},
+    // A body of 3 bytes stated, none there: the page after the header is unreadable.
+    SequenceCase{"bodyInTheUnreadablePage", [](SequenceBytes &s) { s.event(10, {}, 3); }, false},
+    SequenceCase{
+      "headerCutShort",
+      [](SequenceBytes &s) {
+        s.midi(10, offC).atomSize(bodyHeader + 8).keep(sizeof(LV2_Atom) + bodyHeader + 8);
+      },
+      false},
+    // A size that wraps the padded length around to 8.
+    SequenceCase{"bodyOfWrappingSize", [](SequenceBytes &s) { s.event(10, offC, 0xfffffff8u); },
+                 false},
+    SequenceCase{"eventsBeforeAFaultyOneCount",
+                 [](SequenceBytes &s) { s.midi(5, offC).event(10, {}, 3); }, true},
+    SequenceCase{"aFrameBeforeTheBlock", [](SequenceBytes &s) { s.midi(-1000, offC); }, true},
+    SequenceCase{"framesAtTheExtremesOutOfOrder",
+                 [](SequenceBytes &s) { s.midi(INT64_MAX, allNotesOff).midi(INT64_MIN, noteE); },
+                 true}),
   [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
