@@ -52,10 +52,12 @@ TEST(Lv2Realtime, RunNeverAllocates)
       }
       lv2->setControl(0, 0.0f); // keep the bypass off so the engine renders
     }
-    // Now and then more than the engine's queue holds; in time order, as a sequence is.
+    // Now and then more than the engine's queue holds; in time order as a sequence is, or now
+    // and then against it, as the plug-in puts it in order then.
     const int events = block % 20 == 5 ? 2100 : 12;
+    const bool backwards = block % 5 == 2;
     for (int e = 0; e < events; ++e) {
-      const uint32_t frame = uint32_t(e * 512 / events);
+      const uint32_t frame = uint32_t((backwards ? events - 1 - e : e) * 512 / events);
       switch (random() % 6) {
         case 0: midi(*lv2, frame, {0x90, byte(), uint8_t(1 + byte() % 127)}); break;
         case 1: midi(*lv2, frame, {0x80, byte(), 0}); break;
@@ -73,13 +75,36 @@ TEST(Lv2Realtime, RunNeverAllocates)
       lv2->activate();
     }
 
+    // Blocks of 0 frames, and blocks with an output or both left unconnected.
     const uint32_t frames = block % 7 == 3 ? 0 : block % 3 == 0 ? 512 : uint32_t(1 + block);
+    const bool leftOff = block % 9 == 4, rightOff = block % 6 == 1;
+    if (leftOff) lilv_instance_connect_port(lv2->raw(), Lv2::leftOutPort, nullptr);
+    if (rightOff) lilv_instance_connect_port(lv2->raw(), Lv2::rightOutPort, nullptr);
     counter.start();
-    lv2->run(frames);
+    lilv_instance_run(lv2->raw(), frames);
     counter.stop();
     inRun += counter.count();
+    lv2->run(0); // the host clears the sequence
+    lilv_instance_connect_port(lv2->raw(), Lv2::leftOutPort, const_cast<float *>(lv2->left()));
+    lilv_instance_connect_port(lv2->raw(), Lv2::rightOutPort, const_cast<float *>(lv2->right()));
   }
   EXPECT_EQ(inRun, 0u);
+
+  // More note messages out of order than the plug-in puts in order at once, in a sequence
+  // larger than the host's.
+  SequenceBytes storm(*world);
+  for (int e = 0; e < 9000; ++e)
+    storm.midi(int64_t((9000 - e) % 700) - 100,
+               e % 3 == 0 ? std::vector<uint8_t>{0xb0, 123, 0}
+                          : std::vector<uint8_t>{uint8_t(e % 3 == 1 ? 0x90 : 0x80), byte(), 100});
+  lilv_instance_connect_port(lv2->raw(), Lv2::midiInPort,
+                             const_cast<uint8_t *>(storm.data().data()));
+  for (uint32_t frames : {512u, 0u}) {
+    counter.start();
+    lilv_instance_run(lv2->raw(), frames);
+    counter.stop();
+    EXPECT_EQ(counter.count(), 0u) << frames << " frames";
+  }
 }
 
 TEST(Lv2Realtime, RunLeavesTheCallersFloatingPointModeAlone)
