@@ -369,7 +369,7 @@ const LV2_Descriptor descriptor = {
 } // namespace Synth
 } // namespace Steinberg
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
 {
   return index == 0 ? &Steinberg::Synth::Lv2::descriptor : nullptr;
 }
