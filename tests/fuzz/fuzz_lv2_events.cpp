@@ -65,7 +65,8 @@ std::vector<uint8_t> anySequence(FuzzedDataProvider &in, const Plugin &plugin, u
       const int64_t time = anyFrame(in, frames);
       const bool midi = in.ConsumeIntegralInRange<int>(0, 9) != 0;
       const uint32_t type = midi ? plugin.midiEvent : in.ConsumeIntegralInRange<uint32_t>(0, 6);
-      const auto body = midi ? anyMidi(in) : in.ConsumeBytes<uint8_t>(in.ConsumeIntegral<uint8_t>());
+      const auto body =
+        midi ? anyMidi(in) : in.ConsumeBytes<uint8_t>(in.ConsumeIntegral<uint8_t>());
       uint32_t size = uint32_t(body.size());
       if (in.ConsumeIntegralInRange<int>(0, 15) == 0) size = in.ConsumeIntegral<uint32_t>();
       put(bytes, at, &time, 8);
@@ -76,13 +77,13 @@ std::vector<uint8_t> anySequence(FuzzedDataProvider &in, const Plugin &plugin, u
       bytes.resize(at + 16 + (body.size() + 7) / 8 * 8, 0);
     }
   }
-  if (in.ConsumeBool()) bytes.resize(std::max(sizeof(LV2_Atom_Sequence),
-                                              bytes.size() - in.ConsumeIntegralInRange<size_t>(0, 7)));
-  // The stated size never passes the bytes: beyond them lies the host's memory, not the
-  // sequence's. Within them it may end anywhere, mid-event too.
+  // The stated size may end anywhere within the bytes, mid-event too; mostly the buffer ends
+  // there as well, as a host's sequence ends where its memory does.
   uint32_t stated = uint32_t(bytes.size() - sizeof(LV2_Atom));
   if (in.ConsumeIntegralInRange<int>(0, 3) == 0)
     stated = in.ConsumeIntegralInRange<uint32_t>(0, stated);
+  if (in.ConsumeIntegralInRange<int>(0, 3) != 0)
+    bytes.resize(std::max(sizeof(LV2_Atom_Sequence), sizeof(LV2_Atom) + stated));
   put(bytes, 0, &stated, 4);
   return bytes;
 }
@@ -117,13 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
       const auto id = in.ConsumeIntegralInRange<uint32_t>(0, Lv2::portCount + 2);
       if (id < Lv2::controlPortCount || id >= Lv2::portCount)
-        plugin->connect(id, in.ConsumeBool() ? nullptr : &plugin->controls[id % Lv2::controlPortCount]);
+        plugin->connect(id,
+                        in.ConsumeBool() ? nullptr : &plugin->controls[id % Lv2::controlPortCount]);
     }
 
-    // An exact buffer, kept 8-byte aligned as hosts keep a sequence.
-    const auto bytes = anySequence(in, *plugin, frames);
-    std::vector<uint64_t> sequence((bytes.size() + 7) / 8);
-    std::memcpy(sequence.data(), bytes.data(), bytes.size());
+    // A buffer of exactly the sequence's bytes (operator new aligns it to 8, as hosts do).
+    std::vector<uint8_t> sequence = anySequence(in, *plugin, frames);
     const bool midiIn = in.ConsumeIntegralInRange<int>(0, 15) != 0;
     plugin->connect(Lv2::midiInPort, midiIn ? sequence.data() : nullptr);
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   const uint8_t mode = data[0] % 4;
   Property property{data + 1, size - 1,
-                    mode == 1   ? plugin->stateType
+                    mode == 1     ? plugin->stateType
                       : mode == 2 ? plugin->urids.map("urn:vantrel-fuzz:other")
                                   : 0,
                     mode != 3};

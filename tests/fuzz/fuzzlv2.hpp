@@ -73,8 +73,8 @@ struct Plugin {
     const LV2_Feature *features[] = {urids.mapFeature(), nullptr};
     handle = descriptor->instantiate(descriptor, rate, "", features);
     if (!handle) finding("instantiation refused");
-    state = static_cast<const LV2_State_Interface *>(
-      descriptor->extension_data(LV2_STATE__interface));
+    state =
+      static_cast<const LV2_State_Interface *>(descriptor->extension_data(LV2_STATE__interface));
     if (!state) finding("no state interface");
     for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
       descriptor->connect_port(handle, id, &controls[id]);
@@ -93,8 +93,8 @@ struct Plugin {
       StateBlob::Bytes blob{};
       int stores = 0;
     } saved{this};
-    auto store = [](LV2_State_Handle h, uint32_t key, const void *value, size_t size,
-                    uint32_t type, uint32_t) -> LV2_State_Status {
+    auto store = [](LV2_State_Handle h, uint32_t key, const void *value, size_t size, uint32_t type,
+                    uint32_t) -> LV2_State_Status {
       auto &s = *static_cast<Saved *>(h);
       if (key != s.self->stateKey || type != s.self->stateType) finding("saved another property");
       if (size != s.blob.size()) finding("saved blob size", long(size));
