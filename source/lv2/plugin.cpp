@@ -284,8 +284,9 @@ void Plugin::flushNotes() noexcept
 }
 
 // A block of 0 frames, or one with an output left unconnected, is a block like any other: its
-// ports, controllers and notes are taken and the engine runs its frames, so what it holds and
-// where its notes stand keep the host's time. Only a missing output is not written.
+// ports, controllers and notes are taken and the engine runs its frames, so a note-off in it is
+// never lost and what follows sounds as it would have with both outputs there. Only a missing
+// output is not written.
 void Plugin::run(uint32_t frames) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
