@@ -129,25 +129,30 @@ tresult PLUGIN_API PlugProcessor::process(Vst::ProcessData &data) noexcept
   if (data.processContext)
     isPlaying = (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
 
-  if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0) return kResultOk;
-  auto &bus = data.outputs[0];
-  if (bus.numChannels != 2 || data.symbolicSampleSize == Vst::kSample64) return kResultOk;
-  // A host that hands over no buffers gets nothing written.
-  if (!bus.channelBuffers32 || !bus.channelBuffers32[0] || !bus.channelBuffers32[1])
-    return kResultOk;
+  // The block's notes are taken whatever the buffers: a host that flushes with 0 samples or
+  // hands over no usable output must not leave a note-off behind (the note would hang). The
+  // engine then runs the block's frames without writing, so it keeps the host's time.
+  const uint64_t frames = data.numSamples > 0 ? uint64_t(data.numSamples) : 0;
+  Vst::AudioBusBuffers *bus = nullptr;
+  if (data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels == 2
+      && data.symbolicSampleSize == Vst::kSample32 && data.outputs[0].channelBuffers32
+      && data.outputs[0].channelBuffers32[0] && data.outputs[0].channelBuffers32[1])
+    bus = &data.outputs[0];
+  float *left = bus ? bus->channelBuffers32[0] : nullptr;
+  float *right = bus ? bus->channelBuffers32[1] : nullptr;
 
   if (!dsp.isReady) {
-    std::fill(bus.channelBuffers32[0], bus.channelBuffers32[0] + data.numSamples, 0.0f);
-    std::fill(bus.channelBuffers32[1], bus.channelBuffers32[1] + data.numSamples, 0.0f);
-    bus.silenceFlags = 3;
+    if (!bus || frames == 0) return kResultOk;
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    bus->silenceFlags = 3;
     return kNotInitialized;
   }
 
   Block::begin(dsp);
   queueNoteEvents(data.inputEvents);
-  const bool bypassed =
-    Block::render(dsp, uint64_t(data.numSamples), bus.channelBuffers32[0], bus.channelBuffers32[1]);
-  bus.silenceFlags = bypassed ? 3 : 0;
+  const bool bypassed = Block::render(dsp, frames, left, right);
+  if (bus) bus->silenceFlags = bypassed ? 3 : 0;
   return kResultOk;
 }
 

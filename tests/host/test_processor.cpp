@@ -286,15 +286,12 @@ TEST_F(ProcessorTest, SilenceBeforeAnyNote)
   EXPECT_TRUE(s.finite);
 }
 
-// Blocks a host may send that carry no usable output: none of them may crash or write.
-TEST_F(ProcessorTest, DegenerateBlocksAreSkippedSafely)
+// Blocks a host may send that carry no usable output: none of them may crash or write, and
+// their notes still count. A note-off in such a block (a host's 0-sample flush, say) ends the
+// note as it does in a normal block, where dropping it would leave the note hanging.
+TEST_F(ProcessorTest, DegenerateBlocksWriteNothingButTakeTheirNotes)
 {
-  start(48000.0, 256);
   float left[256], right[256];
-  auto fill = [&] {
-    std::fill(std::begin(left), std::end(left), 7.0f);
-    std::fill(std::begin(right), std::end(right), 7.0f);
-  };
   float *channels[2] = {left, right};
   float *oneNull[2] = {left, nullptr};
   float *bothNull[2] = {nullptr, nullptr};
@@ -320,9 +317,9 @@ TEST_F(ProcessorTest, DegenerateBlocksAreSkippedSafely)
     {"negative samples", 1, true, 2, channels, -5, Vst::kSample32},
     {"64-bit block", 1, true, 2, channels, 256, Vst::kSample64},
   };
-  for (const auto &k : cases) {
-    SCOPED_TRACE(k.name);
-    fill();
+  auto degenerate = [&](const Case &k) {
+    std::fill(std::begin(left), std::end(left), 7.0f);
+    std::fill(std::begin(right), std::end(right), 7.0f);
     Vst::AudioBusBuffers bus;
     bus.numChannels = k.numChannels;
     bus.channelBuffers32 = k.buffers;
@@ -331,13 +328,25 @@ TEST_F(ProcessorTest, DegenerateBlocksAreSkippedSafely)
     data.numSamples = k.numSamples;
     data.numOutputs = k.numOutputs;
     data.outputs = k.haveBus ? &bus : nullptr;
-    instance->noteOn(0, 60, 1.0f);
     EXPECT_EQ(instance->processRaw(data), kResultOk);
-    EXPECT_EQ(left[0], 7.0f);
-    EXPECT_EQ(right[0], 7.0f);
+    EXPECT_TRUE(std::all_of(std::begin(left), std::end(left), [](float x) { return x == 7.0f; }));
+    EXPECT_TRUE(std::all_of(std::begin(right), std::end(right), [](float x) { return x == 7.0f; }));
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    start(48000.0, 256);
+    instance->queueParameter(32, 1.0); // fdnFeedback at its top: the network rings on
+    instance->queueParameter(3, 0.0);  // gateReleaseSecond shortest
+    // A note-on in such a block starts the note...
+    instance->noteOn(0, 60, 1.0f);
+    degenerate(k);
+    EXPECT_GT(renderBlocks(*instance, 20, 256).peak, 1e-3);
+    // ...and a note-off there ends it.
+    instance->noteOff(0, 60);
+    degenerate(k);
+    renderBlocks(*instance, 200, 256); // one second
+    EXPECT_LT(renderBlocks(*instance, 20, 256).peak, 1e-5);
   }
-  // None of those blocks started a note: their events were never read.
-  EXPECT_EQ(renderBlocks(*instance, 4, 256).peak, 0.0);
 }
 
 TEST_F(ProcessorTest, ZeroSampleBlockFlushesParameters)
