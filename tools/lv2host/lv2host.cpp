@@ -241,6 +241,20 @@ LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &tu
   return state;
 }
 
+RestoreOutcome restoreWatched(const LilvState *state, LilvInstance *instance,
+                              LilvSetPortValueFunc setValue, void *user,
+                              const LV2_Feature *const *features)
+{
+  const LV2_State_Interface *own = instance ? stateInterfaceOf(instance) : nullptr;
+  RestoreWatch watch{own, instance ? lilv_instance_get_handle(instance) : nullptr};
+  LV2_Descriptor standInDescriptor{};
+  if (instance) standInDescriptor = *lilv_instance_get_descriptor(instance);
+  standInDescriptor.extension_data = watchedExtension;
+  LilvInstance standIn{&standInDescriptor, &watch, nullptr};
+  lilv_state_restore(state, own && own->restore ? &standIn : nullptr, setValue, user, 0, features);
+  return {watch.called, watch.propertyGiven, int(watch.status)};
+}
+
 std::unique_ptr<World> World::load(const std::string &bundle, std::string &error)
 {
   std::unique_ptr<World> w(new World());
@@ -536,16 +550,9 @@ bool Instance::restore(const LilvState *state, std::string &error)
     error = "no state";
     return false;
   }
-  // lilv gives no word of what the plug-in's restore answered: it restores a stand-in that
-  // passes the call on and keeps the answer.
-  const LV2_State_Interface *own = stateInterfaceOf(instance);
-  RestoreWatch watch{own, lilv_instance_get_handle(instance)};
-  LV2_Descriptor standInDescriptor = *lilv_instance_get_descriptor(instance);
-  standInDescriptor.extension_data = watchedExtension;
-  LilvInstance standIn{&standInDescriptor, &watch, nullptr};
   SetContext context{this, &world->urids(), std::vector<bool>(ports.size(), false)};
-  lilv_state_restore(state, own && own->restore ? &standIn : nullptr, setPortValue, &context, 0,
-                     features.data());
+  const RestoreOutcome watch =
+    restoreWatched(state, instance, setPortValue, &context, features.data());
   if (watch.called && watch.status != LV2_STATE_SUCCESS) {
     const char *why = watch.status == LV2_STATE_ERR_BAD_TYPE ? "a property of the wrong type"
       : watch.status == LV2_STATE_ERR_NO_PROPERTY            ? "a property missing"

@@ -26,6 +26,18 @@ namespace Lv2Host {
 LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &turtle,
                       const std::string &pluginUri, std::string &error);
 
+// lilv_state_restore, telling what it does not: whether the plug-in's restore was called, what
+// it answered and whether it was given a property. The call goes to a stand-in instance that
+// passes it on. Ports go to `setValue` as lilv gives them.
+struct RestoreOutcome {
+  bool called = false;
+  bool propertyGiven = false;
+  int status = 0; // LV2_State_Status
+};
+RestoreOutcome restoreWatched(const LilvState *state, LilvInstance *instance,
+                              LilvSetPortValueFunc setValue, void *user,
+                              const LV2_Feature *const *features);
+
 // URIs to numbers, as a host's urid:map and urid:unmap features; safe from any thread.
 class UridMap {
 public:
