@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     restoreWatched(state, &r.instance, dropPort, nullptr, r.features.data());
   lilv_state_free(state);
   if (!outcome.called) finding("the plug-in's restore was not called");
-  if (r.stateBytes() != Steinberg::Synth::stateBlobBytes) finding("the plug-in's state is not whole");
+  if (r.stateBytes() != Steinberg::Synth::stateBlobBytes)
+    finding("the plug-in's state is not whole");
   return 0;
 }

@@ -363,6 +363,14 @@ TEST(Render, AUserPresetNamedLikeAFactoryOneIsListedBesideIt)
             std::string::npos)
     << run.errorText;
   EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+  // The preset loaded is not where the state goes.
+  const std::string before = fileBytes(mine);
+  run = render(shortRender + "-P \"user:Cymbals - Crash\" -w \"" + mine.string() + "\" -o \""
+                 + (dir / "x.wav").string() + "\"",
+               dir);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errorText.find("-w names the preset loaded"), std::string::npos) << run.errorText;
+  EXPECT_EQ(fileBytes(mine), before);
   setenv("HOME", savedHome.c_str(), 1);
 }
 

@@ -696,6 +696,8 @@ int run(int argc, char **argv)
     warnUnreadable();
     if (!ok) fail(error, 2);
     options.loadState = found.path;
+    if (sameFile(options.saveState, options.loadState))
+      fail("-w names the preset loaded (save it under another name): " + options.saveState, 2);
   }
 
   std::vector<Render::TimedEvent> events;
