@@ -386,7 +386,7 @@ const char *otherKindOf(const std::vector<char> &bytes)
   while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
   const std::string head(bytes.data() + at, std::min<size_t>(bytes.size() - at, 7));
   if (head.rfind("@prefix", 0) == 0 || head.rfind("@base", 0) == 0 || head.rfind("PREFIX", 0) == 0
-      || head.rfind("BASE", 0) == 0 || head.rfind("#", 0) == 0 || head.rfind("<", 0) == 0)
+      || head.rfind("BASE", 0) == 0 || head.rfind('#', 0) == 0 || head.rfind('<', 0) == 0)
     return "an LV2 state or other Turtle (name it .ttl)";
   return nullptr;
 }
