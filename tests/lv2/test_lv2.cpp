@@ -513,7 +513,7 @@ TEST(Lv2State, ARestoreOfAnotherTypeOrCutShortChangesNothing)
   };
   for (const std::string &state : {withProperty(other.size() - 1, Lv2::stateTypeUri),
                                    withProperty(other.size(), "urn:vantrel-test:other")}) {
-    EXPECT_TRUE(lv2->restoreState(state));
+    EXPECT_FALSE(lv2->restoreState(state)); // the host hears the plug-in refuse it
     lv2->run(16);
     EXPECT_EQ(lv2Blob(*lv2), before);
   }

@@ -39,6 +39,34 @@ std::string phraseFile()
   return header(0, 1, 480) + chunk("MTrk", track);
 }
 
+// Notes on two channels, one pitch struck twice, ended by all notes off (on another channel
+// than the notes) and, after more notes, by all sound off: every one of them ends on both faces.
+std::string allNotesOffFile()
+{
+  std::string track = tempo(0, 500000);
+  track += event(0, {0x90, 60, 110});
+  track += event(30, {0x91, 67, 64});
+  track += event(30, {0x90, 60, 90});
+  track += event(30, {0x91, 48, 127});
+  track += event(200, {0xb2, 123, 0});
+  track += event(400, {0x90, 72, 100});
+  track += event(20, {0x90, 52, 70});
+  track += event(300, {0xb0, 120, 0});
+  track += endOfTrack;
+  return header(0, 1, 480) + chunk("MTrk", track);
+}
+
+// 5000 note-ons on one tick, more than a block's first 64 KiB of events, and their note-offs
+// on another.
+std::string crowdedTickFile()
+{
+  std::string track = tempo(0, 500000);
+  for (int i = 0; i < 5000; ++i) track += event(0, {0x90, 24 + i % 80, 1 + i % 127});
+  for (int i = 0; i < 5000; ++i) track += event(i ? 0 : 240, {0x80, 24 + i % 80, 0});
+  track += endOfTrack;
+  return header(0, 1, 480) + chunk("MTrk", track);
+}
+
 // The same sound, bit for bit (the files' headers carry the time they were written).
 bool sameSamples(const Audio &a, const Audio &b)
 {
@@ -56,6 +84,7 @@ struct Case {
   friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
   const char *name;
   std::string arguments; // besides the plug-in and the output; "%" stands for the MIDI file
+  const char *midi = "phrase.mid";
 };
 
 class Lv2Render : public ::testing::TestWithParam<Case> {};
@@ -69,10 +98,13 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
   const fs::path dir = scratch() / GetParam().name;
   fs::create_directories(dir);
   writeBytes(dir / "phrase.mid", phraseFile());
+  writeBytes(dir / "allnotesoff.mid", allNotesOffFile());
+  writeBytes(dir / "crowded.mid", crowdedTickFile());
   std::string args = GetParam().arguments + " -q -t 1 -b 256";
   if (const auto at = args.find('%'); at != std::string::npos)
-    args.replace(at, 1, in(dir, "phrase.mid"));
-  ASSERT_EQ(render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir).exitCode, 0);
+    args.replace(at, 1, in(dir, GetParam().midi));
+  const VantrelTest::Run reference = render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir);
+  ASSERT_EQ(reference.exitCode, 0) << reference.errorText;
   const VantrelTest::Run run = render(lv2 + " " + args + " -o " + in(dir, "lv2.wav"), dir);
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   const Audio a = readAudio(dir / "vst3.wav");
@@ -84,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
   States, Lv2Render,
   ::testing::Values(Case{"midiFile", "%"}, Case{"preset", "-P 'Cymbals - Crash' %"},
                     Case{"settings", "-s gain=-6 -s octave=-1 -s tremoloMix=0.25 -n fdnSeed=0.5 %"},
-                    Case{"notes", "--note 60,64,67 --velocity 1 --length 0.3 -P Glass"}),
+                    Case{"notes", "--note 60,64,67 --velocity 1 --length 0.3 -P Glass"},
+                    Case{"builtInPhrase", "-P Crash"}, Case{"allNotesOff", "%", "allnotesoff.mid"},
+                    Case{"crowdedTick", "%", "crowded.mid"}),
   [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Lv2RenderState, AStateSavedOnOneFaceLoadsOnTheOther)
@@ -125,6 +159,37 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
   writeBytes(dir / "short.blob", std::string(100, '\0'));
   writeBytes(dir / "garbage.ttl", "this is no Turtle at all {{{");
   writeBytes(dir / "state.ttl", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n");
+  // A state as the LV2 face saves it, and what damage makes of it.
+  ASSERT_EQ(render(lv2 + " -q -t 0 --note 60 --length 0.01 -P Crash -o " + in(dir, "x.wav") + " -w "
+                     + in(dir, "full.ttl"),
+                   dir)
+              .exitCode,
+            0);
+  fs::remove(dir / "x.wav");
+  const std::string full = fileBytes(dir / "full.ttl");
+  const auto value = full.find("rdf:value \"") + 11;
+  const auto blobEnd = full.find('"', value);
+  const auto property = full.rfind("\tstate:state");
+  ASSERT_NE(value, std::string::npos);
+  ASSERT_NE(property, std::string::npos);
+  writeBytes(dir / "cut.ttl", full.substr(0, full.size() / 2));
+  writeBytes(dir / "cut-in-blob.ttl", full.substr(0, (value + blobEnd) / 2));
+  writeBytes(dir / "refused-blob.ttl", full.substr(0, value) + "AAAA" + full.substr(blobEnd));
+  writeBytes(dir / "other-plugin.ttl",
+             full.substr(0, full.find("urn:mirelo:vantrel>")) + "urn:other:plugin>"
+               + full.substr(full.find("urn:mirelo:vantrel>") + 19));
+  writeBytes(dir / "nul.ttl", full.substr(0, 100) + '\0' + full.substr(100));
+  // Every port but no property: the state of another host, taken. Half the ports: refused.
+  std::string portsOnly = full.substr(0, property);
+  portsOnly.replace(portsOnly.rfind(" ;"), 2, " .");
+  writeBytes(dir / "ports-only.ttl", portsOnly);
+  std::string halfPorts = full.substr(0, full.find("] , [", full.size() / 4)) + "] .\n";
+  writeBytes(dir / "half-ports.ttl", halfPorts);
+  const auto taken = render(lv2 + " -q -t 0.1 --note 60 --length 0.05 -l "
+                              + in(dir, "ports-only.ttl") + " -o " + in(dir, "x.wav"),
+                            dir);
+  EXPECT_EQ(taken.exitCode, 0) << taken.errorText;
+  fs::remove(dir / "x.wav");
   struct Refusal {
     std::string arguments;
     std::string says;
@@ -134,6 +199,14 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     {lv2 + " -l " + in(dir, "garbage.ttl"), "garbage.ttl"},
     {vst3 + " -l " + in(dir, "state.ttl"), "an LV2 state is for the LV2 bundle"},
     {vst3 + " -w " + in(dir, "out.ttl"), "an LV2 state is written by the LV2 bundle"},
+    {lv2 + " -l " + in(dir, "cut.ttl"), "cut.ttl: not valid Turtle (cut short or damaged): line "},
+    {lv2 + " -l " + in(dir, "cut-in-blob.ttl"), "not valid Turtle"},
+    {lv2 + " -l " + in(dir, "refused-blob.ttl"), "the plug-in refused the state"},
+    {lv2 + " -l " + in(dir, "other-plugin.ttl"), "a state of another plug-in (urn:other:plugin)"},
+    {lv2 + " -l " + in(dir, "nul.ttl"), "a NUL byte at byte 100"},
+    {lv2 + " -l " + in(dir, "state.ttl"), "no LV2 state in it"},
+    {lv2 + " -l " + in(dir, "half-ports.ttl"), "neither the plug-in's own state nor every port"},
+    {lv2 + " -l " + in(dir, "full.ttl") + " -w " + in(dir, "x.wav"), "not a wav file"},
   };
   for (const auto &r : refusals) {
     SCOPED_TRACE(r.arguments);
@@ -142,6 +215,7 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.errorText.find("vantrel-render: error: "), std::string::npos) << run.errorText;
     EXPECT_NE(run.errorText.find(r.says), std::string::npos) << run.errorText;
+    EXPECT_EQ(lineCount(run.errorText), 1) << run.errorText;
     EXPECT_FALSE(fs::exists(dir / "x.wav"));
     EXPECT_FALSE(fs::exists(dir / "out.ttl"));
   }

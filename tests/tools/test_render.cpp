@@ -94,6 +94,10 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
   std::ofstream(dir / "short.bin") << "tiny";
   fs::create_directories(dir / "folder.vstpreset");
   fs::create_directories(dir / "folder.mid");
+  writeBytes(dir / "loaded.bin", std::string(Steinberg::Synth::stateBlobBytes, '\0'));
+  writeBytes(dir / "sound.wav", "an earlier render");
+  fs::remove(dir / "sound-link.bin");
+  fs::create_symlink("sound.wav", dir / "sound-link.bin");
   const std::string folder = " \"" + (dir / "folder.vstpreset").string() + "\"";
   const std::string out = " -o \"" + (dir / "x.wav").string() + "\"";
   const struct {
@@ -136,6 +140,17 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     {"zero maximum length", "-m 0" + out},
     {"negative maximum length", "-m -5" + out},
     {"bad maximum length", "-m long" + out},
+    {"state saved over the output", "-w \"" + (dir / "x.wav").string() + "\"" + out},
+    {"state saved as a FLAC", "-w \"" + (dir / "s.flac").string() + "\"" + out},
+    {"state saved as a MIDI file", "-w \"" + (dir / "s.mid").string() + "\"" + out},
+    {"state saved through a link to the output",
+     "-w \"" + (dir / "sound-link.bin").string() + "\" -o \"" + (dir / "sound.wav").string()
+       + "\""},
+    {"state saved over the state loaded",
+     "-l \"" + (dir / "loaded.bin").string() + "\" -w \""
+       + (dir / "folder.mid" / ".." / "loaded.bin").string() + "\"" + out},
+    {"a parameter set twice", "-s gain=3 -s gain=4" + out},
+    {"a parameter set twice, by its number", "-s gain=3 -n 1=0.5" + out},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
@@ -144,6 +159,99 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     EXPECT_EQ(run.errorText.rfind("vantrel-render: error: ", 0), 0u) << run.errorText;
     EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
   }
+  EXPECT_EQ(fileBytes(dir / "sound.wav"), "an earlier render");
+  EXPECT_EQ(fileBytes(dir / "loaded.bin"), std::string(Steinberg::Synth::stateBlobBytes, '\0'));
+}
+
+// A raw state blob is a file of a state's size that holds one: another file of that size is
+// refused with what it is, and so is one whose entries are not values of the parameters.
+TEST(Render, ARawBlobIsTakenOnlyWhenItIsOne)
+{
+  const auto dir = scratch();
+  const size_t size = Steinberg::Synth::stateBlobBytes;
+  const auto saved = dir / "saved.bin";
+  ASSERT_EQ(render("-q -t 0 --note 60 --length 0.01 -s gain=-6 -w \"" + saved.string() + "\" -o \""
+                     + (dir / "x.wav").string() + "\"",
+                   dir)
+              .exitCode,
+            0);
+  ASSERT_EQ(fileBytes(saved).size(), size);
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7919 + 13) >> 3);
+  std::string outOfRange = fileBytes(saved);
+  const double two = 2.0;
+  std::memcpy(&outOfRange[4], &two, sizeof(two)); // the gain's normalized value
+  std::string turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n";
+  turtle.resize(size, ' ');
+  const struct {
+    const char *name;
+    std::string content;
+    const char *says; // null: taken
+  } cases[] = {
+    {"the saved state", fileBytes(saved), nullptr},
+    {"a WAV file", "RIFF" + bytes.substr(4), "is a WAV (RIFF) file"},
+    {"a FLAC file", "fLaC" + bytes.substr(4), "is a FLAC file"},
+    {"a MIDI file", "MThd" + bytes.substr(4), "is a MIDI file"},
+    {"Turtle", turtle, "Turtle"},
+    {"bytes of no kind", bytes, "is not a Vantrel state: its value for"},
+    {"a value out of range", outOfRange, "its value for gain is out of range"},
+    {"a byte longer", fileBytes(saved) + '\0', "is not a complete Vantrel state (3541 bytes"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(k.content.size() >= size, true);
+    writeBytes(dir / "state.wav", k.content);
+    const auto out = dir / "out.wav";
+    fs::remove(out);
+    const auto run = render("-q -t 0 --note 60 --length 0.01 -l \"" + (dir / "state.wav").string()
+                              + "\" -o \"" + out.string() + "\"",
+                            dir);
+    if (!k.says) {
+      EXPECT_EQ(run.exitCode, 0) << run.errorText;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errorText.find(k.says), std::string::npos) << run.errorText;
+    EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// All notes off and all sound off (controllers 123 and 120, on any channel) end every note the
+// tool has sent as note-offs on the controller's frame, from the lowest pitch up, one per
+// note-on still held: the same render as those note-offs in the file.
+TEST(Render, AllNotesOffEndsEveryNoteSent)
+{
+  const auto dir = scratch();
+  const std::string notes = tempo(0, 500000) + event(0, {0x90, 64, 100}) + event(10, {0x90, 60, 90})
+    + event(10, {0x91, 60, 127}) + event(10, {0x90, 72, 80}) + event(5, {0x80, 72, 0});
+  const struct {
+    const char *name;
+    std::string end;
+  } endings[] = {
+    {"note-offs", event(96, {0x80, 60, 0}) + event(0, {0x80, 60, 0}) + event(0, {0x80, 64, 0})},
+    {"all notes off", event(96, {0xb0, 123, 0})},
+    {"all sound off on channel 3", event(96, {0xb2, 120, 0})},
+  };
+  std::vector<Audio> renders;
+  for (const auto &e : endings) {
+    SCOPED_TRACE(e.name);
+    writeBytes(dir / "end.mid", header(0, 1, 96) + chunk("MTrk", notes + e.end + endOfTrack));
+    const auto out = dir / "end.wav";
+    const auto run = render(
+      "-q -b 256 -t 1.5 -o \"" + out.string() + "\" \"" + (dir / "end.mid").string() + "\"", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.errorText;
+    renders.push_back(readAudio(out));
+    ASSERT_GT(renders.back().peak(), 1e-3);
+    // Released, the voice falls silent within about 60 ms; a hanging note would still ring.
+    double late = 0;
+    const auto &samples = renders.back().samples;
+    for (size_t i = samples.size() - size_t(2) * 24000; i < samples.size(); ++i)
+      late = std::max(late, double(std::fabs(samples[i])));
+    EXPECT_EQ(late, 0.0);
+  }
+  EXPECT_EQ(renders[1].samples, renders[0].samples);
+  EXPECT_EQ(renders[2].samples, renders[0].samples);
 }
 
 // Presets by name: the factory set from the build tree and the user's own folder, which a
@@ -205,6 +313,64 @@ TEST(Render, PresetsByNameFromTheBuildTreeAndTheUserFolder)
     EXPECT_NE(run.errorText.find(k.message), std::string::npos) << run.errorText;
     EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
   }
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A user preset named like a factory one: both are listed, each marked, and the name alone is
+// refused with the two ways to choose.
+TEST(Render, AUserPresetNamedLikeAFactoryOneIsListedBesideIt)
+{
+  const auto dir = scratch();
+  const fs::path user = dir / "home" / ".vst3" / "presets" / "Mirelo" / "Vantrel";
+  fs::create_directories(user);
+  const fs::path crash = fs::path(VANTREL_PRESET_DIR) / "Cymbals - Crash.vstpreset";
+  const fs::path mine = user / "Cymbals - Crash.vstpreset";
+  fs::copy_file(fs::path(VANTREL_PRESET_DIR) / "Tones - Glass.vstpreset", mine);
+  const char *oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", (dir / "home").c_str(), 1);
+
+  auto run = render("--list-presets", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.errorText;
+  const std::string listing = fileBytes(dir / "stdout.txt");
+  EXPECT_NE(listing.find("Cymbals - Crash\t" + crash.string() + "\tfactory\n"), std::string::npos)
+    << listing;
+  EXPECT_NE(listing.find("Cymbals - Crash\t" + mine.string() + "\tuser\n"), std::string::npos)
+    << listing;
+  EXPECT_NE(listing.find("Tones - Glass\t"), std::string::npos);
+
+  const std::string shortRender = "-q -r 22050 -t 0.2 --note 60 --length 0.1 ";
+  std::vector<std::vector<float>> sounds;
+  for (const auto &[name, file] : {std::pair<std::string, fs::path>{"user:Cymbals - Crash", mine},
+                                   {"factory:cymbals - crash", crash}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(render(shortRender + "-l \"" + file.string() + "\" -o \""
+                       + (dir / "file.wav").string() + "\"",
+                     dir)
+                .exitCode,
+              0);
+    run =
+      render(shortRender + "-P \"" + name + "\" -o \"" + (dir / "named.wav").string() + "\"", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.errorText;
+    sounds.push_back(readAudio(dir / "named.wav").samples);
+    EXPECT_EQ(sounds.back(), readAudio(dir / "file.wav").samples);
+  }
+  EXPECT_NE(sounds[0], sounds[1]) << "the two presets sound alike";
+  run = render(shortRender + "-P \"Cymbals - Crash\" -o \"" + (dir / "x.wav").string() + "\"", dir);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errorText.find("both a factory preset and a user preset: give 'factory:Cymbals "
+                               "- Crash' or 'user:Cymbals - Crash'"),
+            std::string::npos)
+    << run.errorText;
+  EXPECT_EQ(std::count(run.errorText.begin(), run.errorText.end(), '\n'), 1) << run.errorText;
+  // The preset loaded is not where the state goes.
+  const std::string before = fileBytes(mine);
+  run = render(shortRender + "-P \"user:Cymbals - Crash\" -w \"" + mine.string() + "\" -o \""
+                 + (dir / "x.wav").string() + "\"",
+               dir);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errorText.find("-w names the preset loaded"), std::string::npos) << run.errorText;
+  EXPECT_EQ(fileBytes(mine), before);
   setenv("HOME", savedHome.c_str(), 1);
 }
 

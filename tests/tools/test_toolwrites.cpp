@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -86,6 +87,60 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
         EXPECT_EQ(entries(dir), left);
       }
     }
+  }
+}
+
+// A target that is a symbolic link is written through it: the link stays, the file it leads to
+// (in another folder, by a relative link) gets the new content, and no temporary file is left
+// beside either.
+TEST(ToolWrites, ALinkedTargetIsWrittenThroughTheLink)
+{
+  const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
+  const fs::path elsewhere = dir / "elsewhere";
+  const fs::path source =
+    fs::path(VANTREL_PRESET_SOURCE_DIR) / "Cymbals" / "Crash.txt"; // has figures to update
+  ASSERT_TRUE(fs::exists(source));
+  auto at = [&](const char *name) { return quoted((dir / name).string()); };
+  const struct {
+    const char *name;
+    std::string link;   // in the scratch folder
+    std::string target; // in the folder beside it
+    std::string earlier;
+    std::string command;
+  } cases[] = {
+    {"render -o", "sound.wav", "real.wav", "an earlier sound",
+     quoted(VANTREL_RENDER_PATH) + " -q -t 0 --note 60 --length 0.01 -o " + at("sound.wav")},
+    {"render -w", "state.bin", "real.bin", "an earlier state",
+     quoted(VANTREL_RENDER_PATH) + " -q -t 0 --note 60 --length 0.01 -o " + at("x.wav") + " -w "
+       + at("state.bin")},
+    {"soundcheck --update", "Crash.txt", "Crash source.txt", fileBytes(source),
+     quoted(VANTREL_SOUNDCHECK_PATH) + " -q --update " + at("Crash.txt")},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string earlier = k.earlier;
+    if (std::string(k.name) == "soundcheck --update") {
+      // The source without its figures, for the update to write them in.
+      std::string bare;
+      std::istringstream lines(earlier);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("at ", 0) != 0) bare += line + "\n";
+      ASSERT_NE(bare, earlier);
+      earlier = bare;
+    }
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    writeBytes(elsewhere / k.target, earlier);
+    fs::remove(dir / k.link);
+    fs::create_symlink(fs::path("elsewhere") / k.target, dir / k.link);
+    const auto run = runTool(k.command, dir, 0);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / k.link)) << "the link was replaced by a file";
+    const std::string now = fileBytes(elsewhere / k.target);
+    EXPECT_NE(now, earlier) << "the file the link leads to was not written";
+    EXPECT_FALSE(now.empty());
+    for (const auto &e : fs::directory_iterator(elsewhere))
+      EXPECT_EQ(e.path().filename(), k.target) << "left behind: " << e.path();
   }
 }
 

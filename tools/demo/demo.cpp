@@ -138,7 +138,8 @@ int toolMain(int argc, char **argv)
   std::vector<double> mix(size_t(frames), 0.0);
   for (const auto &[name, strikes] : tracks) {
     Host::PresetFile preset;
-    if (!Host::findPreset(folders, name, preset, error)) fail(error);
+    // The score is of factory sounds: a user preset of the same name is not one of them.
+    if (!Host::findPreset(folders, "factory:" + name, preset, error)) fail(error);
     auto instance = Host::PluginInstance::create(*module, error);
     if (!instance) fail(error);
     if (!Measure::loadPreset(*instance, classId, preset.path, error)) fail(error);

@@ -53,11 +53,27 @@ std::string freeNameBeside(const std::string &target)
   return {};
 }
 
+// Where a write to `target` lands: through every link to the file it names, so a link stays a
+// link and the file it points to gets the new content (also a link to a file not made yet).
+// A loop of links, or one too deep, is left to the open to refuse.
+std::string finalTarget(const std::string &target)
+{
+  fs::path at = fs::u8path(target);
+  std::error_code ec;
+  for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++depth) {
+    const fs::path link = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = link.is_absolute() ? link : at.parent_path() / link;
+  }
+  return at.u8string();
+}
+
 // std::rename does not replace an existing file on Windows; the file system library does.
-bool replace(const std::string &temporary, const std::string &target, std::string &error)
+bool replace(const std::string &temporary, const std::string &written, const std::string &target,
+             std::string &error)
 {
   std::error_code ec;
-  fs::rename(temporary, target, ec);
+  fs::rename(temporary, written, ec);
   if (!ec) return true;
   error = "cannot write " + target + ": " + ec.message();
   fs::remove(temporary, ec);
@@ -134,7 +150,8 @@ bool ReplacingFile::open(const std::string &path, std::string &error)
     error = "cannot write " + path + ": it is a directory";
     return false;
   }
-  temporary = freeNameBeside(path);
+  written = finalTarget(path);
+  temporary = freeNameBeside(written);
   if (temporary.empty()) {
     error = "cannot write " + path + ": no free temporary name beside it";
     return false;
@@ -219,7 +236,7 @@ bool ReplacingFile::commit(std::string &error)
     discard();
     return false;
   }
-  const bool renamed = replace(temporary, target, error);
+  const bool renamed = replace(temporary, written, target, error);
   temporary.clear();
   return renamed;
 }
@@ -254,7 +271,8 @@ bool writeThrough(const std::string &target,
     error = "cannot write " + target + ": it is a directory";
     return false;
   }
-  const std::string temporary = freeNameBeside(target);
+  const std::string written = finalTarget(target);
+  const std::string temporary = freeNameBeside(written);
   if (temporary.empty()) {
     error = "cannot write " + target + ": no free temporary name beside it";
     return false;
@@ -264,7 +282,7 @@ bool writeThrough(const std::string &target,
     error = "writing " + target + " failed";
     return false;
   }
-  return replace(temporary, target, error);
+  return replace(temporary, written, target, error);
 }
 
 } // namespace Files

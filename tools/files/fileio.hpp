@@ -22,7 +22,9 @@ bool readWholeFile(const std::string &path, size_t maxBytes, std::vector<char> &
 
 // A new file written under a temporary name in the target's directory and renamed over the
 // target by `commit`. Any failed write, seek or close is remembered; `commit` then refuses and
-// the temporary file is removed, as it is when the object dies uncommitted.
+// the temporary file is removed, as it is when the object dies uncommitted. A target that is a
+// symbolic link is written through it: the file the link leads to is replaced and the link
+// stays.
 class ReplacingFile {
 public:
   ReplacingFile() = default;
@@ -49,7 +51,8 @@ private:
   void noteFailure();
   void discard();
 
-  std::string target;
+  std::string target;  // as asked for, for the messages
+  std::string written; // the file replaced: the target with its links followed
   std::string temporary;
   std::FILE *file = nullptr;
   std::string firstError;

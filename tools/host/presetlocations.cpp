@@ -28,69 +28,88 @@ std::string lower(std::string s)
 
 } // namespace
 
-std::vector<std::string> presetFolders(const std::string &vendor, const std::string &plugin,
-                                       const std::string &extraFirst,
-                                       const std::string &installPrefix)
+std::vector<PresetFolder> presetFolders(const std::string &vendor, const std::string &plugin,
+                                        const std::string &extraFirst,
+                                        const std::string &installPrefix)
 {
-  std::vector<fs::path> folders;
-  if (!extraFirst.empty()) folders.push_back(extraFirst);
+  std::vector<PresetFolder> folders;
+  auto add = [&](const fs::path &folder, bool user) {
+    const std::string s = folder.lexically_normal().string();
+    const bool seen = std::any_of(folders.begin(), folders.end(),
+                                  [&](const PresetFolder &f) { return f.path == s; });
+    if (!seen) folders.push_back({s, user});
+  };
+  if (!extraFirst.empty()) add(extraFirst, false);
   const fs::path tail = fs::path(vendor) / plugin;
 #ifdef _WIN32
   if (!environment("USERPROFILE").empty())
-    folders.push_back(fs::path(environment("USERPROFILE")) / "Documents" / "VST3 Presets" / tail);
+    add(fs::path(environment("USERPROFILE")) / "Documents" / "VST3 Presets" / tail, true);
   if (!environment("ProgramData").empty())
-    folders.push_back(fs::path(environment("ProgramData")) / "VST3 Presets" / tail);
+    add(fs::path(environment("ProgramData")) / "VST3 Presets" / tail, false);
   (void)installPrefix;
 #else
   if (!environment("HOME").empty())
-    folders.push_back(fs::path(environment("HOME")) / ".vst3" / "presets" / tail);
+    add(fs::path(environment("HOME")) / ".vst3" / "presets" / tail, true);
   for (const std::string &prefix : {installPrefix, std::string("/usr/local"), std::string("/usr")})
-    if (!prefix.empty()) folders.push_back(fs::path(prefix) / "share" / "vst3" / "presets" / tail);
+    if (!prefix.empty()) add(fs::path(prefix) / "share" / "vst3" / "presets" / tail, false);
 #endif
-  std::vector<std::string> out;
-  for (const auto &f : folders) {
-    const std::string s = f.lexically_normal().string();
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
-  }
-  return out;
+  return folders;
 }
 
-std::vector<PresetFile> listPresets(const std::vector<std::string> &folders,
+std::vector<PresetFile> listPresets(const std::vector<PresetFolder> &folders,
                                     std::vector<std::string> *unreadable)
 {
   std::vector<PresetFile> presets;
   for (const auto &folder : folders) {
     std::error_code error;
-    fs::directory_iterator it(folder, error), end;
+    fs::directory_iterator it(folder.path, error), end;
     for (; !error && it != end; it.increment(error)) {
       const auto &path = it->path();
       if (lower(path.extension().string()) != ".vstpreset" || !it->is_regular_file(error)) continue;
       const std::string name = path.stem().string();
       const bool hidden = std::any_of(presets.begin(), presets.end(), [&](const PresetFile &p) {
-        return lower(p.name) == lower(name);
+        return p.user == folder.user && lower(p.name) == lower(name);
       });
-      if (!hidden) presets.push_back({name, path.string()});
+      if (!hidden) presets.push_back({name, path.string(), folder.user});
     }
     // Only a folder that is not there at all goes without a word.
     std::error_code there;
-    if (error && unreadable && fs::exists(fs::symlink_status(folder, there)))
-      unreadable->push_back("cannot read preset folder " + folder + ": " + error.message());
+    if (error && unreadable && fs::exists(fs::symlink_status(folder.path, there)))
+      unreadable->push_back("cannot read preset folder " + folder.path + ": " + error.message());
   }
-  std::sort(presets.begin(), presets.end(),
-            [](const PresetFile &a, const PresetFile &b) { return a.name < b.name; });
+  std::sort(presets.begin(), presets.end(), [](const PresetFile &a, const PresetFile &b) {
+    return a.name != b.name ? a.name < b.name : !a.user && b.user;
+  });
   return presets;
 }
 
-bool findPreset(const std::vector<std::string> &folders, const std::string &name, PresetFile &found,
-                std::string &error, std::vector<std::string> *unreadable)
+bool findPreset(const std::vector<PresetFolder> &folders, const std::string &name,
+                PresetFile &found, std::string &error, std::vector<std::string> *unreadable)
 {
-  const auto presets = listPresets(folders, unreadable);
-  const std::string wanted = lower(name);
-  for (const auto &p : presets) {
-    if (lower(p.name) == wanted) {
-      found = p;
-      return true;
-    }
+  auto presets = listPresets(folders, unreadable);
+  std::string wanted = lower(name);
+  std::string shown = name;
+  for (const bool user : {true, false}) {
+    const std::string kind = user ? "user:" : "factory:";
+    if (wanted.rfind(kind, 0) != 0) continue;
+    wanted.erase(0, kind.size());
+    shown.erase(0, kind.size());
+    presets.erase(std::remove_if(presets.begin(), presets.end(),
+                                 [&](const PresetFile &p) { return p.user != user; }),
+                  presets.end());
+    break;
+  }
+  std::vector<PresetFile> exact;
+  for (const auto &p : presets)
+    if (lower(p.name) == wanted) exact.push_back(p);
+  if (exact.size() == 1) {
+    found = exact.front();
+    return true;
+  }
+  if (exact.size() > 1) { // a user preset named like a factory one
+    error = "'" + exact.front().name + "' is both a factory preset and a user preset: give"
+      + " 'factory:" + exact.front().name + "' or 'user:" + exact.front().name + "'";
+    return false;
   }
   std::vector<PresetFile> partial;
   const std::string suffix = " - " + wanted;
@@ -104,10 +123,10 @@ bool findPreset(const std::vector<std::string> &folders, const std::string &name
     return true;
   }
   if (partial.empty()) {
-    error = "no preset named '" + name + "' (see --list-presets)";
+    error = "no preset named '" + shown + "' (see --list-presets)";
   } else {
-    error = "the preset name '" + name + "' is ambiguous:";
-    for (const auto &p : partial) error += " '" + p.name + "'";
+    error = "the preset name '" + shown + "' is ambiguous:";
+    for (const auto &p : partial) error += " '" + p.name + "'" + (p.user ? " (user)" : "");
   }
   return false;
 }

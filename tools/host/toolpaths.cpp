@@ -130,7 +130,7 @@ std::string defaultPluginPath()
   return "";
 }
 
-std::vector<std::string> toolPresetFolders(const std::string &first)
+std::vector<PresetFolder> toolPresetFolders(const std::string &first)
 {
   const ToolSite site = currentSite();
   std::string prefix = installPrefixOf(site.executable);
@@ -138,7 +138,7 @@ std::vector<std::string> toolPresetFolders(const std::string &first)
   return presetFolders(Steinberg::Synth::vendorName, Steinberg::Synth::pluginName, first, prefix);
 }
 
-std::vector<std::string> toolPresetFolders()
+std::vector<PresetFolder> toolPresetFolders()
 {
   const ToolSite site = currentSite();
   const bool inBuildTree = isInside(fs::u8path(site.executable), fs::u8path(site.buildTree));

@@ -5,6 +5,8 @@
 // its build tree takes that tree's module first.
 #pragma once
 
+#include "presetlocations.hpp"
+
 #include <string>
 #include <vector>
 
@@ -35,8 +37,8 @@ std::string defaultPluginPath();
 // `first` (when not empty), then the user's and the shared preset folders; without `first`,
 // the build tree's presets lead for a tool inside the build tree, and an installed tool's own
 // prefix is searched before /usr/local and /usr.
-std::vector<std::string> toolPresetFolders();
-std::vector<std::string> toolPresetFolders(const std::string &first);
+std::vector<PresetFolder> toolPresetFolders();
+std::vector<PresetFolder> toolPresetFolders(const std::string &first);
 
 } // namespace Host
 } // namespace Vantrel

@@ -9,9 +9,13 @@
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <serd/serd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +23,7 @@ namespace Vantrel {
 namespace Lv2Host {
 
 namespace {
-// Room for a few thousand MIDI events per block.
+// Room for a few thousand MIDI events per block to begin with; a busier block grows it.
 constexpr size_t sequenceBytes = size_t(64) * 1024;
 
 struct NodeGuard {
@@ -30,6 +34,117 @@ struct NodeGuard {
   NodeGuard &operator=(const NodeGuard &) = delete;
   operator const LilvNode *() const { return node; }
 };
+
+// What the check of a state's Turtle finds: its first error, and the state and plug-in named.
+struct TurtleCheck {
+  SerdEnv *env;
+  std::string firstError;
+  bool hasState = false;
+  std::vector<std::string> appliesTo;
+  std::string relative; // the first relative URI
+};
+
+std::string expanded(SerdEnv *env, const SerdNode *node)
+{
+  if (!node || (node->type != SERD_URI && node->type != SERD_CURIE)) return {};
+  if (node->type == SERD_URI) return std::string(reinterpret_cast<const char *>(node->buf));
+  SerdNode full = serd_env_expand_node(env, node);
+  std::string out = full.buf ? reinterpret_cast<const char *>(full.buf) : "";
+  serd_node_free(&full);
+  return out;
+}
+
+SerdStatus onError(void *handle, const SerdError *e)
+{
+  auto *check = static_cast<TurtleCheck *>(handle);
+  if (!check->firstError.empty()) return SERD_SUCCESS;
+  char text[256] = "";
+  va_list args;
+  va_copy(args, *e->args);
+  std::vsnprintf(text, sizeof(text), e->fmt, args);
+  va_end(args);
+  std::string message = text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  for (char &c : message)
+    if (c == '\n') c = ' ';
+  check->firstError = "line " + std::to_string(e->line) + ", column " + std::to_string(e->col)
+    + ": " + (message.empty() ? "syntax error" : message);
+  return SERD_SUCCESS;
+}
+
+SerdStatus onStatement(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *subject,
+                       const SerdNode *predicate, const SerdNode *object, const SerdNode *,
+                       const SerdNode *)
+{
+  auto *check = static_cast<TurtleCheck *>(handle);
+  // Text read from a string has no base to resolve a relative name against.
+  for (const SerdNode *node : {subject, predicate, object})
+    if (node && node->type == SERD_URI && check->relative.empty()
+        && !serd_uri_string_has_scheme(node->buf))
+      check->relative = reinterpret_cast<const char *>(node->buf);
+  const std::string p = expanded(check->env, predicate);
+  if (p == LILV_NS_RDF "type" && expanded(check->env, object) == LV2_PRESETS__Preset)
+    check->hasState = true;
+  else if (p == LILV_NS_LV2 "appliesTo") check->appliesTo.push_back(expanded(check->env, object));
+  return SERD_SUCCESS;
+}
+
+SerdStatus onPrefix(void *handle, const SerdNode *name, const SerdNode *uri)
+{
+  return serd_env_set_prefix(static_cast<TurtleCheck *>(handle)->env, name, uri);
+}
+
+SerdStatus onBase(void *handle, const SerdNode *uri)
+{
+  return serd_env_set_base_uri(static_cast<TurtleCheck *>(handle)->env, uri);
+}
+
+// The plug-in's restore as lilv calls it, seen through a stand-in instance: the call goes on to
+// the plug-in, and what it answered and whether it was given its own property are kept.
+struct RestoreWatch {
+  const LV2_State_Interface *state;
+  LV2_Handle plugin;
+  LV2_State_Retrieve_Function retrieve = nullptr;
+  LV2_State_Handle retrieveHandle = nullptr;
+  bool called = false;
+  bool propertyGiven = false;
+  LV2_State_Status status = LV2_STATE_SUCCESS;
+};
+
+const void *watchedRetrieve(LV2_State_Handle handle, uint32_t key, size_t *size, uint32_t *type,
+                            uint32_t *flags)
+{
+  auto *watch = static_cast<RestoreWatch *>(handle);
+  const void *value = watch->retrieve(watch->retrieveHandle, key, size, type, flags);
+  if (value) watch->propertyGiven = true;
+  return value;
+}
+
+LV2_State_Status watchedRestore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
+                                LV2_State_Handle handle, uint32_t flags,
+                                const LV2_Feature *const *features)
+{
+  auto *watch = static_cast<RestoreWatch *>(instance);
+  watch->retrieve = retrieve;
+  watch->retrieveHandle = handle;
+  watch->called = true;
+  watch->status = watch->state->restore(watch->plugin, watchedRetrieve, watch, flags, features);
+  return watch->status;
+}
+
+const LV2_State_Interface watchedInterface = {nullptr, watchedRestore};
+
+const void *watchedExtension(const char *uri)
+{
+  return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &watchedInterface : nullptr;
+}
+
+const LV2_State_Interface *stateInterfaceOf(LilvInstance *instance)
+{
+  const auto *descriptor = lilv_instance_get_descriptor(instance);
+  return static_cast<const LV2_State_Interface *>(
+    descriptor->extension_data ? descriptor->extension_data(LV2_STATE__interface) : nullptr);
+}
 
 // The folder's absolute path with the trailing separator a bundle URI needs.
 std::string bundleFolder(const std::string &folder)
@@ -64,6 +179,80 @@ const char *UridMap::unmap(uint32_t urid)
   std::lock_guard<std::mutex> hold(lock);
   if (urid == 0 || urid > uris.size()) return nullptr;
   return uris[urid - 1].c_str();
+}
+
+LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &turtle,
+                      const std::string &pluginUri, std::string &error)
+{
+  if (const size_t nul = turtle.find('\0'); nul != std::string::npos) {
+    error = "not an LV2 state: a NUL byte at byte " + std::to_string(nul);
+    return nullptr;
+  }
+  SerdNode base = SERD_NODE_NULL;
+  TurtleCheck check{serd_env_new(&base), {}, false, {}, {}};
+  // The prefixes lilv knows without a directive: it writes a state to a string without them.
+  const std::pair<const char *, const char *> known[] = {
+    {"atom", LV2_ATOM_PREFIX}, {"lv2", LV2_CORE_PREFIX}, {"pset", LV2_PRESETS_PREFIX},
+    {"rdf", LILV_NS_RDF},      {"rdfs", LILV_NS_RDFS},   {"state", LV2_STATE_PREFIX},
+    {"xsd", LILV_NS_XSD},
+  };
+  for (const auto &[name, uri] : known)
+    serd_env_set_prefix_from_strings(check.env, reinterpret_cast<const uint8_t *>(name),
+                                     reinterpret_cast<const uint8_t *>(uri));
+  SerdReader *reader =
+    serd_reader_new(SERD_TURTLE, &check, nullptr, onBase, onPrefix, onStatement, nullptr);
+  serd_reader_set_strict(reader, true);
+  serd_reader_set_error_sink(reader, onError, &check);
+  const SerdStatus status =
+    serd_reader_read_string(reader, reinterpret_cast<const uint8_t *>(turtle.c_str()));
+  serd_reader_free(reader);
+  serd_env_free(check.env);
+  if (status != SERD_SUCCESS && check.firstError.empty()) check.firstError = "syntax error";
+  if (!check.firstError.empty()) {
+    error = "not valid Turtle (cut short or damaged): " + check.firstError;
+    return nullptr;
+  }
+  if (!check.relative.empty()) {
+    error = "a relative URI <" + check.relative.substr(0, 80) + "> (the state's text has no base)";
+    return nullptr;
+  }
+  if (!check.hasState) {
+    error = "no LV2 state in it (nothing is a pset:Preset)";
+    return nullptr;
+  }
+  if (std::find(check.appliesTo.begin(), check.appliesTo.end(), pluginUri)
+      == check.appliesTo.end()) {
+    error = check.appliesTo.empty()
+      ? "a state of no plug-in (no lv2:appliesTo)"
+      : "a state of another plug-in (" + check.appliesTo.front() + ")";
+    return nullptr;
+  }
+  LilvState *state = lilv_state_new_from_string(world, map, turtle.c_str());
+  if (!state) {
+    error = "not an LV2 state lilv can read";
+    return nullptr;
+  }
+  const LilvNode *applies = lilv_state_get_plugin_uri(state);
+  if (!applies || pluginUri != lilv_node_as_uri(applies)) {
+    lilv_state_free(state);
+    error = "a state of another plug-in";
+    return nullptr;
+  }
+  return state;
+}
+
+RestoreOutcome restoreWatched(const LilvState *state, LilvInstance *instance,
+                              LilvSetPortValueFunc setValue, void *user,
+                              const LV2_Feature *const *features)
+{
+  const LV2_State_Interface *own = instance ? stateInterfaceOf(instance) : nullptr;
+  RestoreWatch watch{own, instance ? lilv_instance_get_handle(instance) : nullptr};
+  LV2_Descriptor standInDescriptor{};
+  if (instance) standInDescriptor = *lilv_instance_get_descriptor(instance);
+  standInDescriptor.extension_data = watchedExtension;
+  LilvInstance standIn{&standInDescriptor, &watch, nullptr};
+  lilv_state_restore(state, own && own->restore ? &standIn : nullptr, setValue, user, 0, features);
+  return {watch.called, watch.propertyGiven, int(watch.status)};
 }
 
 std::unique_ptr<World> World::load(const std::string &bundle, std::string &error)
@@ -200,6 +389,7 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
       lilv_instance_connect_port(self->instance, i, self->audioOut[audioOutputs++].data());
     } else if (lilv_port_is_a(plugin, port, atomClass) && input) {
       p.kind = Kind::atomIn;
+      self->atomInputs.push_back(i);
       lilv_instance_connect_port(self->instance, i, self->sequence.data());
     } else {
       error = "port " + p.symbol + " is of a kind this host does not offer";
@@ -251,8 +441,19 @@ bool Instance::midi(uint32_t frame, const uint8_t *bytes, uint32_t size)
   e.event.body.type = midiEvent;
   e.event.body.size = size;
   std::memcpy(e.data, bytes, size);
-  return lv2_atom_sequence_append_event(seq, uint32_t(sequenceBytes - sizeof(LV2_Atom)), &e.event)
-    != nullptr;
+  const size_t wanted =
+    sizeof(LV2_Atom) + seq->atom.size + sizeof(LV2_Atom_Event) + lv2_atom_pad_size(size);
+  if (wanted > sequence.size() * sizeof(uint64_t)) {
+    // Between blocks: the events so far move along, and the plug-in reads the new storage.
+    if (wanted > maxSequenceBytes) return false;
+    const size_t bytes = std::min(maxSequenceBytes, std::max(wanted, 2 * sequence.size() * 8));
+    sequence.resize((bytes + 7) / 8, 0);
+    seq = reinterpret_cast<LV2_Atom_Sequence *>(sequence.data());
+    for (const uint32_t port : atomInputs)
+      lilv_instance_connect_port(instance, port, sequence.data());
+  }
+  const size_t capacity = sequence.size() * sizeof(uint64_t) - sizeof(LV2_Atom);
+  return lv2_atom_sequence_append_event(seq, uint32_t(capacity), &e.event) != nullptr;
 }
 
 void Instance::run(uint32_t frames)
@@ -284,6 +485,7 @@ const void *getPortValue(const char *symbol, void *user, uint32_t *size, uint32_
 struct SetContext {
   Instance *instance;
   UridMap *urids;
+  std::vector<bool> given; // per port: a value came for it
 };
 
 void setPortValue(const char *symbol, void *user, const void *value, uint32_t size, uint32_t type)
@@ -292,6 +494,7 @@ void setPortValue(const char *symbol, void *user, const void *value, uint32_t si
   Instance &self = *context->instance;
   const uint32_t index = self.portIndex(symbol);
   if (index >= self.portCount() || !self.isControlInput(index) || !value) return;
+  context->given[index] = true;
   UridMap &urids = *context->urids;
   float v = 0.0f;
   if (type == urids.map(LV2_ATOM__Float) && size == sizeof(float)) {
@@ -341,22 +544,52 @@ std::string Instance::saveState()
   return out;
 }
 
-bool Instance::restore(const LilvState *state)
+bool Instance::restore(const LilvState *state, std::string &error)
 {
-  if (!state) return false;
-  SetContext context{this, &world->urids()};
-  lilv_state_restore(state, instance, setPortValue, &context, 0, features.data());
+  if (!state) {
+    error = "no state";
+    return false;
+  }
+  SetContext context{this, &world->urids(), std::vector<bool>(ports.size(), false)};
+  const RestoreOutcome watch =
+    restoreWatched(state, instance, setPortValue, &context, features.data());
+  if (watch.called && watch.status != LV2_STATE_SUCCESS) {
+    const char *why = watch.status == LV2_STATE_ERR_BAD_TYPE ? "a property of the wrong type"
+      : watch.status == LV2_STATE_ERR_NO_PROPERTY            ? "a property missing"
+                                                             : "a property it cannot take";
+    error = std::string("the plug-in refused the state: ") + why;
+    return false;
+  }
+  size_t controls = 0, given = 0;
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    if (!isControlInput(i)) continue;
+    ++controls;
+    if (context.given[i]) ++given;
+  }
+  if (!watch.propertyGiven && given < controls) {
+    error = "the state holds neither the plug-in's own state nor every port ("
+      + std::to_string(given) + " of " + std::to_string(controls) + ")";
+    return false;
+  }
   return true;
+}
+
+bool Instance::restoreState(const std::string &turtle, std::string &error)
+{
+  auto *map =
+    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
+  LilvState *state =
+    parseState(world->world(), map, turtle, lilv_node_as_uri(lilv_plugin_get_uri(plugin)), error);
+  if (!state) return false;
+  const bool ok = restore(state, error);
+  lilv_state_free(state);
+  return ok;
 }
 
 bool Instance::restoreState(const std::string &turtle)
 {
-  auto *map =
-    const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
-  LilvState *state = lilv_state_new_from_string(world->world(), map, turtle.c_str());
-  const bool ok = restore(state);
-  if (state) lilv_state_free(state);
-  return ok;
+  std::string error;
+  return restoreState(turtle, error);
 }
 
 bool Instance::loadPreset(const std::string &uri)
@@ -367,7 +600,8 @@ bool Instance::loadPreset(const std::string &uri)
   auto *map =
     const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(world->urids().mapFeatureData()));
   LilvState *state = lilv_state_new_from_world(lilv, map, node);
-  const bool ok = restore(state);
+  std::string error;
+  const bool ok = restore(state, error);
   if (state) lilv_state_free(state);
   return ok;
 }

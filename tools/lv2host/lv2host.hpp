@@ -19,6 +19,25 @@
 namespace Vantrel {
 namespace Lv2Host {
 
+// An LV2 state's Turtle as lilv reads it, checked first, as lilv only prints what it cannot
+// read and goes on with the rest: null and one line in `error` for text with a NUL byte or a
+// syntax error anywhere (a file cut short), no state (pset:Preset) in it, or a state of
+// another plug-in than `pluginUri`. Nothing is printed. The caller frees the state.
+LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &turtle,
+                      const std::string &pluginUri, std::string &error);
+
+// lilv_state_restore, telling what it does not: whether the plug-in's restore was called, what
+// it answered and whether it was given a property. The call goes to a stand-in instance that
+// passes it on. Ports go to `setValue` as lilv gives them.
+struct RestoreOutcome {
+  bool called = false;
+  bool propertyGiven = false;
+  int status = 0; // LV2_State_Status
+};
+RestoreOutcome restoreWatched(const LilvState *state, LilvInstance *instance,
+                              LilvSetPortValueFunc setValue, void *user,
+                              const LV2_Feature *const *features);
+
 // URIs to numbers, as a host's urid:map and urid:unmap features; safe from any thread.
 class UridMap {
 public:
@@ -94,8 +113,11 @@ public:
 
   // The time unit the sequences carry (frames by default); a host may leave it unset.
   void setSequenceUnit(uint32_t urid) { sequenceUnit = urid; }
-  // MIDI for the next block, at `frame` inside it. False when the sequence is full.
+  // MIDI for the next block, at `frame` inside it. A full sequence grows here, between blocks,
+  // to hold every event of the block (the plug-in's port is connected to the new one); false
+  // only for a message over 16 bytes or a block's events past maxSequenceBytes.
   bool midi(uint32_t frame, const uint8_t *bytes, uint32_t size);
+  static constexpr size_t maxSequenceBytes = size_t(256) << 20;
   // Runs one block of `frames` (≤ the block size given at creation) and clears the MIDI.
   void run(uint32_t frames);
   const float *left() const { return audioOut[0].data(); }
@@ -106,9 +128,13 @@ public:
 
   // The plug-in's state with the port values, as lilv writes it (Turtle); empty on failure.
   std::string saveState();
-  // A state made by saveState (or any lilv state of this plug-in): properties and ports.
+  // A state made by saveState (or any lilv state of this plug-in): properties and ports. False
+  // and one line in `error` when the text is refused (parseState), the plug-in's restore
+  // fails, or the state holds neither a property the plug-in takes nor a value for every
+  // control port (what is left of a damaged file).
+  bool restoreState(const std::string &turtle, std::string &error);
   bool restoreState(const std::string &turtle);
-  // A preset of the bundle by its URI.
+  // A preset of the bundle by its URI, checked as a state is.
   bool loadPreset(const std::string &uri);
   // The state property `key`, as the plug-in saved it; empty when there is none.
   std::vector<uint8_t> savedProperty(const std::string &key);
@@ -122,7 +148,7 @@ public:
 
 private:
   Instance() = default;
-  bool restore(const LilvState *state);
+  bool restore(const LilvState *state, std::string &error);
 
   enum class Kind { controlIn, controlOut, audioOut, atomIn, other };
   struct Port {
@@ -139,8 +165,9 @@ private:
   uint32_t maxBlock = 0;
   std::vector<Port> ports;
   std::vector<float> audioOut[2];
-  std::vector<float> otherAudio;  // any audio port beyond two
-  std::vector<uint64_t> sequence; // 8-byte aligned atom storage
+  std::vector<float> otherAudio;    // any audio port beyond two
+  std::vector<uint64_t> sequence;   // 8-byte aligned atom storage
+  std::vector<uint32_t> atomInputs; // the ports connected to it
   uint32_t midiEvent = 0;
   uint32_t frameTime = 0;
   uint32_t sequenceType = 0;

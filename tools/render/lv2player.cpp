@@ -72,10 +72,7 @@ bool Lv2Player::setStateTurtle(const std::string &turtle, std::string &error)
   // Checked now, on a plug-in of its own, so that a bad file fails before any work.
   auto probe = Lv2Host::Instance::create(*world, world->plugin(Uri::pluginUri), 48000.0, 64, error);
   if (!probe) return false;
-  if (!probe->restoreState(turtle)) {
-    error = "not an LV2 state lilv can read";
-    return false;
-  }
+  if (!probe->restoreState(turtle, error)) return false;
   pendingTurtle = turtle;
   pendingBlob.clear();
   return true;
@@ -98,15 +95,17 @@ bool Lv2Player::start(double sampleRate, int32_t blockSize, std::string &error)
   // The state goes in before the plug-in is activated, as a host restores a session.
   instance->deactivate();
   bool ok = true;
+  std::string problem;
   if (!pendingBlob.empty()) {
     Steinberg::Synth::StateBlob::Bytes bytes{};
     std::memcpy(bytes.data(), pendingBlob.data(), bytes.size());
-    ok = instance->restoreState(Lv2::stateDescription("urn:vantrel-render:state", "", "", bytes));
+    ok = instance->restoreState(Lv2::stateDescription("urn:vantrel-render:state", "", "", bytes),
+                                problem);
   } else if (!pendingTurtle.empty()) {
-    ok = instance->restoreState(pendingTurtle);
+    ok = instance->restoreState(pendingTurtle, problem);
   }
   instance->activate();
-  if (!ok) error = "the plug-in refused the state";
+  if (!ok) error = problem;
   return ok;
 }
 

@@ -286,17 +286,18 @@ std::vector<TimedEvent> demoPhrase()
   struct Strike {
     double at;
     int pitch;
-    double velocity;
+    uint32_t velocity; // MIDI's own 7 bits, so that both faces play the same notes
     double hold;
   };
   // Strikes of different weight over two octaves, the last one left to ring.
   const Strike strikes[] = {
-    {0.00, 60, 0.90, 0.25}, {0.60, 67, 0.60, 0.20}, {1.10, 72, 0.75, 0.20}, {1.70, 64, 0.50, 0.30},
-    {2.40, 55, 1.00, 0.40}, {3.20, 79, 0.45, 0.15}, {3.60, 76, 0.55, 0.15}, {4.00, 48, 0.95, 1.50},
+    {0.00, 60, 114, 0.25}, {0.60, 67, 76, 0.20}, {1.10, 72, 95, 0.20}, {1.70, 64, 64, 0.30},
+    {2.40, 55, 127, 0.40}, {3.20, 79, 57, 0.15}, {3.60, 76, 70, 0.15}, {4.00, 48, 121, 1.50},
   };
   std::vector<TimedEvent> events;
   for (const auto &s : strikes) {
-    events.push_back({s.at, TimedEvent::Kind::noteOn, 0, s.pitch, s.velocity});
+    events.push_back(
+      {s.at, TimedEvent::Kind::noteOn, 0, s.pitch, Midi::valueNormalized(s.velocity)});
     events.push_back({s.at + s.hold, TimedEvent::Kind::noteOff, 0, s.pitch, 0.0});
   }
   std::stable_sort(events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) {

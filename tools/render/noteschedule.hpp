@@ -34,7 +34,7 @@ bool parseMidi(const unsigned char *data, size_t size, std::vector<TimedEvent> &
 // The same from a file. The error line names the file.
 bool readMidiFile(const std::string &path, std::vector<TimedEvent> &events, std::string &error);
 
-// A short phrase of struck notes (a few seconds long).
+// A short phrase of struck notes (a few seconds long), at velocities MIDI can carry.
 std::vector<TimedEvent> demoPhrase();
 
 // The notes one after another from time 0, each held for `holdSecond` at `velocity` (0..1);

@@ -18,6 +18,7 @@
 #include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
 #include "source/ids.hpp"
+#include "source/midi.hpp"
 #include "source/parametertable.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -25,12 +26,15 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -110,6 +114,28 @@ bool endsWith(const std::string &s, const std::string &suffix)
   if (s.size() < suffix.size()) return false;
   return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+// Whether two names are the same file: compared as files when both are there, else as absolute
+// paths with their links resolved as far as they exist.
+bool sameFile(const std::string &a, const std::string &b)
+{
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const fs::path pa = fs::u8path(a), pb = fs::u8path(b);
+  if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
+    const bool same = fs::equivalent(pa, pb, ec);
+    if (!ec) return same;
+  }
+  auto normal = [](const fs::path &p) {
+    std::error_code e;
+    const fs::path absolute = fs::absolute(p, e);
+    if (e) return p.lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, e);
+    return (e ? absolute : resolved).lexically_normal();
+  };
+  return normal(pa) == normal(pb);
 }
 
 // The command line; nothing is checked against the plug-in yet.
@@ -193,7 +219,7 @@ Options parseOptions(int argc, char **argv)
   app.add_flag("-q,--quiet", o.quiet, "no progress output");
   if (const int code = CommandLine::parse(app, argc, argv); code >= 0) std::exit(code);
 
-  // -s and -n in the order given: a later one wins.
+  // -s and -n in the order given; a parameter set twice is refused once the names are known.
   size_t nextSet = 0, nextNormalized = 0;
   for (const CLI::Option *option : app.parse_order()) {
     const bool normalized = option == normalizedOption;
@@ -224,6 +250,18 @@ Options parseOptions(int argc, char **argv)
   if (!o.notes.empty() && !o.input.empty()) fail("give either a MIDI file or --note, not both", 2);
   if (!endsWith(o.output, ".wav") && !endsWith(o.output, ".flac"))
     fail("the output must be a .wav or a .flac file: " + o.output, 2);
+  // The state saved must not take the place of the sound, or of a file the render reads.
+  for (const char *sound : {".wav", ".flac", ".mid", ".midi"})
+    if (endsWith(o.saveState, sound))
+      fail("-w saves a state (.vstpreset, .ttl or a raw blob), not a " + std::string(sound + 1)
+             + " file: " + o.saveState,
+           2);
+  if (sameFile(o.saveState, o.output)) fail("-w and -o name the same file: " + o.saveState, 2);
+  if (sameFile(o.saveState, o.loadState))
+    fail("-w and -l name the same file (save it under another name): " + o.saveState, 2);
+  if (sameFile(o.saveState, o.input)) fail("-w names the MIDI file played: " + o.saveState, 2);
+  if (sameFile(o.output, o.input) || sameFile(o.output, o.loadState))
+    fail("-o names a file the render reads: " + o.output, 2);
   if (o.plugin.empty()) {
     o.plugin = Host::defaultPluginPath();
   }
@@ -330,7 +368,61 @@ public:
   virtual void saveState(const std::string &path, Files::ReplacingFile &file) = 0;
 };
 
-// A blob, or a .vstpreset's component state: what both faces load.
+// What a file that is no state blob is, by its first bytes; null when it is none of these.
+const char *otherKindOf(const std::vector<char> &bytes)
+{
+  auto startsWith = [&](const char *magic) {
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
+  if (startsWith("RIFF") || startsWith("RIFX") || startsWith("RF64")) return "a WAV (RIFF) file";
+  if (startsWith("fLaC")) return "a FLAC file";
+  if (startsWith("MThd")) return "a MIDI file";
+  if (startsWith("OggS")) return "an Ogg file";
+  if (startsWith("FORM")) return "an AIFF file";
+  if (startsWith("VST3")) return "a .vstpreset (name it so)";
+  // Turtle opens with a directive, a comment or a subject, after any blank.
+  size_t at = startsWith("\xef\xbb\xbf") ? 3 : 0;
+  while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+  const std::string head(bytes.data() + at, std::min<size_t>(bytes.size() - at, 7));
+  if (head.rfind("@prefix", 0) == 0 || head.rfind("@base", 0) == 0 || head.rfind("PREFIX", 0) == 0
+      || head.rfind("BASE", 0) == 0 || head.rfind('#', 0) == 0 || head.rfind('<', 0) == 0)
+    return "an LV2 state or other Turtle (name it .ttl)";
+  return nullptr;
+}
+
+// Whether every entry of a blob of the right size holds a value its parameter can take: an
+// integer within its count, a real value a finite number in 0..1. Any other file of that size
+// fails here, as a hundred numbers in a row of random bytes never all land in range.
+bool holdsEveryValue(const std::vector<char> &blob, std::string &problem)
+{
+  size_t at = 0;
+  for (uint32_t id = 0; id < parameterCount; ++id) {
+    const Synth::ParameterRow &row = Synth::parameterRow(id);
+    unsigned char bytes[8] = {};
+    const size_t size = row.scale.kind == Synth::ValueKind::integer ? 4 : 8;
+    std::memcpy(bytes, blob.data() + at, size);
+    at += size;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < size; ++i) bits |= uint64_t(bytes[i]) << (8 * i);
+    bool ok = false;
+    if (size == 4) {
+      ok = bits <= row.scale.integer->getMax();
+    } else {
+      double v = 0;
+      std::memcpy(&v, &bits, sizeof(v));
+      ok = std::isfinite(v) && v >= 0.0 && v <= 1.0;
+    }
+    if (!ok) {
+      problem = "its value for " + Synth::parameterIdentifier(id) + " is out of range";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A blob, or a .vstpreset's component state: what both faces load. A raw blob is taken only
+// when it is one: exactly a whole state, no file of another kind, every value in range.
 std::vector<char> stateFileBlob(const FUID &classId, const std::string &path)
 {
   std::string error;
@@ -341,6 +433,13 @@ std::vector<char> stateFileBlob(const FUID &classId, const std::string &path)
   }
   std::vector<char> bytes;
   if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
+  if (const char *kind = otherKindOf(bytes))
+    fail("state file " + path + " is " + kind + ", not a Vantrel state blob");
+  if (bytes.size() != Synth::stateBlobBytes)
+    fail("state file " + path + " is not a complete Vantrel state (" + std::to_string(bytes.size())
+         + " bytes, a state has " + std::to_string(Synth::stateBlobBytes) + ")");
+  if (!holdsEveryValue(bytes, error))
+    fail("state file " + path + " is not a Vantrel state: " + error);
   return bytes;
 }
 
@@ -398,11 +497,25 @@ public:
   }
   bool noteOn(int32 offset, int pitch, double velocity) override
   {
+    if (held[size_t(pitch & 0x7f)] < UINT16_MAX) ++held[size_t(pitch & 0x7f)];
     return instance->noteOn(offset, int16(pitch), float(velocity));
   }
-  bool noteOff(int32 offset, int pitch) override { return instance->noteOff(offset, int16(pitch)); }
+  bool noteOff(int32 offset, int pitch) override
+  {
+    if (held[size_t(pitch & 0x7f)] > 0) --held[size_t(pitch & 0x7f)];
+    return instance->noteOff(offset, int16(pitch));
+  }
   bool controller(int32 offset, int channel, int number, double value) override
   {
+    // All sound off and all notes off are no parameter: as a VST 3 host does, the tool ends
+    // every note it has sent, on the controller's frame, pitch by pitch from the lowest, one
+    // note-off per note-on still held (as the LV2 face counts them).
+    if (number == Synth::Midi::allSoundOff || number == Synth::Midi::allNotesOff) {
+      for (size_t pitch = 0; pitch < held.size(); ++pitch)
+        for (; held[pitch] > 0; --held[pitch])
+          if (!instance->noteOff(offset, int16(pitch))) return false;
+      return true;
+    }
     Vst::ParamID tag = 0;
     if (!mapping
         || mapping->getMidiControllerAssignment(0, int16(channel), Vst::CtrlNumber(number), tag)
@@ -437,6 +550,7 @@ private:
   std::unique_ptr<Host::PluginInstance> instance;
   FUID classId;
   FUnknownPtr<Vst::IMidiMapping> mapping;
+  std::array<uint16_t, 128> held{}; // notes sent and not ended, per pitch
 };
 
 #if VANTREL_RENDER_LV2
@@ -548,7 +662,17 @@ int run(int argc, char **argv)
     return 0;
   }
   std::vector<Preset::Setting> settings;
-  for (const auto &s : options.settings) settings.push_back(checkSetting(s));
+  for (const auto &s : options.settings) {
+    settings.push_back(checkSetting(s));
+    // One value per parameter, as a preset source allows.
+    for (size_t i = 0; i + 1 < settings.size(); ++i)
+      if (settings[i].id == settings.back().id) {
+        const ParameterSetting &first = options.settings[i];
+        fail("'" + s.id + "' is already set by " + (first.isNormalized ? "-n " : "-s ") + first.id
+               + "=" + first.value,
+             2);
+      }
+  }
   if (endsWith(options.saveState, ".ttl") && !isLv2(options.plugin))
     fail("an LV2 state is written by the LV2 bundle (--plugin Vantrel.lv2)", 2);
   const auto presetFolders = Host::toolPresetFolders();
@@ -561,7 +685,8 @@ int run(int argc, char **argv)
   if (options.listPresets) {
     const auto presets = Host::listPresets(presetFolders, &unreadable);
     warnUnreadable();
-    for (const auto &p : presets) std::printf("%s\t%s\n", p.name.c_str(), p.path.c_str());
+    for (const auto &p : presets)
+      std::printf("%s\t%s\t%s\n", p.name.c_str(), p.path.c_str(), p.user ? "user" : "factory");
     return 0;
   }
   if (!options.preset.empty()) {
@@ -571,6 +696,8 @@ int run(int argc, char **argv)
     warnUnreadable();
     if (!ok) fail(error, 2);
     options.loadState = found.path;
+    if (sameFile(options.saveState, options.loadState))
+      fail("-w names the preset loaded (save it under another name): " + options.saveState, 2);
   }
 
   std::vector<Render::TimedEvent> events;
