@@ -26,13 +26,25 @@ TEST(Lv2Bundle, APresetsFileAndUriNameItsGroupAndName)
     {"Cymbals", "Ride Bell", "cymbals-ride-bell"},
     {"Bells", "  Tubular  Bell!", "bells-tubular-bell"},
     // Latin letters with marks as their plain letters.
-    {"Bells", "Gl\xC3\xB6" "ckchen", "bells-glockchen"},
-    {"M\xC3\xA9tal", "\xC3\x86r\xC3\xB8 Stra\xC3\x9F" "e", "metal-aero-strasse"},
-    {"Metal", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x92uvre \xC4\xB2", "metal-lodz-oeuvre-ij"},
+    {"Bells",
+     "Gl\xC3\xB6"
+     "ckchen",
+     "bells-glockchen"},
+    {"M\xC3\xA9tal",
+     "\xC3\x86r\xC3\xB8 Stra\xC3\x9F"
+     "e",
+     "metal-aero-strasse"},
+    {"Metal",
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA \xC5\x92uvre \xC4\xB2",
+     "metal-lodz-oeuvre-ij"},
     // Any other character as its code point, a word of its own.
     {"Gongs", "\xE9\x90\x98", "gongs-u9418"},
     {"Gongs", "\xE9\x8A\x85\xE9\x91\xBC", "gongs-u9285-u947c"},
-    {"Gongs", "Big\xE9\x90\x98" "2", "gongs-big-u9418-2"},
+    {"Gongs",
+     "Big\xE9\x90\x98"
+     "2",
+     "gongs-big-u9418-2"},
     {"Metal", "\xC3\x97\xF0\x9F\x94\x94", "metal-u00d7-u1f514"},
     // A byte that is not UTF-8 as itself.
     {"Metal", "Plate\xFF", "metal-plate-xff"},
@@ -73,9 +85,10 @@ TEST(Lv2Bundle, TwoPresetsOfOneFileNameAreRefusedAndDistinctNamesKeepTheirOwn)
     const std::string second = source(c.second, "# two\noctave = -2\n");
     const auto run = runTool(tool + first + " " + second, dir);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "vantrel-lv2-bundle: error: presets Gongs/" + c.first + ".txt and Gongs/"
-                         + c.second + ".txt would both be urn:mirelo:vantrel:preset:" + c.slug
-                         + " (presets/" + c.slug + ".ttl)\n");
+    EXPECT_EQ(run.err,
+              "vantrel-lv2-bundle: error: presets Gongs/" + c.first + ".txt and Gongs/" + c.second
+                + ".txt would both be urn:mirelo:vantrel:preset:" + c.slug + " (presets/" + c.slug
+                + ".ttl)\n");
     EXPECT_FALSE(fs::exists(dir / "bundle")); // refused before anything is written
   }
 
@@ -84,7 +97,8 @@ TEST(Lv2Bundle, TwoPresetsOfOneFileNameAreRefusedAndDistinctNamesKeepTheirOwn)
                                           "\xE7\xA9\xBA"};
   std::string arguments;
   for (size_t i = 0; i < names.size(); ++i)
-    arguments += " " + source(names[i], "# one of three\noctave = -" + std::to_string(i + 1) + "\n");
+    arguments +=
+      " " + source(names[i], "# one of three\noctave = -" + std::to_string(i + 1) + "\n");
   const auto run = runTool(tool + arguments, dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::set<std::string> files, states;
@@ -93,8 +107,8 @@ TEST(Lv2Bundle, TwoPresetsOfOneFileNameAreRefusedAndDistinctNamesKeepTheirOwn)
     const std::string text = fileBytes(e.path());
     states.insert(text.substr(text.find("lv2:port")));
   }
-  EXPECT_EQ(files, (std::set<std::string>{"gongs-u9418.ttl", "gongs-u9285-u947c.ttl",
-                                          "gongs-u7a7a.ttl"}));
+  EXPECT_EQ(files,
+            (std::set<std::string>{"gongs-u9418.ttl", "gongs-u9285-u947c.ttl", "gongs-u7a7a.ttl"}));
   EXPECT_EQ(states.size(), names.size());
   const std::string manifest = fileBytes(dir / "bundle" / "manifest.ttl");
   for (const auto &f : files)

@@ -92,8 +92,8 @@ TEST(PresetCompiler, AFailedCompileLeavesEveryFileAsItWas)
     writeBytes(dir / "mine.txt", source);
     c.setUp();
     const auto before = contents(dir);
-    const auto run = runTool("cd " + quoted(dir.string()) + " && " + compiler + " " + c.arguments,
-                             dir);
+    const auto run =
+      runTool("cd " + quoted(dir.string()) + " && " + compiler + " " + c.arguments, dir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -190,10 +190,10 @@ TEST(SoundCheck, UpdateWritesOnlyASourceThatReadsBack)
   for (const char *note : {"\nat 36: T60 ", "\nat 60: T60 ", "\nat 84: T60 "})
     EXPECT_NE(updated.find(note), std::string::npos) << updated;
   EXPECT_EQ(withoutFigures(updated), factory);
-  const auto compiled = runTool(quoted(VANTREL_PRESET_COMPILER) + " "
-                                  + quoted((dir / "Crash.txt").string()) + " "
-                                  + quoted((dir / "Crash.vstpreset").string()) + " Cymbals",
-                                dir);
+  const auto compiled =
+    runTool(quoted(VANTREL_PRESET_COMPILER) + " " + quoted((dir / "Crash.txt").string()) + " "
+              + quoted((dir / "Crash.vstpreset").string()) + " Cymbals",
+            dir);
   EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
 }
 
