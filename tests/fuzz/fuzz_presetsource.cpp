@@ -50,7 +50,8 @@ void checkSource(const Vantrel::Preset::Source &source)
   check(Vantrel::Preset::stateBlob(source).size() == Steinberg::Synth::stateBlobBytes,
         "a blob of another size");
   const auto &info = source.info;
-  check(info.referenceNote >= -1 && info.referenceNote <= 127, "reference note", info.referenceNote);
+  check(info.referenceNote >= -1 && info.referenceNote <= 127, "reference note",
+        info.referenceNote);
   check((info.lowestNote < 0) == (info.highestNote < 0) && info.lowestNote <= info.highestNote
           && info.highestNote <= 127,
         "range", info.lowestNote);
@@ -73,10 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   Vantrel::Preset::Source source;
   std::string error;
   const bool accepted = Vantrel::Preset::parse(text, "fuzz.txt", source, error);
-  if (accepted)
-    checkSource(source);
-  else
-    checkRefusal(text, error);
+  if (accepted) checkSource(source);
+  else checkRefusal(text, error);
 
   const std::string bom = "\xEF\xBB\xBF";
   if (text.compare(0, bom.size(), bom) != 0) {
@@ -84,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string againError;
     check(Vantrel::Preset::parse(bom + text, "fuzz.txt", again, againError) == accepted,
           "a byte order mark changes the verdict");
-    check(againError == (accepted ? std::string() : error), "a byte order mark changes the message");
-    check(again.description == source.description && again.settings.size() == source.settings.size(),
+    check(againError == (accepted ? std::string() : error),
+          "a byte order mark changes the message");
+    check(again.description == source.description
+            && again.settings.size() == source.settings.size(),
           "a byte order mark changes the source");
   }
   return 0;

@@ -197,4 +197,37 @@ TEST(SoundCheck, UpdateWritesOnlyASourceThatReadsBack)
   EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
 }
 
+// Rule 1 holds a sound within 3 LU of the set's median loudness: a source outside it fails the
+// run and is not updated, the others are.
+TEST(SoundCheck, UpdateLeavesASoundOutOfTheSetsLoudness)
+{
+  const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
+  const std::string factory =
+    withoutFigures(fileBytes(fs::path(VANTREL_SOURCE_PRESET_DIR) / "Cymbals" / "Crash.txt"));
+  std::string quiet = factory;
+  ASSERT_NE(quiet.find("\noscGain = -32\n"), std::string::npos);
+  quiet.replace(quiet.find("\noscGain = -32\n"), 15, "\noscGain = -44\n");
+  writeBytes(dir / "Crash.txt", factory);
+  writeBytes(dir / "Again.txt", factory);
+  writeBytes(dir / "Quiet.txt", quiet);
+  const auto run = runTool(
+    quoted(VANTREL_SOUNDCHECK_PATH) + " -q --update " + quoted((dir / "Crash.txt").string()) + " "
+      + quoted((dir / "Quiet.txt").string()) + " " + quoted((dir / "Again.txt").string()),
+    dir);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("  FAIL rule 1: " + dir.filename().string() + " - Quiet at "),
+            std::string::npos)
+    << run.out;
+  EXPECT_EQ(run.err,
+            "vantrel-soundcheck: error: " + (dir / "Quiet.txt").string()
+              + " is not updated: its loudness at 60 lies more than 3 LU from the set's "
+                "median\n");
+  EXPECT_EQ(fileBytes(dir / "Quiet.txt"), quiet);
+  for (const char *name : {"Crash.txt", "Again.txt"}) {
+    const std::string updated = fileBytes(dir / name);
+    EXPECT_NE(updated.find("\nat 60: T60 "), std::string::npos) << name;
+    EXPECT_EQ(withoutFigures(updated), factory) << name;
+  }
+}
+
 } // namespace
