@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,6 +91,43 @@ TEST(PresetSource, ALongNumberIsReadWhole)
   EXPECT_EQ(longForm.settings[0].normalized, shortForm.settings[0].normalized);
 }
 
+// Every spelling of a decimal number is that number; a sign, a point at either end and an
+// exponent are all decimal.
+TEST(PresetSource, EverySpellingOfADecimalNumberIsRead)
+{
+  const std::pair<const char *, std::vector<const char *>> spellings[] = {
+    {"-6", {"-6.", "-6.0", "-60e-1", "-.6e1", "-6E0", "-0.006e+3"}},
+    {"6", {"+6", "6.", "06", "600E-2"}},
+    {"0.5", {".5", "+.5", "5e-1"}},
+  };
+  for (const auto &[plain, others] : spellings) {
+    Vantrel::Preset::Setting reference{}, other{};
+    std::string error;
+    ASSERT_TRUE(Vantrel::Preset::parseSetting("gain", plain, reference, error)) << error;
+    for (const char *text : others) {
+      SCOPED_TRACE(text);
+      ASSERT_TRUE(Vantrel::Preset::parseSetting("gain", text, other, error)) << error;
+      EXPECT_EQ(other.normalized, reference.normalized);
+    }
+  }
+}
+
+// An editor may start a UTF-8 file with a byte order mark: the first line is still the
+// description, and the lines keep their numbers.
+TEST(PresetSource, AByteOrderMarkAtTheStartIsSkipped)
+{
+  Source source;
+  std::string error;
+  ASSERT_TRUE(
+    Vantrel::Preset::parse("\xEF\xBB\xBF# A bell.\ngain = -6\n", "bom.txt", source, error))
+    << error;
+  EXPECT_EQ(source.description, "A bell.");
+  ASSERT_EQ(source.settings.size(), 1u);
+  EXPECT_FALSE(
+    Vantrel::Preset::parse("\xEF\xBB\xBFgain = -6\noctave = 99\n", "bom.txt", source, error));
+  EXPECT_EQ(error.rfind("bom.txt:2: 'octave' = 99", 0), 0u) << error;
+}
+
 TEST(PresetSource, RefusesWhatABuildMustNotAccept)
 {
   struct Case {
@@ -98,10 +140,23 @@ TEST(PresetSource, RefusesWhatABuildMustNotAccept)
     {"# d\ngain -6\n", "expected 'identifier = value'", 2},
     {"# d\ngain = loud\n", "'loud' is not a number", 2},
     {"# d\ngain = 0.5dB\n", "'0.5dB' is not a number", 2},
-    {"# d\ngain = nan\n", "is not a number", 2},
     {"# d\ngain =\n", "is not a number", 2},
     {"# d\ngain = 61\n", "outside its range -inf .. 60", 2},
-    {"# d\ngain = inf\n", "outside its range -inf .. 60", 2},
+    // Wholly a decimal number, or -inf: no hexadecimal, no other spelling of infinity.
+    {"# d\ngain = 0x10\n", "'0x10' is not a number", 2},
+    {"# d\ngain = 0x1p3\n", "'0x1p3' is not a number", 2},
+    {"# d\ngain = -0X1P-3\n", "'-0X1P-3' is not a number", 2},
+    {"# d\ngain = nan\n", "'nan' is not a number", 2},
+    {"# d\ngain = -nan\n", "'-nan' is not a number", 2},
+    {"# d\ngain = inf\n", "'inf' is not a number", 2},
+    {"# d\ngain = -infinity\n", "'-infinity' is not a number", 2},
+    {"# d\ngain = -INF\n", "'-INF' is not a number", 2},
+    {"# d\ngain = 1e\n", "'1e' is not a number", 2},
+    {"# d\ngain = .\n", "'.' is not a number", 2},
+    {"# d\ngain = -.e1\n", "'-.e1' is not a number", 2},
+    {"# d\ngain = 1.5.2\n", "'1.5.2' is not a number", 2},
+    {"# d\ngain = --6\n", "'--6' is not a number", 2},
+    {"# d\ngain = 1e999\n", "outside its range -inf .. 60", 2},
     {"# d\nfdnLowpassCutoffSemi = -121\n", "outside its range -120 .. 200", 2},
     {"# d\nfdnLowpassCutoffSemi = -inf\n", "outside its range -120 .. 200", 2},
     {"# d\noscDecay = 0\n", "outside its range 0.0001 .. 100", 2},
@@ -116,8 +171,10 @@ TEST(PresetSource, RefusesWhatABuildMustNotAccept)
     {"gain = -6\n", "no description", 1},
     // The whole text is the number: nothing after it, however long it is.
     {"# d\noscDecay = 5" + std::string(126, '0') + "e-127x\n", "is not a number", 2},
-    {"# d\noscDecay = 0.5" + std::string(1, '\0') + "garbage\n", "'0.5?garbage' is not a number",
-     2},
+    {"# d\noscDecay = 0.5" + std::string(1, '\0') + "garbage\n",
+     "'0.5\\x00garbage' is not a number", 2},
+    // A byte order mark only at the start.
+    {"# d\n\xEF\xBB\xBFgain = -6\n", "unknown parameter '\xEF\xBB\xBFgain'", 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -207,6 +264,13 @@ TEST(PresetSource, RefusesMalformedSoundLines)
     {"at 60: T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness 3 LUFS",
      "above 0 LUFS"},
     {"at 200: " + figures, "does not name a note number"},
+    {"reference note: 0x3c", "is not a note number"},
+    {"range: 0x24-84", "is not 'LOW-HIGH'"},
+    {"at 0x3c: " + figures, "does not name a note number"},
+    {"at 60: T60 0x2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -20 LUFS",
+     "figures are not in the form"},
+    {"at 60: T60 2 s, centroid 5000 Hz, below 500 Hz 8 %, 3-15 kHz 50 %, loudness -inf LUFS",
+     "figures are not in the form"},
     {"at 60: " + figures + "\nat 60: " + figures, "the figures at 60 are already stated"},
     {"colour: blue", "expected 'identifier = value'"},
   };
@@ -222,8 +286,92 @@ TEST(PresetSource, RefusesMalformedSoundLines)
   }
 }
 
-// The build runs the compiler; a refused source must fail it and leave no preset behind.
-TEST(PresetCompiler, ABadSourceFailsTheBuildStepAndLeavesNoFile)
+// What a message quotes from a file is one line of plain characters: control characters and
+// bytes that are not UTF-8 as \xNN, UTF-8 text as it is, and a long run cut short.
+TEST(PresetSource, MessagesQuoteTheFilesBytesAsPlainText)
+{
+  struct Case {
+    std::string line;
+    std::string quoted; // as the message shows it
+  };
+  const std::string binary = std::string("VST3\x01\0\0\0", 8) + std::string(2000, '\xE0');
+  const Case cases[] = {
+    {"gain = 1\x7F", "'1\\x7F' is not a number"},
+    {"gain = 1\r2", "'1\\x0D2' is not a number"},
+    {"gain = \xFF\xFE"
+     "1",
+     "'\\xFF\\xFE1' is not a number"},
+    {"gain = \xC0\xAF", "'\\xC0\\xAF' is not a number"},          // an overlong '/'
+    {"gain = \xED\xA0\x80", "'\\xED\\xA0\\x80' is not a number"}, // a surrogate
+    {"gain = \xE2\x82", "'\\xE2\\x82' is not a number"},          // cut short
+    {"gain = \xC3\xA9t\xC3\xA9", "'\xC3\xA9t\xC3\xA9' is not a number"},
+    {"gain = \xF0\x9F\x94\x94", "'\xF0\x9F\x94\x94' is not a number"},
+    {"class: \xFF"
+     "bell",
+     "class '\\xFFbell' is none of"},
+    {"reference note: \x01", "reference note '\\x01' is not"},
+    {binary + " = 1", "unknown parameter 'VST3\\x01\\x00\\x00\\x00\\xE0\\xE0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.quoted);
+    Source source;
+    std::string error;
+    EXPECT_FALSE(Vantrel::Preset::parse("# d\n" + c.line + "\n", "p.txt", source, error));
+    EXPECT_NE(error.find(c.quoted), std::string::npos) << error;
+    for (const char b : error)
+      EXPECT_FALSE(static_cast<unsigned char>(b) < 0x20 || b == 0x7f) << error;
+    EXPECT_LT(error.size(), 200u) << error;
+  }
+}
+
+// What the sound check writes into a source must read back: figures the reader refuses give no
+// line but the reason.
+TEST(PresetSource, OnlyFiguresTheReaderTakesGiveALine)
+{
+  using Vantrel::Preset::StatedFigures;
+  const double inf = std::numeric_limits<double>::infinity();
+  const StatedFigures fine{60, 2.41, 5310, 0.081, 0.552, -20.3};
+  struct Case {
+    StatedFigures figures;
+    const char *why;
+  };
+  auto with = [&](auto change) {
+    StatedFigures f = fine;
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+    {with([](StatedFigures &f) { f.t60Second = 0; }), "T60 and centroid must be above 0"},
+    {with([](StatedFigures &f) { f.centroidHz = 0.3; }), "T60 and centroid must be above 0"},
+    {with([&](StatedFigures &f) { f.loudnessLufs = -inf; }), "not a finite number"},
+    {with([](StatedFigures &f) { f.loudnessLufs = 45.2; }), "above 0 LUFS"},
+    {with([](StatedFigures &f) { f.t60Second = std::nan(""); }), "not a finite number"},
+    {with([](StatedFigures &f) { f.lowShare = 0.7; }), "band shares"},
+    {with([](StatedFigures &f) { f.centroidHz = 1e300; }), ""}, // reads back: no refusal
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(Vantrel::Preset::figuresLine(c.figures));
+    std::string line, error;
+    const bool made = Vantrel::Preset::readableFiguresLine(c.figures, line, error);
+    Source source;
+    std::string readError;
+    const bool read = Vantrel::Preset::parse("# d\n" + line + "\n", "c.txt", source, readError);
+    EXPECT_EQ(made, read) << readError;
+    if (*c.why) {
+      EXPECT_FALSE(made);
+      EXPECT_EQ(error.rfind("the figures at 60 (T60 ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(made) << error;
+    }
+  }
+  std::string line, error;
+  ASSERT_TRUE(Vantrel::Preset::readableFiguresLine(fine, line, error)) << error;
+  EXPECT_EQ(line, Vantrel::Preset::figuresLine(fine));
+}
+
+// The build runs the compiler; a refused source must fail it and change no file.
+TEST(PresetCompiler, ABadSourceFailsTheBuildStepAndLeavesTheEarlierFile)
 {
   const std::string dir = VANTREL_SCRATCH_DIR;
   std::system(("mkdir -p '" + dir + "'").c_str());
@@ -238,7 +386,8 @@ TEST(PresetCompiler, ABadSourceFailsTheBuildStepAndLeavesNoFile)
   std::getline(errorText, line);
   EXPECT_NE(line.find("Bad.txt:2: 'fdnFeedback' = 2 is outside its range"), std::string::npos)
     << line;
-  EXPECT_FALSE(std::ifstream(output).good());
+  std::ifstream stale(output);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stale), {}), "stale");
 
   std::ofstream(source) << "# good\nfdnFeedback = 0.5\n";
   EXPECT_EQ(std::system(command.c_str()), 0);

@@ -546,8 +546,9 @@ TEST(Render, SettingsTakeTheValueAsThePanelShowsIt)
 TEST(Render, RefusesTheSettingsThePresetCompilerRefusesWithItsMessage)
 {
   const auto dir = scratch();
-  for (const char *setting : {"octave=99", "octave=1.5", "octave=-13", "pitchA4Hz=1001", "gain=61",
-                              "gain=loud", "fdnFeedback=2", "noSuchThing=1"}) {
+  for (const char *setting :
+       {"octave=99", "octave=1.5", "octave=-13", "pitchA4Hz=1001", "gain=61", "gain=loud",
+        "fdnFeedback=2", "noSuchThing=1", "gain=0x10", "gain=-0x1p3", "gain=inf", "gain=nan"}) {
     SCOPED_TRACE(setting);
     std::string text = setting;
     text.replace(text.find('='), 1, " = ");

@@ -16,9 +16,8 @@ struct WriteCase {
   const char *name;
   std::string target; // in the scratch folder
   std::string command;
-  bool keepsEarlierFile = true; // the preset compiler removes its output when it fails
-  bool plainBuildOnly = false;  // renders that take minutes under a sanitizer
-  bool earlyLimitOnly = false;  // the whole demo renders before it writes
+  bool plainBuildOnly = false; // renders that take minutes under a sanitizer
+  bool earlyLimitOnly = false; // the whole demo renders before it writes
 };
 
 std::vector<std::string> entries(const fs::path &dir)
@@ -38,16 +37,14 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
   auto at = [&](const char *name) { return quoted((dir / name).string()); };
   std::vector<WriteCase> cases = {
     {"measure -w", "sound.wav",
-     quoted(VANTREL_MEASURE_PATH) + " -w " + at("sound.wav") + " " + quoted(preset.string()), true,
-     true},
+     quoted(VANTREL_MEASURE_PATH) + " -w " + at("sound.wav") + " " + quoted(preset.string()), true},
     {"preset compiler", "built.vstpreset",
      quoted(VANTREL_PRESET_COMPILER) + " " + at("source.txt") + " " + at("built.vstpreset")
-       + " Test",
-     false},
+       + " Test"},
     {"module description", "moduleinfo.json",
      quoted(VANTREL_MODULEINFO_PATH) + " " + quoted(VANTREL_BUNDLE_DIR) + " "
        + at("moduleinfo.json")},
-    {"demo -o", "demo.wav", quoted(VANTREL_DEMO_PATH) + " -o " + at("demo.wav"), true, true, true},
+    {"demo -o", "demo.wav", quoted(VANTREL_DEMO_PATH) + " -o " + at("demo.wav"), true, true},
   };
 #ifdef VANTREL_SNAPSHOT_PATH
   cases.push_back({"snapshot", "panel.png",
@@ -77,15 +74,8 @@ TEST(ToolWrites, AFullDiskLeavesTheEarlierFileAndNoPartialOne)
       run = runTool(k.command, dir, limit);
       EXPECT_NE(run.exitCode, 0);
       EXPECT_NE(run.err, "");
-      if (k.keepsEarlierFile) {
-        EXPECT_TRUE(fileBytes(dir / k.target) == old) << "the earlier file was overwritten";
-        EXPECT_EQ(entries(dir), before); // no temporary file left behind
-      } else {
-        EXPECT_FALSE(fs::exists(dir / k.target));
-        auto left = before;
-        left.erase(std::find(left.begin(), left.end(), k.target));
-        EXPECT_EQ(entries(dir), left);
-      }
+      EXPECT_TRUE(fileBytes(dir / k.target) == old) << "the earlier file was overwritten";
+      EXPECT_EQ(entries(dir), before); // no temporary file left behind
     }
   }
 }

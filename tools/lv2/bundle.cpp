@@ -9,14 +9,13 @@
 #include "preset/presetsource.hpp"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char *program = "vantrel-lv2-bundle";
-// A preset source is a few hundred bytes.
-constexpr size_t maxSourceBytes = size_t(1) << 20;
 
 int fail(const std::string &message)
 {
@@ -46,17 +45,17 @@ int toolMain(int argc, char **argv)
   if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
   std::vector<Vantrel::Lv2::PresetEntry> presets;
+  std::map<std::string, std::string> slugOf; // file name -> the source that has it
   for (const auto &relative : presetSources) {
     const auto slash = relative.find('/');
     const auto dot = relative.rfind(".txt");
     if (slash == std::string::npos || dot == std::string::npos || dot < slash)
       return fail("preset source " + relative + " is not GROUP/NAME.txt");
     const std::string path = sources + "/" + relative;
-    std::vector<char> bytes;
-    std::string error;
-    if (!Vantrel::Files::readWholeFile(path, maxSourceBytes, bytes, error)) return fail(error);
+    std::string text, error;
     Vantrel::Preset::Source source;
-    if (!Vantrel::Preset::parse(std::string(bytes.begin(), bytes.end()), path, source, error))
+    if (!Vantrel::Preset::readSourceFile(path, text, error)
+        || !Vantrel::Preset::parse(text, path, source, error))
       return fail(error);
     const auto blob = Vantrel::Preset::stateBlob(source);
     Vantrel::Lv2::PresetEntry entry;
@@ -65,6 +64,14 @@ int toolMain(int argc, char **argv)
     entry.description = source.description;
     if (blob.size() != entry.blob.size()) return fail("the state of " + path + " has a wrong size");
     std::copy(blob.begin(), blob.end(), entry.blob.begin());
+    // One file and one URI per preset: a second preset of the same slug would replace the first.
+    if (entry.fileName() == ".ttl")
+      return fail("preset source " + relative + " has no letter or digit to name its file and URI");
+    const auto same = slugOf.find(entry.fileName());
+    if (same != slugOf.end())
+      return fail("presets " + same->second + " and " + relative + " would both be " + entry.uri()
+                  + " (presets/" + entry.fileName() + ")");
+    slugOf[entry.fileName()] = relative;
     presets.push_back(entry);
   }
 

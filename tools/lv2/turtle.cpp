@@ -4,6 +4,8 @@
 #include "source/lv2/portvalue.hpp"
 #include "source/version.hpp"
 
+#include "preset/sourcetext.hpp"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -73,14 +75,76 @@ std::string portSymbol(uint32_t id) { return parameterIdentifier(id); }
 
 namespace {
 
+// A Latin letter with a mark as its plain letters, for U+00C0 to U+017F; "" for the two signs
+// among them (multiplication, division).
+std::string plainLatin(uint32_t c)
+{
+  static const char *const latin1[64] = {
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "ss",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y"};
+  // U+0100 to U+017F: one letter each but for the ligatures IJ and OE (marked '*').
+  static const char extendedA[] = "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii**jjkkk"
+                                  "llllllllllnnnnnnnnnoooooo**rrrrrrsssssssstttttt"
+                                  "uuuuuuuuuuuuwwyyyzzzzzzs";
+  static_assert(sizeof(extendedA) == 129, "one letter per code point");
+  if (c >= 0xc0 && c < 0x100) return latin1[c - 0xc0];
+  if (c >= 0x100 && c < 0x180) {
+    const char letter = extendedA[c - 0x100];
+    if (letter != '*') return std::string(1, letter);
+    return c < 0x140 ? "ij" : "oe";
+  }
+  return {};
+}
+
+// A preset's name as a file name and URI: ASCII letters and digits in lower case, Latin letters
+// with marks as their plain letters, any other character as its code point ("u9418") and a byte
+// that is not UTF-8 as "xff", each of those a word of its own; words are joined by '-'. Names
+// that differ only in punctuation, case or marks can give the same slug: the bundle tool refuses
+// two presets of one slug.
 std::string slug(const std::string &text)
 {
   std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out.push_back(char(std::tolower(c)));
-    } else if (!out.empty() && out.back() != '-') {
-      out.push_back('-');
+  bool apart = false; // the next letters start a new word
+  auto separate = [&] {
+    if (!out.empty() && out.back() != '-') out.push_back('-');
+  };
+  auto letters = [&](const std::string &plain, bool ownWord) {
+    if (ownWord || apart) separate();
+    out += plain;
+    apart = ownWord;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (std::isalnum(c)) {
+        letters(std::string(1, char(std::tolower(c))), false);
+      } else {
+        separate();
+        apart = false;
+      }
+      ++i;
+      continue;
+    }
+    char escape[16];
+    const size_t length = Preset::utf8Length(text, i);
+    if (length == 0) {
+      std::snprintf(escape, sizeof escape, "x%02x", unsigned(c));
+      letters(escape, true);
+      ++i;
+      continue;
+    }
+    uint32_t point = c & (0x7fu >> length);
+    for (size_t k = 1; k < length; ++k)
+      point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3fu);
+    i += length;
+    const std::string plain = plainLatin(point);
+    if (!plain.empty()) {
+      letters(plain, false);
+    } else {
+      std::snprintf(escape, sizeof escape, "u%04x", unsigned(point));
+      letters(escape, true);
     }
   }
   while (!out.empty() && out.back() == '-') out.pop_back();

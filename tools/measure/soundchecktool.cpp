@@ -5,7 +5,9 @@
 //   vantrel-soundcheck [-p PLUGIN] [-r RATE] [--update] [--quiet] [-w FILE [--note N]]
 //   SOURCE.txt...
 //   (--help for more)
-// --update writes the measured "at N:" lines into each source (replacing those it has).
+// --update writes the measured "at N:" lines into each source (replacing those it has) whose
+// rules all pass and whose figures a source can state; any other is left as it was, with one
+// error line.
 // -w writes one strike (the source's reference note, or N, else 60), rendered until it is 60 dB
 // down, to FILE (.wav, or 24-bit .flac), and checks nothing; with several sources FILE gets each
 // preset's name in front of its extension.
@@ -21,11 +23,10 @@
 #include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,13 +34,6 @@
 using namespace Vantrel;
 
 namespace {
-
-std::string readFile(const std::string &path, bool &ok)
-{
-  std::ifstream in(path, std::ios::binary);
-  ok = bool(in);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // "presets/Cymbals/Crash.txt" -> "Cymbals - Crash"
 std::string presetName(const std::string &path)
@@ -124,7 +118,8 @@ int toolMain(int argc, char **argv)
     ->capture_default_str()
     ->check(CommandLine::within(Steinberg::Synth::SynthEngine::minSampleRate,
                                 Steinberg::Synth::SynthEngine::maxSampleRate, "the rate"));
-  app.add_flag("--update", update, "write the measured \"at N:\" lines into each source");
+  app.add_flag("--update", update,
+               "write the measured \"at N:\" lines into each source whose rules all pass");
   app.add_flag("-q,--quiet", quiet, "print only the failed rules and each sound's line");
   app
     .add_option("-w,--write", writePath,
@@ -154,12 +149,16 @@ int toolMain(int argc, char **argv)
   int status = 0;
   std::vector<double> loudness;
   std::vector<std::string> measured;
+  // The sources to rewrite, once the set's loudness is known.
+  struct Update {
+    std::string path, text;
+    size_t measured; // its place in `loudness`
+  };
+  std::vector<Update> updates;
   for (const auto &path : sources) {
-    bool ok = false;
-    const std::string text = readFile(path, ok);
+    std::string text;
     Preset::Source source;
-    if (!ok) error = "cannot read " + path;
-    if (!ok || !Preset::parse(text, path, source, error)) {
+    if (!Preset::readSourceFile(path, text, error) || !Preset::parse(text, path, source, error)) {
       CommandLine::printError(program, error);
       status = 1;
       continue;
@@ -218,27 +217,63 @@ int toolMain(int argc, char **argv)
       if (!quiet || !r.passed)
         std::printf("  %s rule %d: %s\n", r.passed ? "ok  " : "FAIL", r.rule, r.text.c_str());
     std::vector<std::string> lines;
-    for (const auto &f : Measure::statedFigures(report)) lines.push_back(Preset::figuresLine(f));
+    std::string unstated; // why the first figures that cannot be stated cannot
+    for (const auto &f : Measure::statedFigures(report)) {
+      std::string line, why;
+      if (!Preset::readableFiguresLine(f, line, why) && unstated.empty()) unstated = why;
+      lines.push_back(line);
+    }
     const auto moved = Measure::movedFigures(source.info.figures, report);
     for (const auto &m : moved) std::printf("  moved: %s\n", m.c_str());
     if (!quiet || update)
       for (const auto &l : lines) std::printf("  %s\n", l.c_str());
     if (!report.passed()) status = 1;
     if (update) {
+      // Only a sound that meets its rules, and only lines the reader takes back: a source the
+      // tools could not read afterwards would stop the build.
       const std::string updated = withFigures(text, lines);
-      if (!Files::writeWholeFile(path, updated.data(), updated.size(), error)) {
-        CommandLine::printError(program, error);
+      Preset::Source again;
+      std::string why;
+      const auto failures = std::count_if(report.rules.begin(), report.rules.end(),
+                                          [](const Measure::RuleResult &r) { return !r.passed; });
+      if (failures > 0)
+        why = std::to_string(failures) + (failures == 1 ? " rule fails" : " rules fail");
+      else if (!unstated.empty()) why = unstated;
+      else if (!Preset::parse(updated, path, again, why))
+        why = "the updated source would not read: " + why;
+      if (why.empty()) {
+        updates.push_back({path, updated, measured.size() - 1});
+      } else {
+        CommandLine::printError(program, path + " is not updated: " + why);
         status = 1;
       }
     }
     std::fflush(stdout);
   }
+  std::vector<bool> outOfSet(loudness.size(), false);
   if (loudness.size() > 1) {
     const double m = Measure::median(loudness);
     std::printf("loudness at 60: median %.1f LUFS of %zu sources\n", m, loudness.size());
     for (size_t i = 0; i < loudness.size(); ++i)
-      if (std::fabs(loudness[i] - m) > 3.0)
+      if (std::fabs(loudness[i] - m) > 3.0) {
         std::printf("  FAIL rule 1: %s at %.1f LUFS\n", measured[i].c_str(), loudness[i]);
+        outOfSet[i] = true;
+        status = 1;
+      }
+    std::fflush(stdout);
+  }
+  for (const auto &u : updates) {
+    if (outOfSet[u.measured]) {
+      CommandLine::printError(program,
+                              u.path
+                                + " is not updated: its loudness at 60 lies more "
+                                  "than 3 LU from the set's median");
+      continue;
+    }
+    if (!Files::writeWholeFile(u.path, u.text.data(), u.text.size(), error)) {
+      CommandLine::printError(program, error);
+      status = 1;
+    }
   }
   return status;
 }

@@ -6,10 +6,9 @@
 
 #include "commandline/commandline.hpp"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -31,24 +30,29 @@ int toolMain(int argc, char **argv)
     ->required();
   if (const int code = Vantrel::CommandLine::parse(app, argc, argv); code >= 0) return code;
 
-  std::ifstream in(sourcePath, std::ios::binary);
-  if (!in) {
-    Vantrel::CommandLine::printError(program, "cannot read " + sourcePath);
+  // Arguments given the wrong way round, or the source under another name (./x, a link), would
+  // have the preset replace its own source.
+  std::error_code ec;
+  if (std::filesystem::equivalent(sourcePath, outputPath, ec)) {
+    Vantrel::CommandLine::printError(program, "the output " + outputPath + " is the source itself");
     return Vantrel::CommandLine::failed;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text, error;
+  if (!Vantrel::Preset::readSourceFile(sourcePath, text, error)) {
+    Vantrel::CommandLine::printError(program, error);
+    return Vantrel::CommandLine::failed;
+  }
 
   std::string name = outputPath.substr(outputPath.find_last_of("/\\") + 1);
   name = name.substr(0, name.rfind('.'));
 
+  // A failure writes nothing: the writer renames a complete file over the output, so whatever
+  // was there before stays as it was.
   Vantrel::Preset::Source source;
-  std::string error;
   if (!Vantrel::Preset::parse(text, sourcePath, source, error)
       || !Vantrel::Preset::writePresetFile(outputPath, Vantrel::Preset::stateBlob(source), name,
                                            group, error)) {
     Vantrel::CommandLine::printError(program, error);
-    // A failed build step leaves no preset behind that could pass for a current one.
-    std::remove(outputPath.c_str());
     return Vantrel::CommandLine::failed;
   }
   return Vantrel::CommandLine::done;

@@ -75,13 +75,14 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
         info.soundClass = SoundClass(i);
         return InfoLine::read;
       }
-    return refuse("class '" + value + "' is none of tonal, cymbal, hat, gong, metal, texture");
+    return refuse("class '" + printable(value)
+                  + "' is none of tonal, cymbal, hat, gong, metal, texture");
   }
   if (key == "reference note") {
     if (info.referenceNote >= 0) return refuse("the reference note is already stated");
     if (!readNote(value, info.referenceNote)) {
       info.referenceNote = -1;
-      return refuse("reference note '" + value + "' is not a note number 0..127");
+      return refuse("reference note '" + printable(value) + "' is not a note number 0..127");
     }
     return InfoLine::read;
   }
@@ -91,14 +92,14 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
     int low = -1, high = -1;
     if (dash == std::string::npos || !readNote(trim(value.substr(0, dash)), low)
         || !readNote(trim(value.substr(dash + 1)), high) || low > high)
-      return refuse("range '" + value + "' is not 'LOW-HIGH' in note numbers 0..127");
+      return refuse("range '" + printable(value) + "' is not 'LOW-HIGH' in note numbers 0..127");
     info.lowestNote = low, info.highestNote = high;
     return InfoLine::read;
   }
   if (key.rfind("at ", 0) == 0) {
     int note = -1;
     if (!readNote(trim(key.substr(3)), note))
-      return refuse("'" + key + "' does not name a note number 0..127");
+      return refuse("'" + printable(key) + "' does not name a note number 0..127");
     if (info.figuresAt(note))
       return refuse("the figures at " + std::to_string(note) + " are already stated");
     std::vector<double> n;
@@ -127,13 +128,30 @@ std::string checkInfo(const Info &info)
 
 std::string figuresLine(const StatedFigures &f)
 {
-  char text[200];
+  char text[2048]; // room for five figures of 300 digits or more each
   std::snprintf(text, sizeof text,
                 "at %d: T60 %.3g s, centroid %.0f Hz, below 500 Hz %.1f %%, 3-15 kHz %.1f %%, "
                 "loudness %.1f LUFS",
                 f.note, f.t60Second, f.centroidHz, 100.0 * f.lowShare, 100.0 * f.highShare,
                 f.loudnessLufs);
   return text;
+}
+
+bool readableFiguresLine(const StatedFigures &f, std::string &line, std::string &error)
+{
+  line = figuresLine(f);
+  const std::string shown = "the figures at " + std::to_string(f.note) + " ("
+    + line.substr(line.find(':') + 2) + ") cannot be stated: ";
+  for (const double x : {f.t60Second, f.centroidHz, f.lowShare, f.highShare, f.loudnessLufs})
+    if (!std::isfinite(x)) {
+      error = shown + "a figure is not a finite number";
+      return false;
+    }
+  Info info;
+  std::string why;
+  if (parseInfoLine(line, info, why) == InfoLine::read) return true;
+  error = shown + why;
+  return false;
 }
 
 } // namespace Preset

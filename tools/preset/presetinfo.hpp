@@ -61,8 +61,13 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error);
 // Checks that need the whole file: the reference note inside the range. Empty when fine.
 std::string checkInfo(const Info &info);
 
-// The "at N: ..." line for `figures`, as `parseInfoLine` reads it.
+// The "at N: ..." line for `figures`, in the form `parseInfoLine` reads.
 std::string figuresLine(const StatedFigures &figures);
+
+// That line, only when `parseInfoLine` accepts it as it is written (rounded): false, and why in
+// `error`, for a figure that is not finite, a T60 or centroid that shows as 0, a loudness above
+// 0 LUFS and the like. What a tool writes into a source must read back.
+bool readableFiguresLine(const StatedFigures &figures, std::string &line, std::string &error);
 
 } // namespace Preset
 } // namespace Vantrel

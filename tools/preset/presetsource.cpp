@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <map>
 #include <memory>
@@ -26,14 +27,6 @@ namespace Vantrel {
 namespace Preset {
 
 namespace {
-
-// A text as a message shows it: control characters (a NUL among them) as '?'.
-std::string printable(std::string text)
-{
-  for (char &c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return text;
-}
 
 std::string number(double x)
 {
@@ -53,8 +46,9 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
     error = "unknown parameter '" + printable(identifier) + "'";
     return false;
   }
-  double shown = 0;
-  if (!wholeNumber(valueText, shown)) {
+  // A decimal number, or -inf for a gain that can be off.
+  double shown = -std::numeric_limits<double>::infinity();
+  if (valueText != "-inf" && !wholeNumber(valueText, shown)) {
     error = "'" + printable(valueText) + "' is not a number";
     return false;
   }
@@ -77,11 +71,21 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
   return true;
 }
 
+bool readSourceFile(const std::string &path, std::string &text, std::string &error)
+{
+  std::vector<char> bytes;
+  if (!Files::readWholeFile(path, maxSourceBytes, bytes, error)) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 bool parse(const std::string &text, const std::string &fileName, Source &source, std::string &error)
 {
   source = Source{};
   std::map<uint32_t, int> lineOf;
-  std::istringstream in(text);
+  // An editor may begin a UTF-8 file with a byte order mark.
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string line;
   int number = 0;
   auto fail = [&](const std::string &message) {

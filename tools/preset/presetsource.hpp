@@ -9,6 +9,7 @@
 
 #include "presetinfo.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +28,16 @@ struct Source {
   Info info;
 };
 
+// A source is a few hundred bytes; the tools read at most this much of one.
+constexpr size_t maxSourceBytes = size_t(1) << 20;
+
+// The bytes of a source file, at most maxSourceBytes of them, so a device or a pipe is bounded
+// too. False and one line in `error`.
+bool readSourceFile(const std::string &path, std::string &text, std::string &error);
+
 // One setting, `identifier` = `valueText` as the panel shows the value: refused when the
-// identifier names no parameter, the text is not wholly one number, the number lies outside
+// identifier names no parameter, the text is not wholly one decimal number (or -inf where the
+// panel's range begins there: a gain that can be off), the number lies outside
 // the panel's range or is not whole for an integer parameter. False and the message in `error`.
 // The render tool's settings go through the same check.
 bool parseSetting(const std::string &identifier, const std::string &valueText, Setting &setting,
@@ -36,7 +45,9 @@ bool parseSetting(const std::string &identifier, const std::string &valueText, S
 
 // Parses and checks a source: each setting as `parseSetting` does, and a value equal to the
 // default or a parameter given twice are refused too, and so is a malformed or repeated
-// `key: value` line. False and one `file:line: message` in `error`.
+// `key: value` line. A UTF-8 byte order mark at the start is skipped. False and one
+// `file:line: message` in `error`; the file's text it quotes shows control characters and
+// bytes that are not UTF-8 as \xNN.
 bool parse(const std::string &text, const std::string &fileName, Source &source,
            std::string &error);
 
