@@ -11,8 +11,9 @@
 # recorded with its SHA-256 in ~/.local/share/vantrel/installed-files before it is written, so
 # an install cut short leaves nothing unrecorded. A file whose content is no longer what was
 # installed (a preset a host saved under a factory name) is the user's: neither an install nor
-# --uninstall touches it, and both name it. The record is one path a line, so a HOME whose
-# path holds a line break is refused.
+# --uninstall touches it, and both name it; one already there with the content of Vantrel's own
+# counts as installed. The record is one path a line, so a HOME whose path holds a line break
+# is refused.
 set -eu
 
 die() {
@@ -145,6 +146,10 @@ state_of() { # path [new sum]
   fi
 }
 
+files() { # count
+  if [ "$1" -eq 1 ]; then echo "the file"; else echo "the $1 files"; fi
+}
+
 why() { # state
   case $1 in
     changed) echo "changed since it was installed" ;;
@@ -265,7 +270,7 @@ if [ "$mode" = uninstall ]; then
   rm -f "$record"
   remove_empty_folders
   if [ "$left" -gt 0 ]; then
-    echo "Vantrel removed, except the $left files named above, which are no longer as they were installed."
+    echo "Vantrel removed, except $(files "$left") named above, no longer as installed."
   else
     echo "Vantrel removed."
   fi
@@ -283,7 +288,7 @@ fi
     if [ -f "$f" ]; then printf '%s\n' "$f"; fi
   done
 ) >"$work/sources" || unchanged "cannot list the files in $here"
-[ -z "$(cd "$here" && find lib share bin -name "*$nl*")" ] ||
+[ -z "$(cd "$here" && find lib share bin -name "*$nl*" 2>/dev/null)" ] ||
   unchanged "a file beside me has a line break in its name"
 
 target_of() { # source, relative to here
@@ -399,13 +404,13 @@ done <"$work/plan"
 while IFS= read -r path; do
   rm -f "$path" || die "could not remove $path, from an earlier install"
 done <"$work/remove"
-compact || die "cannot write $record"
 remove_empty_folders
+compact || die "cannot write $record"
 
 count=$(grep -c -e '^put [0-9a-f]* share/vst3/presets/' -e '^keep [0-9a-f]* share/vst3/presets/' "$work/plan" || true)
 echo "Vantrel installed: $vst3/Vantrel.vst3, $count presets in $presets, $lv2/Vantrel.lv2, tools in $bin."
 if [ "$kept" -gt 0 ]; then
-  echo "Except the $kept files named above, which are kept as they are: move them aside and run ./install.sh again for Vantrel's own."
+  echo "Kept as they are: $(files "$kept") named above; move them aside and run ./install.sh again for Vantrel's own."
 fi
 case ":$PATH:" in
   *":$bin:"*) ;;

@@ -10,6 +10,7 @@
 #   a re-install or --uninstall), a record it did not write or that points outside HOME;
 # - keeps, and names, a file changed since it was installed (a preset saved under a factory
 #   name) across re-installs and --uninstall, and a file of the user's under a factory name;
+#   takes a file already there with the content of Vantrel's own as installed;
 # - re-installs over an earlier version, leaving nothing of it; an install killed or failing
 #   part way leaves a record that --uninstall (or the next install) completes.
 set -uo pipefail
@@ -210,7 +211,7 @@ saved_over_factory() { # shell
   done
   run "$sh" "$v2" --uninstall && [ "$status" -eq 0 ] && [ "$(cat "$home/$crash")" = "my own crash" ] &&
     grep -qF "left $home/$crash (changed since it was installed)" <<<"$out" &&
-    ! grep -qx "Vantrel removed." <<<"$out" || return 1
+    grep -qx "Vantrel removed, except the file named above, no longer as installed." <<<"$out" || return 1
   rm "$home/$crash"
   back_to_initial
 }
@@ -224,6 +225,15 @@ own_under_factory() { # shell
   run "$sh" "$v1" && [ "$status" -eq 0 ] && grep -qF "kept $home/$closed (not put there by install.sh)" <<<"$out" &&
     [ "$(cat "$home/$closed")" = "my own hats" ] &&
     run "$sh" "$v1" --uninstall && [ "$status" -eq 0 ] && back_to_initial
+}
+
+# A file with the content of Vantrel's own, there before the install, counts as installed.
+same_as_factory() { # shell
+  local sh=$1 closed=.vst3/presets/Mirelo/Vantrel/"Hats - Closed.vstpreset"
+  new_home same
+  cp "$v1/share/vst3/presets/Mirelo/Vantrel/Hats - Closed.vstpreset" "$home/$closed"
+  run "$sh" "$v1" && [ "$status" -eq 0 ] && ! grep -q kept <<<"$out" && installed_as "$v1" &&
+    run "$sh" "$v1" --uninstall && [ "$status" -eq 0 ] && [ "$out" = "Vantrel removed." ] && back_to_initial
 }
 
 # A re-install leaves the newer install whole and nothing of the earlier one, the record one
@@ -324,7 +334,7 @@ linked_vst3() { # shell
 
 # --- the cases -------------------------------------------------------------------------------
 homeNames=("plain" "with  two spaces" " leading and trailing " "quotes ' \" and \\ * ? [ab] \$HOME"
-  $'a\ttab' $'bytes \xff\xfe not UTF-8' "-dash")
+  $'a\ttab' $'bytes \xff\xfe not UTF-8' "-dash" "trailing slash/")
 newlineNames=($'line\nbreak' $'trailing line break\n')
 for sh in "${shells[@]}"; do
   for name in "${homeNames[@]}"; do
@@ -354,6 +364,7 @@ for sh in "${shells[@]}"; do
   check "$sh: a preset saved over a factory one stays through re-installs and --uninstall, named" \
     saved_over_factory "$sh"
   check "$sh: the user's file under a factory name stays, named" own_under_factory "$sh"
+  check "$sh: a file there before, the same as Vantrel's, counts as installed" same_as_factory "$sh"
   check "$sh: version 2 over version 1: 2 whole, nothing of 1, one entry a path" reinstall "$sh" "$v1" "$v2"
   check "$sh: version 1 over itself" reinstall "$sh" "$v1" "$v1"
   for at in 1 6 "$copies"; do
