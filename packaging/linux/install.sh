@@ -22,7 +22,7 @@ die() {
 }
 unchanged() { die "$*; nothing was changed"; }
 usage() {
-  echo "usage: $0 [--uninstall]" >&2
+  printf '%s\n' "usage: $0 [--uninstall]" >&2
   exit 2
 }
 
@@ -225,7 +225,7 @@ read_record
 
 if [ "$mode" = uninstall ]; then
   if [ ! -e "$record" ]; then
-    echo "install.sh: nothing to remove (no $record)"
+    printf '%s\n' "install.sh: nothing to remove (no $record)"
     exit 0
   fi
   recorded_paths
@@ -243,7 +243,7 @@ if [ "$mode" = uninstall ]; then
         absent) continue ;;
         ours) ;;
         *)
-          echo "install.sh: left $path ($(why "$state"))" >>"$work/notes"
+          printf '%s\n' "install.sh: left $path ($(why "$state"))" >>"$work/notes"
           left=$((left + 1))
           continue
           ;;
@@ -257,7 +257,7 @@ if [ "$mode" = uninstall ]; then
   failed=0
   while IFS= read -r path; do
     rm -f "$path" || {
-      echo "install.sh: could not remove $path" >&2
+      printf '%s\n' "install.sh: could not remove $path" >&2
       failed=$((failed + 1))
     }
   done <"$work/remove"
@@ -320,7 +320,7 @@ while IFS= read -r src; do
     same) action=keep ;;
     folder) unchanged "$target is a folder, where Vantrel puts a file" ;;
     *)
-      echo "install.sh: kept $target ($(why "$state")); Vantrel's own was not put there" >>"$work/notes"
+      printf '%s\n' "install.sh: kept $target ($(why "$state")); Vantrel's own was not put there" >>"$work/notes"
       kept=$((kept + 1))
       action=leave
       ;;
@@ -343,7 +343,7 @@ while IFS= read -r e; do
       absent) continue ;;
       ours) ;;
       *)
-        echo "install.sh: kept $path ($(why "$state")), from an earlier install" >>"$work/notes"
+        printf '%s\n' "install.sh: kept $path ($(why "$state")), from an earlier install" >>"$work/notes"
         kept=$((kept + 1))
         continue
         ;;
@@ -408,11 +408,11 @@ remove_empty_folders
 compact || die "cannot write $record"
 
 count=$(grep -c -e '^put [0-9a-f]* share/vst3/presets/' -e '^keep [0-9a-f]* share/vst3/presets/' "$work/plan" || true)
-echo "Vantrel installed: $vst3/Vantrel.vst3, $count presets in $presets, $lv2/Vantrel.lv2, tools in $bin."
+printf '%s\n' "Vantrel installed: $vst3/Vantrel.vst3, $count presets in $presets, $lv2/Vantrel.lv2, tools in $bin."
 if [ "$kept" -gt 0 ]; then
   echo "Kept as they are: $(files "$kept") named above; move them aside and run ./install.sh again for Vantrel's own."
 fi
 case ":$PATH:" in
   *":$bin:"*) ;;
-  *) echo "Add $bin to your PATH to run vantrel-render and the other tools by name." ;;
+  *) printf '%s\n' "Add $bin to your PATH to run vantrel-render and the other tools by name." ;;
 esac

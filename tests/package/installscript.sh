@@ -12,7 +12,8 @@
 #   name) across re-installs and --uninstall, and a file of the user's under a factory name;
 #   takes a file already there with the content of Vantrel's own as installed;
 # - re-installs over an earlier version, leaving nothing of it; an install killed or failing
-#   part way leaves a record that --uninstall (or the next install) completes.
+#   part way leaves a record that --uninstall (or the next install) completes; an --uninstall
+#   that cannot remove a file fails and keeps it on the record.
 set -uo pipefail
 installsh=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 scratch=$2
@@ -198,7 +199,7 @@ unwritable() { # shell, "fresh" | "reinstall" | "uninstall", folder under HOME
 # either version and --uninstall, which all name it.
 saved_over_factory() { # shell
   local sh=$1 crash=.vst3/presets/Mirelo/Vantrel/"Cymbals - Crash.vstpreset"
-  new_home saved
+  new_home 'saved \c \n'
   run "$sh" "$v1" && [ "$status" -eq 0 ] || return 1
   echo "my own crash" >"$home/$crash"
   local t
@@ -263,6 +264,7 @@ if [ "\$n" -eq "\$CUT_AT" ]; then
   done
   head -c 5 "\$from" >"\$last"
   if [ "\$CUT_HOW" = kill ]; then kill -KILL 0; fi
+  if [ "\$CUT_HOW" = term ]; then kill -TERM "\$PPID"; exit 1; fi
   echo "cp: error writing '\$last': No space left on device" >&2
   exit 1
 fi
@@ -271,8 +273,9 @@ EOF
 chmod 755 "$scratch/cut/cp"
 
 # An install (or an upgrade) cut short at the Nth copy; then --uninstall leaves HOME as it
-# was, or an install again completes it.
-cut_short() { # shell, kill|fail, N, "fresh"|"upgrade", "uninstall"|"install"
+# was, or an install again completes it. One stopped by TERM or failing leaves no copy of a
+# file on its way.
+cut_short() { # shell, kill|term|fail, N, "fresh"|"upgrade", "uninstall"|"install"
   local sh=$1 how=$2 at=$3 what=$4 after=$5 t=$v1
   new_home cut
   if [ "$what" = upgrade ]; then
@@ -285,10 +288,42 @@ cut_short() { # shell, kill|fail, N, "fresh"|"upgrade", "uninstall"|"install"
   status=$?
   sed 's/^/  cut short: /' "$scratch/out"
   [ "$status" -ne 0 ] && [ "$(cat "$scratch/cut/count")" -eq "$at" ] || return 1
+  if [ "$how" != kill ] && [ -n "$(find "$home" -name '*.install-*')" ]; then
+    echo "a copy on its way is left"
+    return 1
+  fi
   if [ "$after" = install ]; then
     run "$sh" "$t" && [ "$status" -eq 0 ] && installed_as "$t" || return 1
   fi
   run "$sh" "$t" --uninstall && [ "$status" -eq 0 ] && [ "$out" = "Vantrel removed." ] && back_to_initial
+}
+
+# An rm that fails on the VST 3 module, as on a file made immutable after the checks.
+mkdir -p "$scratch/stuck"
+cat >"$scratch/stuck/rm" <<EOF
+#!/bin/sh
+for a; do
+  case \$a in */Vantrel.so) echo "rm: cannot remove '\$a': Operation not permitted" >&2; exit 1 ;; esac
+done
+exec $(command -v rm) "\$@"
+EOF
+chmod 755 "$scratch/stuck/rm"
+
+# A file --uninstall cannot remove: it fails, saying so, and the record lists what is left
+# (the module alone), which --uninstall then removes.
+stuck_file() { # shell
+  local sh=$1 rec so
+  new_home stuck
+  run "$sh" "$v1" && [ "$status" -eq 0 ] || return 1
+  wrap=(env PATH="$scratch/stuck:$PATH")
+  run "$sh" "$v1" --uninstall
+  wrap=()
+  rec=$home/.local/share/vantrel/installed-files
+  so=$home/.vst3/Vantrel.vst3/Contents/x86_64-linux/Vantrel.so
+  [ "$status" -eq 1 ] && ! grep -q "Vantrel removed" <<<"$out" && grep -qF "could not remove $so" <<<"$out" &&
+    grep -q 'not wholly removed' <<<"$out" && [ -f "$so" ] && [ "$(grep -c '^f ' "$rec")" -eq 1 ] &&
+    [ "$(grep '^f ' "$rec" | cut -d' ' -f3-)" = "$so" ] &&
+    run "$sh" "$v1" --uninstall && [ "$status" -eq 0 ] && [ "$out" = "Vantrel removed." ] && back_to_initial
 }
 
 # A record install.sh did not write, or one naming a file outside HOME, stops both ways.
@@ -372,6 +407,8 @@ for sh in "${shells[@]}"; do
   done
   check "$sh: killed at copy 6, then install again and --uninstall" cut_short "$sh" kill 6 fresh install
   check "$sh: a copy fails (disk full) at copy 6, then --uninstall" cut_short "$sh" fail 6 fresh uninstall
+  check "$sh: stopped by TERM at copy 6, then --uninstall" cut_short "$sh" term 6 fresh uninstall
+  check "$sh: a file --uninstall cannot remove: it fails, the record keeps that file" stuck_file "$sh"
   check "$sh: an upgrade to version 2 killed at copy 4, then --uninstall" cut_short "$sh" kill 4 upgrade uninstall
   check "$sh: an upgrade to version 2 killed at copy 4, then install again" cut_short "$sh" kill 4 upgrade install
   check "$sh: a record in an older form: refused both ways, nothing changed" foreign_record "$sh" older
