@@ -116,7 +116,7 @@ sum_of() { # file
 }
 
 # What is at PATH: absent, same (NEW's content), ours (as the entries in $entries record it),
-# changed (recorded with other content), foreign (not recorded), link, folder, other (not a
+# changed (recorded with other content), foreign (not recorded), symlink, folder, other (not a
 # plain file) or unreadable.
 entries=$work/old
 state_of() { # path [new sum]

@@ -327,7 +327,7 @@ stuck_file() { # shell
 }
 
 # A record install.sh did not write, or one naming a file outside HOME, stops both ways.
-foreign_record() { # shell, "older" | "outside"
+foreign_record() { # shell, "older" | "outside" | "dotdot"
   local sh=$1 rec
   new_home record
   run "$sh" "$v1" && [ "$status" -eq 0 ] || return 1
@@ -337,8 +337,9 @@ foreign_record() { # shell, "older" | "outside"
     what="is not a record this install.sh wrote"
   else
     echo precious >"$scratch/outside"
-    echo "f $(sha256sum <"$scratch/outside" | cut -d' ' -f1) $home/../../outside" >>"$rec"
-    echo "f $(sha256sum <"$scratch/outside" | cut -d' ' -f1) $scratch/outside" >>"$rec"
+    local where=$scratch/outside
+    [ "$2" = outside ] || where=$home/../../outside
+    echo "f $(sha256sum <"$scratch/outside" | cut -d' ' -f1) $where" >>"$rec"
     what="is damaged"
   fi
   initial=$(snapshot "$home")
@@ -412,7 +413,8 @@ for sh in "${shells[@]}"; do
   check "$sh: an upgrade to version 2 killed at copy 4, then --uninstall" cut_short "$sh" kill 4 upgrade uninstall
   check "$sh: an upgrade to version 2 killed at copy 4, then install again" cut_short "$sh" kill 4 upgrade install
   check "$sh: a record in an older form: refused both ways, nothing changed" foreign_record "$sh" older
-  check "$sh: a record naming files outside HOME: refused both ways, nothing changed" foreign_record "$sh" outside
+  check "$sh: a record naming a file outside HOME: refused both ways, nothing changed" foreign_record "$sh" outside
+  check "$sh: a record naming a file through HOME/..: refused both ways, nothing changed" foreign_record "$sh" dotdot
   check "$sh: a record's last entry cut short is left out" cut_entry "$sh"
   check "$sh: a linked ~/.vst3 is installed through, and stays" linked_vst3 "$sh"
 done
