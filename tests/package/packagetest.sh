@@ -7,7 +7,8 @@
 #   files), and the unpacked vantrel-render run with the build tree hidden (a mount namespace
 #   lays an empty folder over it), through either bundle;
 # - the Linux archive: install.sh into a scratch HOME (the LV2 bundle into ~/.lv2), its tools
-#   with the build tree hidden, a reinstall, --uninstall;
+#   with the build tree hidden, a reinstall, --uninstall, and the archive's install.sh through
+#   the cases of tests/package/installscript.sh;
 # - Windows, under wine in a fresh prefix: the installer with /S, the files and the uninstall
 #   entry (64-bit view), the installed module played, a user preset and style file, a second
 #   installer of a higher version over it, the silent uninstall; the zip's layout.
@@ -187,6 +188,8 @@ tar_uninstall() {
     [ "$(ls "$userPresets")" = "Mine - Own.vstpreset" ] && [ -f "$home/.local/bin/my-tool" ]
 }
 check "archive: --uninstall removes what was installed and nothing of the user's" tar_uninstall
+check "archive: install.sh's cases (tests/package/installscript.sh) on the archive's copy" \
+  tests/package/installscript.sh "$tree/install.sh" "$scratch/installscript"
 
 # --- Windows -----------------------------------------------------------------------------------
 wineprefix=$winbuild/wineprefix-package
