@@ -8,6 +8,10 @@
 // after a restore every port is compared with the restored value on the next block, and a port
 // that shows another value wins. The property adds the precision a port cannot hold and never
 // overrides what the host shows.
+//
+// Every port whose value the plug-in took in, and every port after a restore, is told to the
+// panel through the notify output, with the value the plug-in holds: a host may change ports or
+// restore a state without telling an open panel (a preset picked in a host's menu).
 #include "portvalue.hpp"
 #include "uris.hpp"
 
@@ -17,6 +21,7 @@
 #include "source/stateblob.hpp"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -55,6 +60,7 @@ private:
   void applyControllers() noexcept;
   void queueNotes() noexcept;
   void releaseHeldNotes(int64_t frame) noexcept;
+  void reportPorts() noexcept;
 
   SynthEngine dsp;
   GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
@@ -68,12 +74,20 @@ private:
   float *left = nullptr;
   float *right = nullptr;
 
+  // The ports the panel has not heard of since they changed, and where it hears of them.
+  std::array<bool, controlPortCount> unreported{};
+  LV2_Atom_Sequence *notify = nullptr;
+  LV2_Atom_Forge forge{};
+
   // Notes sounding per pitch, for the MIDI messages that end them all.
   std::array<uint16_t, 128> heldCount{};
 
   LV2_URID midiEvent;
   LV2_URID stateKey;
   LV2_URID stateType;
+  LV2_URID portValuesType;
+  LV2_URID portIndicesKey;
+  LV2_URID portValuesKey;
 };
 
 uint32_t bitsOf(float x) noexcept
@@ -95,7 +109,11 @@ Plugin::Plugin(double rate, LV2_URID_Map &map)
   , midiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
   , stateKey(map.map(map.handle, stateKeyUri))
   , stateType(map.map(map.handle, stateTypeUri))
+  , portValuesType(map.map(map.handle, portValuesUri))
+  , portIndicesKey(map.map(map.handle, portIndicesKeyUri))
+  , portValuesKey(map.map(map.handle, portValuesKeyUri))
 {
+  lv2_atom_forge_init(&forge, &map);
   dsp.setup(rate);
 }
 
@@ -122,6 +140,8 @@ void Plugin::connect(uint32_t port, void *data) noexcept
     left = static_cast<float *>(data);
   } else if (port == rightOutPort) {
     right = static_cast<float *>(data);
+  } else if (port == notifyPort) {
+    notify = static_cast<LV2_Atom_Sequence *>(data);
   }
 }
 
@@ -158,6 +178,7 @@ void Plugin::applyPorts() noexcept
     if (!restored && seen[id] && bits == seenBits[id]) continue;
     seen[id] = true;
     seenBits[id] = bits;
+    unreported[id] = true;
     const bool shown =
       restored ? PortValue::showsSaved(id, *values[id], v) : PortValue::holds(id, *values[id], v);
     if (!shown) PortValue::store(id, double(v), *values[id]);
@@ -220,12 +241,52 @@ void Plugin::queueNotes() noexcept
   }
 }
 
+// As many messages as the host's buffer holds; what does not fit goes in the next block.
+void Plugin::reportPorts() noexcept
+{
+  if (!notify) return;
+  // The host gives the room it has as the atom's size.
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t *>(notify), notify->atom.size);
+  LV2_Atom_Forge_Frame sequence;
+  if (!lv2_atom_forge_sequence_head(&forge, &sequence, 0)) return;
+  // A message: the event's time, the object's header, and per vector a key and a header.
+  constexpr uint32_t fixedBytes = 8 + 16 + 2 * (8 + 16);
+  std::array<int32_t, portValuesPerMessage> ports;
+  std::array<float, portValuesPerMessage> values;
+  uint32_t next = 0;
+  while (next < controlPortCount) {
+    const uint32_t room = forge.size - forge.offset;
+    // Both vectors grow by 4 bytes a port, and each may take 4 more to end on 8.
+    if (room < fixedBytes + 16) break;
+    const uint32_t fits = std::min((room - fixedBytes - 8) / 8, portValuesPerMessage);
+    uint32_t count = 0;
+    for (; next < controlPortCount && count < fits; ++next) {
+      if (!unreported[next]) continue;
+      ports[count] = int32_t(next);
+      values[count] = float(PortValue::of(next, *dsp.param.value[next]));
+      ++count;
+    }
+    if (count == 0) break;
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, portValuesType);
+    lv2_atom_forge_key(&forge, portIndicesKey);
+    lv2_atom_forge_vector(&forge, sizeof(int32_t), forge.Int, count, ports.data());
+    lv2_atom_forge_key(&forge, portValuesKey);
+    lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, count, values.data());
+    lv2_atom_forge_pop(&forge, &object);
+    for (uint32_t i = 0; i < count; ++i) unreported[size_t(ports[i])] = false;
+  }
+  lv2_atom_forge_pop(&forge, &sequence);
+}
+
 void Plugin::run(uint32_t frames) noexcept
 {
   SomeDSP::ScopedNoDenormals noDenormals;
 
   applyPorts();
   applyControllers();
+  reportPorts();
   if (frames == 0 || !left || !right) return;
   if (!dsp.isReady) {
     std::fill(left, left + frames, 0.0f);
