@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time rules of the LV2 face, seen through lilv: no allocation in run whatever the ports
-// and the MIDI bring (restores between blocks included), the caller's floating-point mode
+// and the MIDI bring (restores between blocks, and what they tell the panel, included), the
+// caller's floating-point mode
 // untouched, and restores on another thread while blocks run (as Ardour restores) race safely.
 #include "lv2fixture.hpp"
 
@@ -42,6 +43,7 @@ TEST(Lv2Realtime, RunNeverAllocates)
   const std::string saved = lv2->saveState();
   AllocationCounter counter;
   uint64_t inRun = 0;
+  int told = 0; // blocks that told the panel something on the notify port
   for (int block = 0; block < 160; ++block) {
     // Prepared outside the count: the host's own work.
     if (block % 4 == 0) {
@@ -78,8 +80,11 @@ TEST(Lv2Realtime, RunNeverAllocates)
     lv2->run(frames);
     counter.stop();
     inRun += counter.count();
+    if (frames > 0)
+      told += lv2->atomOutput(Lv2::notifyPort)->atom.size > sizeof(LV2_Atom_Sequence_Body);
   }
   EXPECT_EQ(inRun, 0u);
+  EXPECT_GE(told, 30) << "the blocks hardly told the panel anything";
 }
 
 TEST(Lv2Realtime, RunLeavesTheCallersFloatingPointModeAlone)
