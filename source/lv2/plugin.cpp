@@ -8,6 +8,10 @@
 // after a restore every port is compared with the restored value on the next block, and a port
 // that shows another value wins. The property adds the precision a port cannot hold and never
 // overrides what the host shows.
+//
+// Every port whose value the plug-in took in, and every port after a restore, is told to the
+// panel through the notify output, with the value the plug-in holds: a host may change ports or
+// restore a state without telling an open panel (a preset picked in a host's menu).
 #include "portvalue.hpp"
 #include "uris.hpp"
 
@@ -17,6 +21,7 @@
 #include "source/stateblob.hpp"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
@@ -67,6 +72,7 @@ private:
   void queueNotes(uint32_t frames) noexcept;
   void flushNotes() noexcept;
   void releaseHeldNotes(int64_t frame) noexcept;
+  void reportPorts() noexcept;
 
   SynthEngine dsp;
   GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
@@ -80,6 +86,11 @@ private:
   float *left = nullptr;
   float *right = nullptr;
 
+  // The ports the panel has not heard of since they changed, and where it hears of them.
+  std::array<bool, controlPortCount> unreported{};
+  LV2_Atom_Sequence *notify = nullptr;
+  LV2_Atom_Forge forge{};
+
   // Notes sounding per pitch, for the MIDI messages that end them all.
   std::array<uint16_t, 128> heldCount{};
   std::vector<NoteMessage> notes; // reserved to the capacity at instantiation
@@ -88,6 +99,9 @@ private:
   LV2_URID midiEvent;
   LV2_URID stateKey;
   LV2_URID stateType;
+  LV2_URID portValuesType;
+  LV2_URID portIndicesKey;
+  LV2_URID portValuesKey;
 };
 
 uint32_t bitsOf(float x) noexcept
@@ -131,7 +145,11 @@ Plugin::Plugin(double rate, LV2_URID_Map &map)
   , midiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
   , stateKey(map.map(map.handle, stateKeyUri))
   , stateType(map.map(map.handle, stateTypeUri))
+  , portValuesType(map.map(map.handle, portValuesUri))
+  , portIndicesKey(map.map(map.handle, portIndicesKeyUri))
+  , portValuesKey(map.map(map.handle, portValuesKeyUri))
 {
+  lv2_atom_forge_init(&forge, &map);
   dsp.setup(rate);
   notes.reserve(noteMessageCapacity);
   notesScratch.resize(noteMessageCapacity);
@@ -160,6 +178,8 @@ void Plugin::connect(uint32_t port, void *data) noexcept
     left = static_cast<float *>(data);
   } else if (port == rightOutPort) {
     right = static_cast<float *>(data);
+  } else if (port == notifyPort) {
+    notify = static_cast<LV2_Atom_Sequence *>(data);
   }
 }
 
@@ -196,6 +216,7 @@ void Plugin::applyPorts() noexcept
     if (!restored && seen[id] && bits == seenBits[id]) continue;
     seen[id] = true;
     seenBits[id] = bits;
+    unreported[id] = true;
     const bool shown =
       restored ? PortValue::showsSaved(id, *values[id], v) : PortValue::holds(id, *values[id], v);
     if (!shown) PortValue::store(id, double(v), *values[id]);
@@ -283,6 +304,45 @@ void Plugin::flushNotes() noexcept
   notes.clear();
 }
 
+// As many messages as the host's buffer holds; what does not fit goes in the next block.
+void Plugin::reportPorts() noexcept
+{
+  if (!notify) return;
+  // The host gives the room it has as the atom's size.
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t *>(notify), notify->atom.size);
+  LV2_Atom_Forge_Frame sequence;
+  if (!lv2_atom_forge_sequence_head(&forge, &sequence, 0)) return;
+  // A message: the event's time, the object's header, and per vector a key and a header.
+  constexpr uint32_t fixedBytes = 8 + 16 + 2 * (8 + 16);
+  std::array<int32_t, portValuesPerMessage> ports;
+  std::array<float, portValuesPerMessage> values;
+  uint32_t next = 0;
+  while (next < controlPortCount) {
+    const uint32_t room = forge.size - forge.offset;
+    // Both vectors grow by 4 bytes a port, and each may take 4 more to end on 8.
+    if (room < fixedBytes + 16) break;
+    const uint32_t fits = std::min((room - fixedBytes - 8) / 8, portValuesPerMessage);
+    uint32_t count = 0;
+    for (; next < controlPortCount && count < fits; ++next) {
+      if (!unreported[next]) continue;
+      ports[count] = int32_t(next);
+      values[count] = float(PortValue::of(next, *dsp.param.value[next]));
+      ++count;
+    }
+    if (count == 0) break;
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, portValuesType);
+    lv2_atom_forge_key(&forge, portIndicesKey);
+    lv2_atom_forge_vector(&forge, sizeof(int32_t), forge.Int, count, ports.data());
+    lv2_atom_forge_key(&forge, portValuesKey);
+    lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, count, values.data());
+    lv2_atom_forge_pop(&forge, &object);
+    for (uint32_t i = 0; i < count; ++i) unreported[size_t(ports[i])] = false;
+  }
+  lv2_atom_forge_pop(&forge, &sequence);
+}
+
 // A block of 0 frames, or one with an output left unconnected, is a block like any other: its
 // ports, controllers and notes are taken and the engine runs its frames, so a note-off in it is
 // never lost and what follows sounds as it would have with both outputs there. Only a missing
@@ -293,6 +353,7 @@ void Plugin::run(uint32_t frames) noexcept
 
   applyPorts();
   applyControllers();
+  reportPorts();
   if (!dsp.isReady) {
     if (left) std::fill(left, left + frames, 0.0f);
     if (right) std::fill(right, right + frames, 0.0f);

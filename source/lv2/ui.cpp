@@ -2,7 +2,9 @@
 // The instrument's panel as an LV2 X11 UI: the same editor as the VST 3 face, on the same edit
 // controller, which here talks to the LV2 host instead of a VST 3 one. An edit writes its port
 // through the host's write function (bracketed by ui:touch when the host offers it); a port the
-// host changes reaches the panel through port_event. The host's idle calls drive the window.
+// host changes reaches the panel through port_event, and so does what the plug-in tells on its
+// notify port (the values it took in, all of them after a restore), for hosts that change the
+// plug-in without telling the panel. The host's idle calls drive the window.
 #include "portvalue.hpp"
 #include "uris.hpp"
 
@@ -18,7 +20,9 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -80,6 +84,10 @@ public:
 private:
   Ui(LV2UI_Write_Function write, LV2UI_Controller host) : write(write), host(host) {}
   bool open(void *parent, double scale, LV2UI_Widget *widget);
+  void mapUris(const LV2_URID_Map &map);
+  void show(uint32_t port, float value);
+  void portValues(uint32_t size, const void *buffer);
+  const uint8_t *vectorOf(const LV2_Atom &atom, uint32_t childType, uint32_t &count) const;
 
   LV2UI_Write_Function write;
   LV2UI_Controller host;
@@ -89,6 +97,11 @@ private:
   IPlugView *view = nullptr;
   Vst::VSTGUIEditor *editor = nullptr;
   bool toolkitStarted = false;
+
+  struct Urids {
+    uint32_t eventTransfer = 0, object = 0, vector = 0, integer = 0, real = 0;
+    uint32_t portValues = 0, portIndicesKey = 0, portValuesKey = 0;
+  } urid;
 
   // What the panel wrote last per port, so that the host's echo of it changes nothing, and
   // the ports the user is moving now, which the host's older values must not pull back.
@@ -126,6 +139,7 @@ LV2UI_Handle Ui::instantiate(const LV2UI_Descriptor *, const char *pluginUri,
   if (!ui) return nullptr;
   ui->resize = static_cast<const LV2UI_Resize *>(feature(features, LV2_UI__resize));
   ui->touch = static_cast<const LV2UI_Touch *>(feature(features, LV2_UI__touch));
+  ui->mapUris(*map);
   if (openPanels++ == 0) VSTGUI::init(nullptr, bundlePath ? bundlePath : "");
   ui->toolkitStarted = true;
   try {
@@ -174,12 +188,79 @@ Ui::~Ui()
   if (toolkitStarted && --openPanels == 0) VSTGUI::exit();
 }
 
+void Ui::mapUris(const LV2_URID_Map &map)
+{
+  auto id = [&](const char *uri) { return map.map(map.handle, uri); };
+  urid.eventTransfer = id(LV2_ATOM__eventTransfer);
+  urid.object = id(LV2_ATOM__Object);
+  urid.vector = id(LV2_ATOM__Vector);
+  urid.integer = id(LV2_ATOM__Int);
+  urid.real = id(LV2_ATOM__Float);
+  urid.portValues = id(portValuesUri);
+  urid.portIndicesKey = id(portIndicesKeyUri);
+  urid.portValuesKey = id(portValuesKeyUri);
+}
+
 void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void *buffer)
 {
-  if (port >= controlPortCount || format != 0 || size != sizeof(float) || !buffer || !controller)
+  if (!buffer || !controller) return;
+  if (port == notifyPort && format == urid.eventTransfer && format != 0) {
+    portValues(size, buffer);
     return;
+  }
+  if (port >= controlPortCount || format != 0 || size != sizeof(float)) return;
   float value;
   std::memcpy(&value, buffer, sizeof(value));
+  show(port, value);
+}
+
+// The elements of a vector atom of 4-byte `childType` children, or null.
+const uint8_t *Ui::vectorOf(const LV2_Atom &atom, uint32_t childType, uint32_t &count) const
+{
+  if (atom.type != urid.vector || atom.size < sizeof(LV2_Atom_Vector_Body)) return nullptr;
+  const auto &body = reinterpret_cast<const LV2_Atom_Vector &>(atom).body;
+  if (body.child_type != childType || body.child_size != 4) return nullptr;
+  count = (atom.size - uint32_t(sizeof(LV2_Atom_Vector_Body))) / 4;
+  return reinterpret_cast<const uint8_t *>(&body + 1);
+}
+
+// A message of the notify port. Anything cut short, of another kind or out of range is left
+// alone; a message never reads past the size the host gave.
+void Ui::portValues(uint32_t size, const void *buffer)
+{
+  if (size < sizeof(LV2_Atom_Object)) return;
+  const auto &object = *static_cast<const LV2_Atom_Object *>(buffer);
+  if (object.atom.type != urid.object || object.atom.size > size - sizeof(LV2_Atom)
+      || object.atom.size < sizeof(LV2_Atom_Object_Body) || object.body.otype != urid.portValues)
+    return;
+  const auto *at = reinterpret_cast<const uint8_t *>(&object.body + 1);
+  const auto *end = reinterpret_cast<const uint8_t *>(&object.body) + object.atom.size;
+  const uint8_t *indices = nullptr, *values = nullptr;
+  uint32_t indexCount = 0, valueCount = 0;
+  while (size_t(end - at) >= sizeof(LV2_Atom_Property_Body)) {
+    const auto &property = *reinterpret_cast<const LV2_Atom_Property_Body *>(at);
+    const size_t rest = size_t(end - at) - sizeof(LV2_Atom_Property_Body);
+    if (property.value.size > rest) return;
+    if (property.key == urid.portIndicesKey)
+      indices = vectorOf(property.value, urid.integer, indexCount);
+    else if (property.key == urid.portValuesKey)
+      values = vectorOf(property.value, urid.real, valueCount);
+    const size_t step = (size_t(property.value.size) + 7) & ~size_t(7); // atoms end on 8 bytes
+    if (step > rest) break;
+    at += sizeof(LV2_Atom_Property_Body) + step;
+  }
+  if (!indices || !values) return;
+  for (uint32_t i = 0; i < std::min(indexCount, valueCount); ++i) {
+    int32_t port;
+    float value;
+    std::memcpy(&port, indices + size_t(i) * 4, sizeof(port));
+    std::memcpy(&value, values + size_t(i) * 4, sizeof(value));
+    if (port >= 0 && uint32_t(port) < controlPortCount) show(uint32_t(port), value);
+  }
+}
+
+void Ui::show(uint32_t port, float value)
+{
   if (editing[port]) return;
   if (written[port] && writtenBits[port] == bitsOf(value)) return;
   written[port] = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the LV2 tests: the built bundle loaded through lilv, an instance driven as
-// a host drives it, and the state blob the plug-in holds.
+// a host drives it, the state blob the plug-in holds, and the messages of its notify port.
 #pragma once
 
 #include "lv2/turtle.hpp"
@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,5 +132,62 @@ private:
   uint32_t midiType;
   std::vector<uint8_t> bytes;
 };
+
+// The port values a notify sequence tells, in order (a later message of a port overrides an
+// earlier one in the map); a message that is not the plug-in's port values is a failure.
+inline void readPortValues(World &world, const LV2_Atom_Sequence &events,
+                           std::map<uint32_t, float> &values, size_t *messages = nullptr)
+{
+  auto &urids = world.urids();
+  const uint32_t object = urids.map(LV2_ATOM__Object), vector = urids.map(LV2_ATOM__Vector);
+  const uint32_t integer = urids.map(LV2_ATOM__Int), real = urids.map(LV2_ATOM__Float);
+  LV2_ATOM_SEQUENCE_FOREACH(&events, ev)
+  {
+    ASSERT_EQ(ev->body.type, object);
+    const auto *obj = reinterpret_cast<const LV2_Atom_Object *>(&ev->body);
+    ASSERT_EQ(obj->body.otype, urids.map(Lv2::portValuesUri));
+    const LV2_Atom *ports = nullptr, *given = nullptr;
+    lv2_atom_object_get(obj, urids.map(Lv2::portIndicesKeyUri), &ports,
+                        urids.map(Lv2::portValuesKeyUri), &given, 0);
+    ASSERT_TRUE(ports && given);
+    ASSERT_TRUE(ports->type == vector && given->type == vector);
+    const auto *p = reinterpret_cast<const LV2_Atom_Vector *>(ports);
+    const auto *v = reinterpret_cast<const LV2_Atom_Vector *>(given);
+    ASSERT_TRUE(p->body.child_type == integer && v->body.child_type == real);
+    ASSERT_EQ(p->atom.size, v->atom.size);
+    const size_t n = (p->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(int32_t);
+    ASSERT_LE(n, Lv2::portValuesPerMessage);
+    const auto *index = reinterpret_cast<const int32_t *>(&p->body + 1);
+    const auto *value = reinterpret_cast<const float *>(&v->body + 1);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_GE(index[i], 0);
+      ASSERT_LT(uint32_t(index[i]), Lv2::controlPortCount);
+      values[uint32_t(index[i])] = value[i];
+    }
+    if (messages) ++*messages;
+  }
+}
+
+// One message as the plug-in writes it, for the panel's tests: an object of port values in
+// 8-byte aligned storage. Its size in bytes is the atom's header and body.
+inline std::vector<uint64_t> portValuesMessage(World &world, const std::vector<int32_t> &ports,
+                                               const std::vector<float> &values)
+{
+  auto &urids = world.urids();
+  std::vector<uint64_t> storage(64 + ports.size() + values.size());
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(
+    &forge, const_cast<LV2_URID_Map *>(static_cast<const LV2_URID_Map *>(urids.mapFeatureData())));
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t *>(storage.data()),
+                            storage.size() * sizeof(uint64_t));
+  LV2_Atom_Forge_Frame frame;
+  lv2_atom_forge_object(&forge, &frame, 0, urids.map(Lv2::portValuesUri));
+  lv2_atom_forge_key(&forge, urids.map(Lv2::portIndicesKeyUri));
+  lv2_atom_forge_vector(&forge, sizeof(int32_t), forge.Int, uint32_t(ports.size()), ports.data());
+  lv2_atom_forge_key(&forge, urids.map(Lv2::portValuesKeyUri));
+  lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, uint32_t(values.size()), values.data());
+  lv2_atom_forge_pop(&forge, &frame);
+  return storage;
+}
 
 } // namespace VantrelTest

@@ -4,7 +4,8 @@
 #   lv2tools.sh validate <bundle>   lv2_validate finds no error in any of its Turtle files
 #   lv2tools.sh info <bundle> <scratch dir>
 #                                   lv2info lists the instrument with 449 control inputs, one
-#                                   atom (MIDI) input and two audio outputs
+#                                   atom (MIDI) input, two audio outputs and one atom (notify)
+#                                   output
 set -euo pipefail
 mode=$1 bundle=$2
 for tool in lv2_validate sord_validate lv2info; do
@@ -49,8 +50,9 @@ case $mode in
     want 449 "control input"
     want 1 "atom input"
     want 2 "audio output"
+    want 1 "atom output"
     total=$(grep -c . <<<"$(awk '/^\tPort [0-9]+:/' <<<"$output")")
-    [ "$total" -eq 452 ] || { echo "FAIL: $total ports listed"; exit 1; }
+    [ "$total" -eq 453 ] || { echo "FAIL: $total ports listed"; exit 1; }
     grep -q 'Name: *Vantrel' <<<"$output" || { echo "FAIL: no name"; exit 1; }
     if [ -f "$bundle/vantrel_ui.ttl" ]; then
       grep -q 'urn:mirelo:vantrel#ui' <<<"$output" || { echo "FAIL: no UI listed"; exit 1; }

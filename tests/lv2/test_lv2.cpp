@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <limits>
 #include <random>
 
@@ -703,6 +704,118 @@ TEST(Lv2Ports, OutOfRangeAndNotANumberGetTheLimitedValue)
     ASSERT_TRUE(StateBlob::read(reinterpret_cast<const uint8_t *>(now.data()), now.size(), held));
     EXPECT_NEAR(held.value[c.id]->getNormalized(), c.normalized, 1e-12);
     lv2->setControl(c.id, lv2->defaultValue(c.id));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The notify port: what the plug-in tells an open panel.
+
+// The values the plug-in holds now, as the port values it reports.
+std::vector<float> heldPortValues(Instance &lv2)
+{
+  GlobalParameter held;
+  const auto blob = lv2Blob(lv2);
+  EXPECT_TRUE(StateBlob::read(reinterpret_cast<const uint8_t *>(blob.data()), blob.size(), held));
+  std::vector<float> out(Lv2::controlPortCount);
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+    out[id] = float(PortValue::of(id, *held.value[id]));
+  return out;
+}
+
+TEST(Lv2Notify, TellsEveryPortAfterARestoreAndEachPortTheHostChanges)
+{
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  auto lv2 = createLv2(*world, 48000.0, 256);
+  ASSERT_TRUE(lv2);
+  ASSERT_EQ(lv2->portCount(), Lv2::portCount);
+  ASSERT_EQ(lv2->portSymbol(Lv2::notifyPort), "notify");
+  std::map<uint32_t, float> told;
+  auto block = [&] {
+    told.clear();
+    lv2->run(256);
+    readPortValues(*world, *lv2->atomOutput(Lv2::notifyPort), told);
+  };
+  // Every port that holds what the plug-in holds, each told once.
+  auto expectAll = [&](const char *when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(told.size(), size_t(Lv2::controlPortCount));
+    const auto held = heldPortValues(*lv2);
+    for (const auto &[port, value] : told) {
+      EXPECT_EQ(value, held[port]) << portSymbol(port);
+      EXPECT_NEAR(value, lv2->control(port), 1e-6 * (1.0 + std::fabs(lv2->control(port))))
+        << portSymbol(port);
+    }
+  };
+
+  block(); // the first block takes every port in
+  expectAll("first block");
+  block();
+  EXPECT_TRUE(told.empty()) << "nothing changed, yet " << told.size() << " ports were told";
+
+  // A port the host moves without telling the panel: that port alone.
+  const uint32_t gain = ParameterID::gain;
+  lv2->setControl(gain, -12.0f);
+  block();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[gain], -12.0f);
+
+  // A preset through the state interface with its ports, as lilv restores one.
+  std::string crash;
+  for (const auto &p : world->presets(world->plugin(Lv2::pluginUri)))
+    if (p.label == "Cymbals - Crash") crash = p.uri;
+  ASSERT_TRUE(lv2->loadPreset(crash));
+  block();
+  expectAll("preset");
+
+  // The blob alone, no port: the ports win, and the panel hears what they show.
+  std::mt19937 random(5);
+  GlobalParameter other;
+  for (uint32_t id = 1; id < Lv2::controlPortCount; ++id)
+    other.value[id]->setFromNormalized(std::uniform_real_distribution<double>(0, 1)(random));
+  StateBlob::Bytes bytes;
+  StateBlob::write(other, bytes);
+  ASSERT_TRUE(lv2->restoreProperty(Lv2::stateKeyUri, Lv2::stateTypeUri,
+                                   std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  block();
+  expectAll("blob alone");
+}
+
+TEST(Lv2Notify, ABufferTooSmallForAllSpreadsThemOverBlocksAndLosesNone)
+{
+  auto world = loadLv2World();
+  ASSERT_TRUE(world);
+  auto lv2 = createLv2(*world, 48000.0, 64);
+  ASSERT_TRUE(lv2);
+  lv2->run(64);
+  struct Case {
+    uint32_t capacity; // bytes, the atom's header with them
+    size_t firstBlockMessages;
+  };
+  // 16 bytes hold no sequence at all, 600 one message, 8192 every port in eight.
+  for (const Case c : {Case{16, 0}, Case{600, 1}, Case{8192, 8}}) {
+    SCOPED_TRACE(c.capacity);
+    lv2->setAtomOutputCapacity(c.capacity);
+    ASSERT_TRUE(restoreBlob(*lv2, lv2Blob(*lv2)));
+    std::map<uint32_t, float> told;
+    size_t messages = 0;
+    lv2->run(64);
+    readPortValues(*world, *lv2->atomOutput(Lv2::notifyPort), told, &messages);
+    EXPECT_EQ(messages, c.firstBlockMessages);
+    if (c.firstBlockMessages == 0) {
+      // Nothing written: the next host with room hears every port still.
+      lv2->setAtomOutputCapacity(8192);
+      lv2->run(64);
+      readPortValues(*world, *lv2->atomOutput(Lv2::notifyPort), told, &messages);
+    }
+    for (int blocks = 0; blocks < 20 && told.size() < Lv2::controlPortCount; ++blocks) {
+      lv2->run(64);
+      readPortValues(*world, *lv2->atomOutput(Lv2::notifyPort), told, &messages);
+    }
+    EXPECT_EQ(told.size(), size_t(Lv2::controlPortCount));
+    lv2->run(64);
+    EXPECT_EQ(lv2->atomOutput(Lv2::notifyPort)->atom.size, sizeof(LV2_Atom_Sequence_Body))
+      << "a port was told twice";
   }
 }
 

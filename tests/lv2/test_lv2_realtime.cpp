@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time rules of the LV2 face, seen through lilv: no allocation in run whatever the ports
-// and the MIDI bring (restores between blocks included), the caller's floating-point mode
+// and the MIDI bring (restores between blocks, and what they tell the panel, included), the
+// caller's floating-point mode
 // untouched, and restores on another thread while blocks run (as Ardour restores) race safely.
 #include "lv2fixture.hpp"
 
@@ -42,6 +43,7 @@ TEST(Lv2Realtime, RunNeverAllocates)
   const std::string saved = lv2->saveState();
   AllocationCounter counter;
   uint64_t inRun = 0;
+  int told = 0; // blocks that told the panel something on the notify port
   for (int block = 0; block < 160; ++block) {
     // Prepared outside the count: the host's own work.
     if (block % 4 == 0) {
@@ -84,11 +86,14 @@ TEST(Lv2Realtime, RunNeverAllocates)
     lilv_instance_run(lv2->raw(), frames);
     counter.stop();
     inRun += counter.count();
-    lv2->run(0); // the host clears the sequence
+    if (frames > 0)
+      told += lv2->atomOutput(Lv2::notifyPort)->atom.size > sizeof(LV2_Atom_Sequence_Body);
+    lv2->run(0); // the host clears the sequence and offers the notify port its room again
     lilv_instance_connect_port(lv2->raw(), Lv2::leftOutPort, const_cast<float *>(lv2->left()));
     lilv_instance_connect_port(lv2->raw(), Lv2::rightOutPort, const_cast<float *>(lv2->right()));
   }
   EXPECT_EQ(inRun, 0u);
+  EXPECT_GE(told, 30) << "the blocks hardly told the panel anything";
 
   // More note messages out of order than the plug-in puts in order at once, in a sequence
   // larger than the host's.

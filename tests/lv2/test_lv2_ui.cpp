@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 UI in real X11 windows on an X server of the test's own, loaded by our host as hosts
 // load it: it opens in the host's window at its size, a drag on a knob writes the knob's port
-// between touch brackets, a port the host changes reaches the panel, and hundreds of
-// open/close cycles under random input leave no window and no connection behind.
+// between touch brackets, a port the host changes reaches the panel (through port_event, or
+// through what the plug-in tells on its notify port when the host tells the panel nothing), and
+// hundreds of open/close cycles under random input leave no window and no connection behind.
 #include "editbrackets.hpp"
 #include "lv2fixture.hpp"
 #include "tests/support/x11host.hpp"
@@ -166,6 +167,98 @@ TEST_F(Lv2Ui, OpensInTheHostsWindowWritesItsPortsAndFollowsTheHost)
   EXPECT_EQ(openSockets(), socketsBefore) << "a connection stayed open";
 }
 
+// How a host may apply a preset while the panel is open. Qtractor restores it through the state
+// interface, sets its own ports and sends the panel nothing; it forwards what the plug-in writes
+// to its notify port. Ardour and jalv send a port_event per port.
+struct HostBehaviour {
+  const char *name;
+  bool restore;       // the preset through the state interface (else the host sets the ports)
+  bool portEvents;    // a port_event per port, all in one go
+  bool forwardNotify; // the plug-in's notify events go to the panel
+  bool beforeIdle;    // while the panel has had no idle call yet
+  uint32_t notifyCapacity;
+};
+
+void PrintTo(const HostBehaviour &host, std::ostream *out) { *out << host.name; }
+
+class Lv2UiFollows : public Lv2Ui,
+                     public ::testing::WithParamInterface<HostBehaviour> {};
+
+TEST_P(Lv2UiFollows, APresetTheHostApplies)
+{
+  const HostBehaviour &host = GetParam();
+  auto lv2 = createLv2(*world, 48000.0, 256);
+  ASSERT_TRUE(lv2);
+  lv2->setAtomOutputCapacity(host.notifyCapacity);
+  // What the preset holds: read off a second instance, so the one under test changes only
+  // through the host's way.
+  auto source = createLv2(*world, 48000.0, 256);
+  ASSERT_TRUE(source);
+  std::string uri;
+  for (const auto &p : world->presets(world->plugin(Lv2::pluginUri)))
+    if (p.label == "Cymbals - Crash") uri = p.uri;
+  ASSERT_TRUE(source->loadPreset(uri));
+  const uint32_t gain = ParameterID::gain;
+  const float presetGain = source->control(gain);
+  ASSERT_GT(std::fabs(presetGain - lv2->control(gain)), 5.0f) << "the preset must move the knob";
+
+  const xcb_window_t parent = makeParent(0, 0);
+  auto ui = open(parent);
+  ASSERT_TRUE(ui);
+  auto block = [&] {
+    lv2->run(256);
+    if (host.forwardNotify) ui->forward(Lv2::notifyPort, *lv2->atomOutput(Lv2::notifyPort));
+  };
+  // As hosts do after instantiation: every port's value.
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id) ui->portEvent(id, lv2->control(id));
+  block();
+  if (!host.beforeIdle) {
+    pump({ui.get()}, 3000ms, [&] { return mapped(xcb_window_t(ui->widget())); });
+    ASSERT_TRUE(mapped(xcb_window_t(ui->widget())));
+  }
+
+  if (host.restore) {
+    ASSERT_TRUE(lv2->loadPreset(uri));
+  } else {
+    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+      lv2->setControl(id, source->control(id));
+  }
+  if (host.portEvents)
+    for (uint32_t id = 0; id < Lv2::controlPortCount; ++id) ui->portEvent(id, lv2->control(id));
+  ASSERT_EQ(lv2->control(gain), presetGain);
+  // Blocks and idle calls go on, as in a host.
+  const auto end = std::chrono::steady_clock::now() + 300ms;
+  do {
+    block();
+    EXPECT_TRUE(ui->idle());
+    std::this_thread::sleep_for(2ms);
+  } while (std::chrono::steady_clock::now() < end || !mapped(xcb_window_t(ui->widget())));
+  EXPECT_TRUE(writesOf(ui->records(), gain).empty()) << "the preset came back as an edit";
+  for (const auto &r : ui->records()) EXPECT_NE(r.kind, Record::Kind::write) << r.port;
+
+  // The panel shows the preset: a drag of ten pixels starts from its value.
+  ui->clearRecords();
+  drag(xcb_window_t(ui->widget()), *ui, 140, 60, 10);
+  const auto written = writesOf(ui->records(), gain);
+  ASSERT_FALSE(written.empty()) << "the drag wrote no port";
+  EXPECT_NEAR(
+    written.back(),
+    float(PortValue::ofNormalized(gain, PortValue::normalizedOf(gain, presetGain) + 0.02)), 1e-3)
+    << "the panel did not follow the preset (" << presetGain << " dB)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Hosts, Lv2UiFollows,
+  ::testing::Values(HostBehaviour{"StateInterfaceOnlyNoPortEvent", true, false, true, false, 8192},
+                    HostBehaviour{"PortsSetWithoutAPortEvent", false, false, true, false, 8192},
+                    HostBehaviour{"NotifyBeforeThePanelsFirstIdle", true, false, true, true, 8192},
+                    HostBehaviour{"NotifyBufferOfOneMessage", true, false, true, false, 600},
+                    HostBehaviour{"APortEventPerPortInOneGo", true, true, false, false, 8192},
+                    HostBehaviour{"PortEventsBeforeThePanelsFirstIdle", true, true, false, true,
+                                  8192},
+                    HostBehaviour{"PortEventsAndNotifyBoth", true, true, true, false, 8192}),
+  [](const ::testing::TestParamInfo<HostBehaviour> &info) { return info.param.name; });
+
 TEST_F(Lv2Ui, AtTheHostsScaleFactorTheWindowIsLarger)
 {
   const xcb_window_t parent = makeParent(0, 0);
@@ -225,6 +318,25 @@ TEST_F(Lv2Ui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
         sendPointerButton(c, screen->root, w, false, 1, x, y, XCB_BUTTON_MASK_1);
         const auto port = uint32_t(uniform(0, int(Lv2::controlPortCount) - 1));
         ui->portEvent(port, uniform(0, 9) == 0 ? nan : float(uniform(-200, 200)));
+        // The plug-in's message, whole, cut short, with a header byte changed or of another
+        // format, in storage of exactly the size given (a read past it is a fault).
+        const auto message = portValuesMessage(
+          *world, {int32_t(port), -1, int32_t(Lv2::controlPortCount), 1 << 30, int32_t(port)},
+          {float(uniform(-200, 200)), 1.0f, 2.0f, 3.0f, nan});
+        const auto *atom = reinterpret_cast<const LV2_Atom *>(message.data());
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t *>(atom),
+                                   reinterpret_cast<const uint8_t *>(atom) + sizeof(LV2_Atom)
+                                     + atom->size);
+        uint32_t format = ui->eventTransfer();
+        switch (uniform(0, 3)) {
+          case 0: bytes.resize(size_t(uniform(0, int(bytes.size())))); break;
+          case 1: bytes[size_t(uniform(0, 47))] = uint8_t(uniform(0, 255)); break;
+          case 2: format = uint32_t(uniform(0, 3)); break;
+          default: break;
+        }
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+        ui->rawEvent(Lv2::notifyPort, uint32_t(exact.size()), format,
+                     exact.empty() ? nullptr : exact.data());
       }
       // A click on whatever list a press opened.
       for (xcb_window_t list : popups()) sendButton(c, screen->root, list, true, 5, 5);

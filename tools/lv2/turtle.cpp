@@ -302,6 +302,17 @@ std::string pluginDescription(int minorVersion, int microVersion)
       << "\trdfs:label \"state\" ;\n"
       << "\trdfs:comment \"Every parameter value to double precision: the state blob.\" ;\n"
       << "\trdfs:range " << uri(Uri::stateTypeUri) << " .\n\n";
+  out << uri(Uri::portValuesUri) << "\n\ta rdfs:Class ;\n"
+      << "\trdfs:label \"port values\" ;\n"
+      << "\trdfs:comment \"What the plug-in tells its panel: ports and the values they hold now.\" "
+         ".\n\n";
+  out << uri(Uri::portIndicesKeyUri) << "\n\ta rdf:Property ;\n"
+      << "\trdfs:label \"port indices\" ;\n"
+      << "\trdfs:comment \"A vector of atom:Int: the ports the message tells.\" .\n\n";
+  out << uri(Uri::portValuesKeyUri) << "\n\ta rdf:Property ;\n"
+      << "\trdfs:label \"port values\" ;\n"
+      << "\trdfs:comment \"A vector of atom:Float: their values, in the order of the indices.\" "
+         ".\n\n";
   out << uri(Uri::stateTypeUri) << "\n\ta rdfs:Class ;\n"
       << "\trdfs:label \"state blob\" ;\n"
       << "\trdfs:comment \"449 values in ID order, little-endian: an integer as 4 bytes, a real "
@@ -346,6 +357,16 @@ std::string pluginDescription(int minorVersion, int microVersion)
       << "\t\tlv2:name \"Right\" ;\n"
       << "\t\tpg:group " << uri(plugin + "#out") << " ;\n"
       << "\t\tlv2:designation pg:right\n"
+      << "\t] , [\n"
+      << "\t\ta lv2:OutputPort, atom:AtomPort ;\n"
+      << "\t\tatom:bufferType atom:Sequence ;\n"
+      << "\t\tatom:supports " << uri(Uri::portValuesUri) << " ;\n"
+      << "\t\tlv2:designation lv2:control ;\n"
+      << "\t\t<http://lv2plug.in/ns/ext/resize-port#minimumSize> " << Uri::notifyBufferBytes
+      << " ;\n"
+      << "\t\tlv2:index " << Uri::notifyPort << " ;\n"
+      << "\t\tlv2:symbol \"notify\" ;\n"
+      << "\t\tlv2:name \"Notify\"\n"
       << "\t] .\n";
   return out.str();
 }
@@ -358,6 +379,9 @@ std::string uiDescription()
       << "\tlv2:requiredFeature ui:parent, ui:idleInterface, urid:map ;\n"
       << "\tlv2:optionalFeature ui:resize, ui:touch, ui:noUserResize, opts:options ;\n"
       << "\tlv2:extensionData ui:idleInterface ;\n"
+      << "\tui:portNotification [\n\t\tui:plugin " << uri(Uri::pluginUri)
+      << " ;\n\t\tlv2:symbol \"notify\" ;\n\t\tui:protocol atom:eventTransfer ;\n"
+      << "\t\tui:notifyType " << uri(Uri::portValuesUri) << "\n\t] ;\n"
       << "\topts:supportedOption ui:scaleFactor .\n";
   return out.str();
 }

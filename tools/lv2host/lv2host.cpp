@@ -7,6 +7,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/presets/presets.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <serd/serd.h>
@@ -25,6 +26,8 @@ namespace Lv2Host {
 namespace {
 // Room for a few thousand MIDI events per block to begin with; a busier block grows it.
 constexpr size_t sequenceBytes = size_t(64) * 1024;
+// An atom output's room when the port asks for no more.
+constexpr size_t outputBytes = 4096;
 
 struct NodeGuard {
   LilvNode *node;
@@ -328,6 +331,8 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
   self->frameTime = urids.map(LV2_ATOM__frameTime);
   self->sequenceType = urids.map(LV2_ATOM__Sequence);
   self->sequenceUnit = self->frameTime;
+  self->chunkType = urids.map(LV2_ATOM__Chunk);
+  self->emptySequence.atom = {uint32_t(sizeof(LV2_Atom_Sequence_Body)), self->sequenceType};
 
   // What a host offers: URIs, bounded blocks and their lengths, the rate.
   self->rateValue = float(sampleRate);
@@ -366,6 +371,7 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
   NodeGuard controlClass(lilv_new_uri(lilv, LILV_URI_CONTROL_PORT));
   NodeGuard audioClass(lilv_new_uri(lilv, LILV_URI_AUDIO_PORT));
   NodeGuard atomClass(lilv_new_uri(lilv, LV2_ATOM__AtomPort));
+  NodeGuard minimumSize(lilv_new_uri(lilv, LV2_RESIZE_PORT__minimumSize));
   const uint32_t count = lilv_plugin_get_num_ports(plugin);
   self->ports.resize(count);
   std::vector<float> defaults(count, 0.0f);
@@ -391,11 +397,19 @@ std::unique_ptr<Instance> Instance::create(World &world, const LilvPlugin *plugi
       p.kind = Kind::atomIn;
       self->atomInputs.push_back(i);
       lilv_instance_connect_port(self->instance, i, self->sequence.data());
+    } else if (lilv_port_is_a(plugin, port, atomClass)) {
+      p.kind = Kind::atomOut;
+      LilvNodes *sizes = lilv_port_get_value(plugin, port, minimumSize);
+      const LilvNode *wanted = sizes ? lilv_nodes_get_first(sizes) : nullptr;
+      if (wanted && lilv_node_is_int(wanted) && lilv_node_as_int(wanted) > 0)
+        self->outputCapacity = std::max(self->outputCapacity, uint32_t(lilv_node_as_int(wanted)));
+      lilv_nodes_free(sizes);
     } else {
       error = "port " + p.symbol + " is of a kind this host does not offer";
       return nullptr;
     }
   }
+  self->setAtomOutputCapacity(std::max(self->outputCapacity, uint32_t(outputBytes)));
   self->run(0); // an empty sequence in place
   self->activate();
   return self;
@@ -456,8 +470,35 @@ bool Instance::midi(uint32_t frame, const uint8_t *bytes, uint32_t size)
   return lv2_atom_sequence_append_event(seq, uint32_t(capacity), &e.event) != nullptr;
 }
 
+void Instance::setAtomOutputCapacity(uint32_t bytes)
+{
+  outputCapacity = std::max(bytes, uint32_t(sizeof(LV2_Atom)));
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].kind != Kind::atomOut) continue;
+    ports[i].atoms.assign((outputCapacity + 7) / 8, 0);
+    lilv_instance_connect_port(instance, i, ports[i].atoms.data());
+  }
+}
+
+const LV2_Atom_Sequence *Instance::atomOutput(uint32_t index) const
+{
+  if (index >= ports.size() || ports[index].kind != Kind::atomOut) return &emptySequence;
+  const auto *seq = reinterpret_cast<const LV2_Atom_Sequence *>(ports[index].atoms.data());
+  // A plug-in that wrote no sequence (or one beyond the room) left nothing to read.
+  if (seq->atom.type != sequenceType || seq->atom.size + sizeof(LV2_Atom) > outputCapacity)
+    return &emptySequence;
+  return seq;
+}
+
 void Instance::run(uint32_t frames)
 {
+  // Each atom output offers its whole room, as a chunk the plug-in fills with a sequence.
+  for (auto &p : ports) {
+    if (p.kind != Kind::atomOut) continue;
+    auto *out = reinterpret_cast<LV2_Atom *>(p.atoms.data());
+    out->size = outputCapacity - uint32_t(sizeof(LV2_Atom));
+    out->type = chunkType;
+  }
   if (frames > 0) lilv_instance_run(instance, frames);
   // A fresh, empty sequence for the next block (the plug-in reads this one during run).
   auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(sequence.data());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 
@@ -122,6 +123,11 @@ public:
   void run(uint32_t frames);
   const float *left() const { return audioOut[0].data(); }
   const float *right() const { return audioOut[1].data(); }
+  // What the plug-in wrote to its atom output `index` in the last block (an empty sequence for
+  // any other port), and the room the host gives it (bytes; at least the port's
+  // rsz:minimumSize). A host forwards these events to an open UI.
+  const LV2_Atom_Sequence *atomOutput(uint32_t index) const;
+  void setAtomOutputCapacity(uint32_t bytes);
 
   void activate();
   void deactivate();
@@ -150,12 +156,13 @@ private:
   Instance() = default;
   bool restore(const LilvState *state, std::string &error);
 
-  enum class Kind { controlIn, controlOut, audioOut, atomIn, other };
+  enum class Kind { controlIn, controlOut, audioOut, atomIn, atomOut, other };
   struct Port {
     Kind kind = Kind::other;
     std::string symbol;
     float control = 0.0f;
     float defaultValue = 0.0f;
+    std::vector<uint64_t> atoms; // an atom output's buffer, 8-byte aligned
   };
 
   World *world = nullptr;
@@ -168,6 +175,9 @@ private:
   std::vector<float> otherAudio;    // any audio port beyond two
   std::vector<uint64_t> sequence;   // 8-byte aligned atom storage
   std::vector<uint32_t> atomInputs; // the ports connected to it
+  uint32_t outputCapacity = 0;      // the room each atom output gets, in bytes
+  LV2_Atom_Sequence emptySequence{};
+  uint32_t chunkType = 0;
   uint32_t midiEvent = 0;
   uint32_t frameTime = 0;
   uint32_t sequenceType = 0;

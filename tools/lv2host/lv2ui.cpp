@@ -2,6 +2,7 @@
 #include "lv2ui.hpp"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/urid/urid.h>
 
 #include <cstring>
@@ -57,6 +58,7 @@ std::unique_ptr<UiInstance> UiInstance::create(World &world, const LilvPlugin *p
   }
 
   UridMap &urids = world.urids();
+  self->eventTransferType = urids.map(LV2_ATOM__eventTransfer);
   self->scale = scaleFactor;
   self->options = {
     {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof(float),
@@ -122,6 +124,21 @@ bool UiInstance::idle() { return !idleInterface || idleInterface->idle(handle) =
 void UiInstance::portEvent(uint32_t port, float value)
 {
   if (descriptor->port_event) descriptor->port_event(handle, port, sizeof(float), 0, &value);
+}
+
+void UiInstance::forward(uint32_t port, const LV2_Atom_Sequence &events)
+{
+  if (!descriptor->port_event) return;
+  LV2_ATOM_SEQUENCE_FOREACH(&events, ev)
+  {
+    descriptor->port_event(handle, port, uint32_t(sizeof(LV2_Atom)) + ev->body.size,
+                           eventTransferType, &ev->body);
+  }
+}
+
+void UiInstance::rawEvent(uint32_t port, uint32_t size, uint32_t format, const void *buffer)
+{
+  if (descriptor->port_event) descriptor->port_event(handle, port, size, format, buffer);
 }
 
 } // namespace Lv2Host

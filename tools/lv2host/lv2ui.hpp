@@ -7,6 +7,7 @@
 
 #include "lv2host.hpp"
 
+#include <lv2/atom/atom.h>
 #include <lv2/ui/ui.h>
 
 #include <cstdint>
@@ -41,6 +42,12 @@ public:
   bool idle();
   // A port's value as the host has it, sent to the UI.
   void portEvent(uint32_t port, float value);
+  // Each event of what the plug-in wrote to its atom output `port`, sent to the UI as hosts
+  // send them (atom:eventTransfer, the event's body).
+  void forward(uint32_t port, const LV2_Atom_Sequence &events);
+  // Anything at all, as a careless host might send it.
+  void rawEvent(uint32_t port, uint32_t size, uint32_t format, const void *buffer);
+  uint32_t eventTransfer() const { return eventTransferType; }
 
   const std::vector<Record> &records() const { return log; }
   void clearRecords() { log.clear(); }
@@ -54,6 +61,7 @@ private:
   LV2UI_Handle handle = nullptr;
   const LV2UI_Idle_Interface *idleInterface = nullptr;
   uintptr_t uiWidget = 0;
+  uint32_t eventTransferType = 0;
   std::vector<Record> log;
   LV2UI_Resize resize{};
   LV2UI_Touch touch{};
