@@ -394,23 +394,23 @@ TEST_F(PanelFixture, ASlowDragMovesAsFarWhenTheHostEchoesRoundedValues)
     std::string text;
     double value;
   };
-  auto slowDrag = [&](const DragCase &c, bool echo, double start) {
+  // From `start`, set by the host, sixty steps of a pixel; what the knob shows and what the
+  // controller holds once the drag has ended.
+  auto slowDrag = [&](Editor &editor, const DragCase &c, bool echo, double start) {
+    host.echo = false;
     controller->setParamNormalized(c.id, start);
-    Editor *editor = open();
-    editor->idle();
+    editor.idle();
     host.echo = echo;
-    CFrame &frame = *editor->getFrame();
+    CFrame &frame = *editor.getFrame();
     Offscreen::mouseDown(frame, c.grip, MouseButton::Left);
     for (int i = 1; i <= 60; ++i) {
       Offscreen::mouseMove(frame, c.grip + CPoint(0, c.direction * i), MouseButton::Left);
-      if (i % 10 == 0) editor->idle(); // the host redraws now and then
+      if (i % 10 == 0) editor.idle(); // the host redraws now and then
     }
     Offscreen::mouseUp(frame, c.grip + CPoint(0, c.direction * 60), MouseButton::Left);
-    editor->idle();
-    const std::string *text = knobTextOf(editor->getControl(c.id));
-    Result out{text ? *text : std::string("no knob"), controller->getParamNormalized(c.id)};
-    close(editor);
-    return out;
+    editor.idle();
+    const std::string *text = knobTextOf(editor.getControl(c.id));
+    return Result{text ? *text : std::string("no knob"), controller->getParamNormalized(c.id)};
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(Synth::parameterIdentifier(c.id));
@@ -418,16 +418,19 @@ TEST_F(PanelFixture, ASlowDragMovesAsFarWhenTheHostEchoesRoundedValues)
     Editor *editor = open();
     editor->idle();
     const std::string startText = *knobTextOf(editor->getControl(c.id));
-    close(editor);
-    const Result plain = slowDrag(c, false, start);
-    const Result echoed = slowDrag(c, true, start);
+    const Result plain = slowDrag(*editor, c, false, start);
     EXPECT_NEAR(plain.value, start - c.direction * 60 * 0.002, 1e-5);
     EXPECT_NE(plain.text, startText);
-    EXPECT_EQ(echoed.value, host.rounded(c.id, plain.value));
-    if (Synth::parameterRow(c.id).scale.kind == Synth::ValueKind::integer) {
-      EXPECT_EQ(echoed.text, plain.text);
+    // Twice: the second drag starts where the host put the knob, not where the first ended.
+    for (int round = 0; round < 2; ++round) {
+      const Result echoed = slowDrag(*editor, c, true, start);
+      EXPECT_EQ(echoed.value, host.rounded(c.id, plain.value));
+      if (Synth::parameterRow(c.id).scale.kind == Synth::ValueKind::integer) {
+        EXPECT_EQ(echoed.text, plain.text);
+      }
+      EXPECT_NE(echoed.text, startText);
     }
-    EXPECT_NE(echoed.text, startText);
+    close(editor);
   }
   EXPECT_GT(host.performs, 0);
   controller->setComponentHandler(nullptr);
