@@ -313,7 +313,7 @@ TEST(Palette, FolderOutsideAsciiFromTheProcessEnvironment)
 TEST(Palette, MessagesQuoteThePlatformsPath)
 {
 #if defined(_WIN32)
-  const std::string leaf = "J\u00fcrgen", quotedLeaf = leaf, separator = "\\\\";
+  const std::string leaf = "J\u00fcrgen", quotedLeaf = "J\u00fcrgen", separator = "\\\\";
 #else
   const std::string leaf = "J\u00fcrgen \"q\"", quotedLeaf = "J\u00fcrgen \\\"q\\\"";
   const std::string separator = "/";
