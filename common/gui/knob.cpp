@@ -9,25 +9,30 @@ KnobBase::KnobBase(const CRect &size, IControlListener *listener, int32_t tag,
 {
 }
 
-void KnobBase::applyValue(double newValue)
+float KnobBase::applyValue(double newValue)
 {
   value = float(newValue);
   bounceValue();
+  const float limited = value;
   // At a limit the value equals the one drawn, so the host hears nothing more. A value that
   // returns to the drawn one before the next redraw is still sent: the host has heard another.
   if (value != getOldValue() || (hasSent && value != sentValue)) {
-    valueChanged();
-    sentValue = value;
+    sentValue = limited;
     hasSent = true;
+    valueChanged();
   }
   if (isDirty()) invalid();
+  return limited;
 }
 
 void KnobBase::onMouseDownEvent(MouseDownEvent &event)
 {
   if (!event.buttonState.isLeft()) return;
   // A press whose release never came must not open a second, never-ending edit.
-  if (!isPressed) beginEdit();
+  if (!isPressed) {
+    beginEdit();
+    dragValue = value;
+  }
   isPressed = true;
   anchorPoint = event.mousePosition;
   event.consumed = true;
@@ -37,7 +42,7 @@ void KnobBase::onMouseMoveEvent(MouseMoveEvent &event)
 {
   if (!isPressed) return;
   const double step = event.modifiers.has(ModifierKey::Shift) ? lowSensitivity : sensitivity;
-  applyValue(double(value) + (anchorPoint.y - event.mousePosition.y) * step);
+  dragValue = applyValue(double(dragValue) + (anchorPoint.y - event.mousePosition.y) * step);
   anchorPoint = event.mousePosition;
   event.consumed = true;
 }

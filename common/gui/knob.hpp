@@ -39,10 +39,14 @@ public:
 
 protected:
   // Stores `newValue` as the control's 32-bit value, limits it and tells the listener when
-  // it differs from what was drawn last.
-  void applyValue(double newValue);
+  // it differs from what was drawn last. Returns the limited value, as it was before the
+  // listener (and the host behind it) had its say.
+  float applyValue(double newValue);
 
   CPoint anchorPoint{0, 0};
+  // Where the drag has brought the value. The host may answer each step with its own value,
+  // rounded to a whole number say, and the knob shows that; the drag goes on from here.
+  float dragValue = 0;
   float sentValue = 0; // the value last sent by a drag step or a middle click
   bool hasSent = false;
   bool isPressed = false;

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #if defined(_WIN32)
   #include <windows.h>
@@ -99,8 +103,15 @@ nlohmann::json loadStyleJson(const EnvironmentLookup &env, std::ostream &err)
 {
   auto path = styleJsonPath(env, err);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    err << quotedPath(path) << " is not regular file or doesn't exist.\n";
+  const auto status = std::filesystem::status(path, ec);
+  // No style file is every user's normal state: nothing to tell.
+  if (status.type() == std::filesystem::file_type::not_found) return nullptr;
+  if (ec) {
+    err << quotedPath(path) << " cannot be examined: " << ec.message() << "\n";
+    return nullptr;
+  }
+  if (status.type() != std::filesystem::file_type::regular) {
+    err << quotedPath(path) << " is not a regular file.\n";
     return nullptr;
   }
   std::ifstream ifs(path);
@@ -148,11 +159,40 @@ bool parseColor(const std::string &text, VSTGUI::CColor &color, bool &malformed)
 
 } // namespace
 
+namespace {
+
+// Editors open many times in one process, and hosts show the error stream each time: each
+// problem is told once. A message names the file and the problem, so the same file with
+// another problem is told again. Only so many are remembered; past them, new ones are told
+// every time rather than memory growing.
+void tellOnce(std::ostream &err, const std::string &messages)
+{
+  constexpr size_t remembered = 64;
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(mutex);
+  size_t begin = 0;
+  while (begin < messages.size()) {
+    const size_t newline = messages.find('\n', begin);
+    const size_t end = newline == std::string::npos ? messages.size() : newline + 1;
+    std::string line = messages.substr(begin, end - begin);
+    begin = end;
+    if (told.count(line)) continue;
+    err << line;
+    if (told.size() < remembered) told.insert(std::move(line));
+  }
+  err.flush();
+}
+
+} // namespace
+
 Palette::Palette() : Palette(processEnvironment(), std::cerr) {}
 
 Palette::Palette(const EnvironmentLookup &env, std::ostream &err)
 {
-  load(loadStyleJson(env, err), err);
+  std::ostringstream messages;
+  load(loadStyleJson(env, messages), messages);
+  tellOnce(err, messages.str());
 }
 
 void Palette::load(const nlohmann::json &style, std::ostream &err)

@@ -27,7 +27,8 @@ std::filesystem::path pathFromUtf8(const std::string &utf8);
 // The style file's path: on Windows under %AppData%; elsewhere under AppData if set, else
 // XDG_CONFIG_HOME, else $HOME/.config. With none of them, a note on `err` and a relative path.
 std::filesystem::path styleJsonPath(const EnvironmentLookup &env, std::ostream &err);
-// The style file's JSON value, or null (with one line on `err`) when there is nothing to apply.
+// The style file's JSON value, or null when there is nothing to apply: silently when there is
+// no file, else with one line on `err` (not a regular file, unreadable, not JSON).
 nlohmann::json loadStyleJson(const EnvironmentLookup &env, std::ostream &err);
 // The path as the messages print it (UTF-8): in double quotes, backslashes and quotes escaped.
 std::string quotedPath(const std::filesystem::path &path);
@@ -36,7 +37,8 @@ class Palette {
 public:
   // Defaults, then the user's style file (process environment, messages on std::cerr).
   Palette();
-  // Defaults, then the style file found through `env`, messages on `err`.
+  // Defaults, then the style file found through `env`. A problem with it goes to `err` the
+  // first time this process meets it, not at every editor.
   Palette(const EnvironmentLookup &env, std::ostream &err);
 
   // Applies a style value over the current fields; faulty colours are reported on `err`.

@@ -2,8 +2,9 @@
 // The LV2 UI in real X11 windows on an X server of the test's own, loaded by our host as hosts
 // load it: it opens in the host's window at its size, a drag on a knob writes the knob's port
 // between touch brackets, a port the host changes reaches the panel (through port_event, or
-// through what the plug-in tells on its notify port when the host tells the panel nothing), and
-// hundreds of open/close cycles under random input leave no window and no connection behind.
+// through what the plug-in tells on its notify port when the host tells the panel nothing; and
+// its echo of a write holds no slow drag back), and hundreds of open/close cycles under random
+// input leave no window and no connection behind.
 #include "editbrackets.hpp"
 #include "lv2fixture.hpp"
 #include "tests/support/x11host.hpp"
@@ -258,6 +259,56 @@ INSTANTIATE_TEST_SUITE_P(
                                   8192},
                     HostBehaviour{"PortEventsAndNotifyBoth", true, true, true, false, 8192}),
   [](const ::testing::TestParamInfo<HostBehaviour> &info) { return info.param.name; });
+
+// A hand moving the mouse a pixel at a time over the whole-number knobs, under a host that
+// sends every port write straight back as the port's value (a whole number for these): they
+// move as far as the drag says.
+TEST_F(Lv2Ui, ASlowDragMovesWholeNumberKnobsUnderAnEchoingHost)
+{
+  const xcb_window_t parent = makeParent(0, 0);
+  auto ui = open(parent);
+  ASSERT_TRUE(ui);
+  const auto w = xcb_window_t(ui->widget());
+  pump({ui.get()}, 3000ms, [&] { return mapped(w); });
+  ASSERT_TRUE(mapped(w));
+  for (uint32_t id = 0; id < Lv2::controlPortCount; ++id)
+    ui->portEvent(id, float(PortValue::range(id).defaultValue));
+  pump({ui.get()}, 100ms);
+
+  struct DragCase {
+    uint32_t port;
+    int x, y;
+    int direction; // -1 up, 1 down
+  };
+  const DragCase cases[] = {
+    {ParameterID::octave, 140, 180, -1},
+    {ParameterID::semitone, 140, 210, 1},
+    {ParameterID::equalTemperament, 140, 270, -1},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.port);
+    const double start = PortValue::normalizedOf(k.port, PortValue::range(k.port).defaultValue);
+    ui->clearRecords();
+    sendMotion(c, screen->root, w, k.x, k.y);
+    sendButton(c, screen->root, w, true, k.x, k.y);
+    pump({ui.get()}, 20ms);
+    for (int i = 1; i <= 60; ++i) {
+      const size_t before = writesOf(ui->records(), k.port).size();
+      sendMotion(c, screen->root, w, k.x, k.y + k.direction * i, XCB_BUTTON_MASK_1);
+      pump({ui.get()}, 1000ms, [&] { return writesOf(ui->records(), k.port).size() > before; });
+      const auto written = writesOf(ui->records(), k.port);
+      if (written.size() > before) ui->portEvent(k.port, std::round(written.back()));
+    }
+    sendButton(c, screen->root, w, false, k.x, k.y + k.direction * 60);
+    pump({ui.get()}, 2000ms, [&] {
+      return !ui->records().empty() && ui->records().back().kind == Record::Kind::release;
+    });
+    const auto written = writesOf(ui->records(), k.port);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), float(PortValue::ofNormalized(k.port, start - k.direction * 0.12)));
+    EXPECT_NE(written.back(), float(PortValue::range(k.port).defaultValue));
+  }
+}
 
 TEST_F(Lv2Ui, AtTheHostsScaleFactorTheWindowIsLarger)
 {

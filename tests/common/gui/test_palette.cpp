@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -190,27 +192,67 @@ TEST(Palette, DefaultsAreTheDocumentedOnes)
   EXPECT_EQ(p.overlayFaint(), CColor(0, 0, 0, 0x0b));
 }
 
-TEST(Palette, MissingFileAndMissingFolderVariableWriteTheirMessages)
+// Having no style file is every user's normal state: an editor opened without one says
+// nothing. A file that is there but cannot be used is told of once in the process, however
+// many editors open; the same file with another problem is told again.
+TEST(Palette, NoStyleFileIsSilentAndAFaultyOneIsToldOnce)
 {
   {
-    StyleDir dir; // folder exists, file does not
+    StyleDir dir; // the folder exists, the file does not
     std::ostringstream err;
     Palette p(dir.env(), err);
-    EXPECT_EQ(err.str(), quotedPath(dir.file()) + " is not regular file or doesn't exist.\n");
+    Palette again(dir.env(), err);
+    EXPECT_EQ(err.str(), "");
   }
   {
+    std::ostringstream err;
+    Palette p(environmentOf({{"AppData", (StyleDir().top / "no-such-folder").u8string()}}), err);
+    EXPECT_EQ(err.str(), "");
+  }
+
+  struct Case {
+    const char *name;
+    std::function<void(const StyleDir &)> make;
+    std::string message; // the first line told, after the quoted path
+  } cases[] = {
+    {"a folder where the file should be",
+     [](const StyleDir &d) { fs::create_directories(d.file()); }, " is not a regular file.\n"},
+    {"not JSON", [](const StyleDir &d) { d.write("{\"border\": "); }, " is not valid JSON: "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     StyleDir dir;
-    fs::create_directories(dir.file()); // a folder where the file should be
-    std::ostringstream err;
-    Palette p(dir.env(), err);
-    EXPECT_EQ(err.str(), quotedPath(dir.file()) + " is not regular file or doesn't exist.\n");
+    c.make(dir);
+    std::ostringstream first, second, third;
+    Palette p(dir.env(), first);
+    EXPECT_EQ(first.str().rfind(quotedPath(dir.file()) + c.message, 0), 0u) << first.str();
+    EXPECT_EQ(first.str().find('\n'), first.str().size() - 1) << "not one line";
+    Palette again(dir.env(), second);
+    Palette andAgain(dir.env(), third);
+    EXPECT_EQ(second.str() + third.str(), "");
   }
-  {
-    std::ostringstream err;
-    auto none = [](const char *) -> std::optional<std::string> { return std::nullopt; };
-    EXPECT_EQ(styleJsonPath(none, err), fs::path("MireloPlugins/style/style.json"));
-    EXPECT_EQ(err.str(), "%AppData% is empty.\n");
-  }
+
+  // Another problem in the same file is news; a bad colour too, once.
+  StyleDir dir;
+  dir.write("{\"border\": ");
+  std::ostringstream err;
+  Palette first(dir.env(), err);
+  dir.write("[1, 2");
+  Palette second(dir.env(), err);
+  dir.write("{\"border\": \"#zz0000\"}");
+  Palette third(dir.env(), err);
+  Palette fourth(dir.env(), err);
+  const std::string text = err.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  EXPECT_NE(text.find("\"#zz0000\""), std::string::npos) << text;
+}
+
+TEST(Palette, WithoutAnyFolderVariableTheRelativePathIsTried)
+{
+  std::ostringstream err;
+  auto none = [](const char *) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_EQ(styleJsonPath(none, err), fs::path("MireloPlugins/style/style.json"));
+  EXPECT_EQ(err.str(), "%AppData% is empty.\n");
 }
 
 #if defined(_WIN32)
@@ -261,25 +303,30 @@ TEST(Palette, FolderOutsideAsciiFromTheProcessEnvironment)
 
   fs::remove(dir.file());
   Palette missing(processEnvironment(), err);
-  EXPECT_EQ(err.str(), quotedPath(dir.file()) + " is not regular file or doesn't exist.\n");
+  EXPECT_EQ(err.str(), "");
+  fs::create_directories(dir.file());
+  Palette folder(processEnvironment(), err);
+  EXPECT_EQ(err.str(), quotedPath(dir.file()) + " is not a regular file.\n");
   EXPECT_NE(err.str().find(leaf), std::string::npos) << err.str();
 }
 
 TEST(Palette, MessagesQuoteThePlatformsPath)
 {
-  std::ostringstream err;
-  auto at = [](std::string folder) { return environmentOf({{"AppData", folder}}); };
 #if defined(_WIN32)
-  Palette p(at("Z:\\nonexistent-vantrel\\J\u00fcrgen \"q\""), err);
-  EXPECT_EQ(err.str(),
-            "\"Z:\\\\nonexistent-vantrel\\\\J\u00fcrgen \\\"q\\\"\\\\MireloPlugins"
-            "\\\\style\\\\style.json\" is not regular file or doesn't exist.\n");
+  const std::string leaf = "J\u00fcrgen", quotedLeaf = "J\u00fcrgen", separator = "\\\\";
 #else
-  Palette p(at("/nonexistent-vantrel/J\u00fcrgen \"q\""), err);
-  EXPECT_EQ(err.str(),
-            "\"/nonexistent-vantrel/J\u00fcrgen \\\"q\\\"/MireloPlugins/style/style.json\" "
-            "is not regular file or doesn't exist.\n");
+  const std::string leaf = "J\u00fcrgen \"q\"", quotedLeaf = "J\u00fcrgen \\\"q\\\"";
+  const std::string separator = "/";
 #endif
+  StyleDir dir(leaf);
+  fs::create_directories(dir.file());
+  std::string top;
+  for (char c : dir.top.u8string()) top += c == '\\' ? separator : std::string(1, c);
+  std::ostringstream err;
+  Palette p(dir.env(), err);
+  EXPECT_EQ(err.str(),
+            "\"" + top + separator + quotedLeaf + separator + "MireloPlugins" + separator + "style"
+              + separator + "style.json\" is not a regular file.\n");
 }
 
 TEST(Palette, QuotedPathEscapesBackslashesAndQuotes)

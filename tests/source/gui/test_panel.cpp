@@ -6,6 +6,7 @@
 #include "common/gui/toolkit/platform/offscreen.hpp"
 #include "source/parameter.hpp"
 #include "tests/support/controllerfixture.hpp"
+#include "tests/support/echohost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,72 @@ const std::string *knobTextOf(CControl *control)
         knobTextOf<Scales::NegativeDecibel>(control), knobTextOf<Scales::UInt>(control)})
     if (text) return text;
   return nullptr;
+}
+
+// A host that sends its own rounded value back after every edit (as one that echoes edits
+// through its parameter objects does) holds no slow drag back: sixty one-pixel steps move every
+// kind of knob as far as they do without the echo, and the host's value is shown at the end.
+TEST_F(PanelFixture, ASlowDragMovesAsFarWhenTheHostEchoesRoundedValues)
+{
+  struct DragCase {
+    ParamID id;
+    CPoint grip;
+    int direction; // -1 up, 1 down
+  };
+  const DragCase cases[] = {
+    {ID::octave, {140, 180}, -1},           // whole numbers with an offset
+    {ID::semitone, {140, 210}, 1},          //
+    {ID::equalTemperament, {140, 270}, -1}, //
+    {ID::gain, {140, 60}, 1},               // decibels
+    {ID::pitchBendRange, {140, 330}, -1},   // linear
+    {ID::fdnFeedback, {320, 400}, 1},       // negative decibels
+  };
+  VantrelTest::EchoingHost host(controller);
+  controller->setComponentHandler(&host);
+  struct Result {
+    std::string text;
+    double value;
+  };
+  // From `start`, set by the host, sixty steps of a pixel; what the knob shows and what the
+  // controller holds once the drag has ended.
+  auto slowDrag = [&](Editor &editor, const DragCase &c, bool echo, double start) {
+    host.echo = false;
+    controller->setParamNormalized(c.id, start);
+    editor.idle();
+    host.echo = echo;
+    CFrame &frame = *editor.getFrame();
+    Offscreen::mouseDown(frame, c.grip, MouseButton::Left);
+    for (int i = 1; i <= 60; ++i) {
+      Offscreen::mouseMove(frame, c.grip + CPoint(0, c.direction * i), MouseButton::Left);
+      if (i % 10 == 0) editor.idle(); // the host redraws now and then
+    }
+    Offscreen::mouseUp(frame, c.grip + CPoint(0, c.direction * 60), MouseButton::Left);
+    editor.idle();
+    const std::string *text = knobTextOf(editor.getControl(c.id));
+    return Result{text ? *text : std::string("no knob"), controller->getParamNormalized(c.id)};
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(Synth::parameterIdentifier(c.id));
+    const double start = controller->getParamNormalized(c.id);
+    Editor *editor = open();
+    editor->idle();
+    const std::string startText = *knobTextOf(editor->getControl(c.id));
+    const Result plain = slowDrag(*editor, c, false, start);
+    EXPECT_NEAR(plain.value, start - c.direction * 60 * 0.002, 1e-5);
+    EXPECT_NE(plain.text, startText);
+    // Twice: the second drag starts where the host put the knob, not where the first ended.
+    for (int round = 0; round < 2; ++round) {
+      const Result echoed = slowDrag(*editor, c, true, start);
+      EXPECT_EQ(echoed.value, host.rounded(c.id, plain.value));
+      if (Synth::parameterRow(c.id).scale.kind == Synth::ValueKind::integer) {
+        EXPECT_EQ(echoed.text, plain.text);
+      }
+      EXPECT_NE(echoed.text, startText);
+    }
+    close(editor);
+  }
+  EXPECT_GT(host.performs, 0);
+  controller->setComponentHandler(nullptr);
 }
 
 // Every knob shows the number the parameter table gives for its value, with the table's digits:

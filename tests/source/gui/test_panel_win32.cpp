@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel of the built module on Windows: drawn with Direct2D it matches the Linux pictures
-// in structure, and in a host's window it takes real clicks and keys.
+// in structure, and in a host's window it takes real clicks, keys and slow drags.
 #include "hostfixture.hpp"
 #include "tests/support/offscreenview.hpp"
 #include "common/gui/toolkit/platform/pngfile.hpp"
 #include "source/parameter.hpp"
+#include "tests/support/echohost.hpp"
 #include "tests/support/environment.hpp"
 #include "tests/support/win32session.hpp"
 
@@ -325,6 +326,62 @@ TEST_F(Win32Panel, InAHostWindowClicksChooseAnOptionAndAKeyEditsTheBars)
   second->release();
   view->setFrame(nullptr);
   view->release();
+}
+
+// A hand moving the mouse a pixel at a time over a whole-number knob, under a host that
+// answers each edit with the whole number it falls in: it moves as far as the drag says.
+TEST_F(Win32Panel, ASlowDragMovesAWholeNumberKnobUnderAnEchoingHost)
+{
+  auto *controller = instance->controller();
+  EchoingHost echo(controller);
+  controller->setComponentHandler(&echo);
+  const Win32HostWindow hostWindow(0, 0, width, height);
+  const HWND host = hostWindow.hwnd;
+  ASSERT_NE(host, nullptr);
+  IPlugView *view = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&loop);
+  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+  ASSERT_EQ(childCount(host), 1);
+  HWND editor = GetWindow(host, GW_CHILD);
+  pump(loop, 300);
+
+  struct DragCase {
+    Vst::ParamID id;
+    int x, y;
+    int direction; // -1 up, 1 down
+  };
+  // Under wine each move is redrawn in software, a quarter of a second: one knob here, every
+  // kind in the panel's offscreen test.
+  const DragCase cases[] = {
+    {Synth::ParameterID::octave, 140, 180, -1},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(Synth::parameterIdentifier(k.id));
+    const double start = controller->getParamNormalized(k.id);
+    placePointer(editor, k.x, k.y);
+    pump(loop, 50);
+    sendInputs({mouseInput(MOUSEEVENTF_LEFTDOWN)});
+    pump(loop, 50);
+    int heard = 0;
+    for (int i = 1; i <= 60; ++i) {
+      const int before = echo.performs;
+      placePointer(editor, k.x, k.y + k.direction * i);
+      loop.pump(std::chrono::milliseconds(1000), [&] { return echo.performs > before; });
+      heard += echo.performs > before;
+    }
+    sendInputs({mouseInput(MOUSEEVENTF_LEFTUP)});
+    pump(loop, 100);
+    std::printf("%d of 60 one-pixel moves reached the host\n", heard);
+    EXPECT_EQ(controller->getParamNormalized(k.id),
+              echo.rounded(k.id, start - k.direction * 60 * 0.002));
+    EXPECT_NE(controller->getParamNormalized(k.id), start);
+  }
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->setFrame(nullptr);
+  view->release();
+  controller->setComponentHandler(&instance->componentHandler());
 }
 
 } // namespace

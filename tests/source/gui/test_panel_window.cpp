@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole panel of the built module in a real X11 window: it looks like the offscreen
-// drawing, the name label opens the credits, and a key over a bar box edits the bars.
+// drawing, the name label opens the credits, a key over a bar box edits the bars, and a slow
+// drag moves whole-number knobs under a host that echoes each edit rounded.
 #include "hostfixture.hpp"
 #include "source/parameter.hpp"
+#include "tests/support/echohost.hpp"
 #include "tests/support/offscreenview.hpp"
 #include "tests/support/x11editor.hpp"
 
@@ -122,6 +124,59 @@ TEST_F(PanelWindow, LooksLikeOffscreenOpensTheCreditsAndTakesKeysOverABarBox)
   EXPECT_TRUE(childWindows(c, parent).empty());
   view->setFrame(nullptr);
   view->release();
+  instance.reset();
+  module.reset();
+}
+
+// A hand moving the mouse a pixel at a time over the whole-number knobs, under a host that
+// answers each edit with the whole number it falls in: they move as far as the drag says.
+TEST_F(PanelWindow, ASlowDragMovesWholeNumberKnobsUnderAnEchoingHost)
+{
+  auto module = loadModule();
+  ASSERT_TRUE(module);
+  auto instance = createInstance(*module);
+  ASSERT_TRUE(instance);
+  auto *controller = instance->controller();
+  EchoingHost host(controller);
+  controller->setComponentHandler(&host);
+
+  const xcb_window_t parent = makeParent();
+  IPlugView *view = attach(controller, parent);
+  ASSERT_NE(view, nullptr);
+  const xcb_window_t editorWindow = shownEditor(parent);
+  ASSERT_NE(editorWindow, 0u);
+  loop.pump(300ms);
+
+  struct DragCase {
+    Vst::ParamID id;
+    int x, y;
+    int direction; // -1 up, 1 down
+  };
+  const DragCase cases[] = {
+    {Synth::ParameterID::octave, 140, 180, -1},
+    {Synth::ParameterID::semitone, 140, 210, 1},
+    {Synth::ParameterID::equalTemperament, 140, 270, -1},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(Synth::parameterIdentifier(k.id));
+    const double start = controller->getParamNormalized(k.id);
+    sendMotion(c, screen->root, editorWindow, k.x, k.y);
+    sendButton(c, screen->root, editorWindow, true, k.x, k.y);
+    loop.pump(50ms);
+    for (int i = 1; i <= 60; ++i) {
+      const int before = host.performs;
+      sendMotion(c, screen->root, editorWindow, k.x, k.y + k.direction * i, XCB_BUTTON_MASK_1);
+      loop.pump(1000ms, [&] { return host.performs > before; }); // each pixel on its own
+    }
+    sendButton(c, screen->root, editorWindow, false, k.x, k.y + k.direction * 60);
+    loop.pump(100ms);
+    EXPECT_EQ(controller->getParamNormalized(k.id),
+              host.rounded(k.id, start - k.direction * 60 * 0.002));
+    EXPECT_NE(controller->getParamNormalized(k.id), start);
+  }
+
+  detach(view);
+  controller->setComponentHandler(&instance->componentHandler());
   instance.reset();
   module.reset();
 }
