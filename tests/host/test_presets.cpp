@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace VantrelTest {
@@ -103,17 +102,11 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   // panel's knob would send, set on the controller and delivered to the processor.
   auto expected = createInstance(*module);
   auto *controller = expected->controller();
-  std::map<std::string, Vst::ParamID> idOf;
-  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-    Vst::ParameterInfo info{};
-    ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
-    idOf[text16(info.title)] = info.id;
-  }
   const auto settings = sourceSettings(GetParam().source);
   ASSERT_FALSE(settings.empty());
   for (const auto &[name, value] : settings) {
-    ASSERT_TRUE(idOf.count(name)) << name;
-    const Vst::ParamID id = idOf[name];
+    const Vst::ParamID id = Synth::parameterIdOf(name);
+    ASSERT_LT(int32(id), controller->getParameterCount()) << name;
     ASSERT_TRUE(expected->setParameter(id, Synth::normalizedFromPanel(id, value)));
   }
   ASSERT_EQ(expected->start(48000.0, 64), kResultOk);
@@ -128,10 +121,10 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
 
   // Loading gives the controller the source's values and the processor the file's chunk.
   auto instance = loaded();
-  for (const auto &[name, id] : idOf)
-    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(id),
-                     controller->getParamNormalized(id))
-      << name;
+  for (int32 id = 0; id < controller->getParameterCount(); ++id)
+    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(Vst::ParamID(id)),
+                     controller->getParamNormalized(Vst::ParamID(id)))
+      << Synth::parameterIdentifier(uint32_t(id));
   std::vector<char> state;
   ASSERT_TRUE(instance->getState(state));
   EXPECT_TRUE(state == chunk) << "getState after loading differs from the file";
