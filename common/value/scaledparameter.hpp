@@ -67,7 +67,7 @@ public:
   {
     if (string == nullptr) return false;
     if (hostForm) {
-      // A host's field holds 128 units; anything longer is no value of ours.
+      // A host's field holds 128 units; a text without its end stops at 1024.
       std::u16string wide;
       for (size_t i = 0; i < 1024 && string[i] != 0; ++i) wide.push_back(char16_t(string[i]));
       return hostForm->read(info.id, Utf::toUtf8(wide), normalized);
