@@ -269,6 +269,24 @@ TEST_F(ControllerTest, EveryParametersTextReadsBackToTheSameText)
       }
     }
   }
+  // Random text never gives a value outside 0..1, and a refused one leaves the value alone.
+  std::mt19937 random(20270104);
+  std::u16string pieces = u"0123456789.+-eE inf nan dB Hz s \u2212\u00B5\uFFFF,";
+  pieces += {char16_t(0xD800), char16_t(0xDC00)}; // halves of a pair, alone or together
+  for (int round = 0; round < 4000; ++round) {
+    Vst::String128 text{};
+    const size_t length = random() % 128;
+    for (size_t i = 0; i < length; ++i)
+      text[i] = round % 2 ? Vst::TChar(random() % 0x10000) : pieces[random() % pieces.size()];
+    const auto id = Vst::ParamID(random() % uint32_t(parameterCount));
+    Vst::ParamValue value = -1;
+    if (c->getParamValueByString(id, text, value) == kResultOk) {
+      EXPECT_GE(value, 0.0) << id;
+      EXPECT_LE(value, 1.0) << id;
+    } else {
+      EXPECT_EQ(value, -1) << id;
+    }
+  }
   // Text of no parameter, or a null text, is refused.
   Vst::String128 text = {'1', 0};
   Vst::ParamValue value = 0.5;
