@@ -16,6 +16,7 @@ namespace {
 
 static_assert(ParameterFlag::canAutomate == Vst::ParameterInfo::kCanAutomate);
 static_assert(ParameterFlag::isBypass == Vst::ParameterInfo::kIsBypass);
+static_assert(ParameterFlag::isList == Vst::ParameterInfo::kIsList);
 
 void registerClasses(CPluginFactory &factory)
 {

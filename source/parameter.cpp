@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameter.hpp"
+#include "parametertext.hpp"
 
 #include <string>
 
@@ -11,19 +12,20 @@ std::unique_ptr<ValueInterface> makeValue(const ParameterRow &row, uint32_t id)
 {
   const std::string name = parameterIdentifier(id);
   const double normalized = defaultNormalized(id);
+  const HostForm *form = &parameterHostForm();
   switch (row.scale.kind) {
     case ValueKind::linear:
       return std::make_unique<DoubleValue<Scales::Linear>>(normalized, *row.scale.linear,
-                                                           name.c_str(), row.flags);
+                                                           name.c_str(), row.flags, form);
     case ValueKind::decibel:
       return std::make_unique<DoubleValue<Scales::Decibel>>(normalized, *row.scale.decibel,
-                                                            name.c_str(), row.flags);
+                                                            name.c_str(), row.flags, form);
     case ValueKind::negativeDecibel:
       return std::make_unique<DoubleValue<Scales::NegativeDecibel>>(
-        normalized, *row.scale.negativeDecibel, name.c_str(), row.flags);
+        normalized, *row.scale.negativeDecibel, name.c_str(), row.flags, form);
     default:
       return std::make_unique<UIntValue>(uint32_t(row.defaultValue.value), *row.scale.integer,
-                                         name.c_str(), row.flags);
+                                         name.c_str(), row.flags, form);
   }
 }
 } // namespace

@@ -205,6 +205,7 @@ constexpr DefaultValue descendingDefault(double first, double step)
 // Host parameter flags, with the host protocol's values.
 namespace ParameterFlag {
 constexpr int32_t canAutomate = 1;
+constexpr int32_t isList = 1 << 3; // a host shows its values as a menu of their names
 constexpr int32_t isBypass = 1 << 16;
 } // namespace ParameterFlag
 
@@ -223,16 +224,24 @@ constexpr const char *fdnFilter = "FDN Filter";
 constexpr const char *envelope = "Envelope";
 } // namespace PanelSection
 
+// The columns of the network's filter grid, above the knobs of each filter.
+namespace PanelColumn {
+constexpr const char *lowpass = "Lowpass";
+constexpr const char *highpass = "Highpass";
+} // namespace PanelColumn
+
 // How the panel shows a value. Its number is the scale's value, or that value in decibels,
 // plus `offset` for an integer; integers show no digits after the point, the rest five.
 enum class PanelDisplay : uint8_t { value, decibel };
 
 struct PanelForm {
   const char *section = nullptr; // null: the panel has no control for it
-  const char *label = "";        // the caption, or the name a bar box or switch shows itself
+  const char *label = "";        // the caption, or the name a bar box or switch shows itself;
+                                 // without a control, the name hosts show
   const char *unit = "";         // of the shown number
   PanelDisplay display = PanelDisplay::value;
   int32_t offset = 0;
+  const char *column = nullptr; // the grid column above the control, if any
 };
 constexpr PanelForm shown(const char *section, const char *label, const char *unit = "")
 {
@@ -247,7 +256,13 @@ constexpr PanelForm shownWithOffset(const char *section, const char *label, int3
 {
   return {section, label, unit, PanelDisplay::value, offset};
 }
-constexpr PanelForm notShown(const char *unit = "") { return {nullptr, "", unit}; }
+// No control on the panel: only hosts show it, by this name.
+constexpr PanelForm hostOnly(const char *name) { return {nullptr, name}; }
+constexpr PanelForm inColumn(PanelForm form, const char *column)
+{
+  form.column = column;
+  return form;
+}
 
 struct ParameterRow {
   const char *identifier; // array elements append their index
@@ -265,12 +280,14 @@ namespace ParameterTable {
 using namespace ParameterID;
 using S = Scales;
 namespace P = PanelSection;
+namespace C = PanelColumn;
 constexpr double invSqrt2 = Scales::invSqrt2;
 constexpr int32_t bypassFlags = ParameterFlag::canAutomate | ParameterFlag::isBypass;
 constexpr int32_t automate = ParameterFlag::canAutomate;
+constexpr int32_t list = ParameterFlag::canAutomate | ParameterFlag::isList;
 
 constexpr ParameterRow parameterRows[] = {
-  {"bypass", bypass, 1, S::boolScale, rawDefault(0), notShown(), bypassFlags},
+  {"bypass", bypass, 1, S::boolScale, rawDefault(0), hostOnly("Bypass"), bypassFlags},
   {"gain", gain, 1, S::gain, decibelDefault(0.0), shownInDecibels(P::gain, "Output [dB]"), automate,
    MidiRole::volume},
   {"gateAttackSecond", gateAttackSecond, 1, S::gateAttack, rawDefault(0.01),
@@ -287,8 +304,8 @@ constexpr ParameterRow parameterRows[] = {
    shownWithOffset(P::tuning, "ET", 1, "steps/oct.")},
   {"pitchA4Hz", pitchA4Hz, 1, S::pitchA4Hz, rawDefault(340),
    shownWithOffset(P::tuning, "A4 [Hz]", 100, "Hz")},
-  {"pitchBend", pitchBend, 1, S::bipolarScale, normalizedDefault(0.5), notShown(), automate,
-   MidiRole::pitchBend},
+  {"pitchBend", pitchBend, 1, S::bipolarScale, normalizedDefault(0.5), hostOnly("Pitch Bend"),
+   automate, MidiRole::pitchBend},
   {"pitchBendRange", pitchBendRange, 1, S::pitchBendRange, rawDefault(2.0),
    shown(P::tuning, "P.Bend Range", "st.")},
   {"resetAtNoteOn", resetAtNoteOn, 1, S::boolScale, rawDefault(0),
@@ -298,7 +315,7 @@ constexpr ParameterRow parameterRows[] = {
   {"slideTimeSecond", slideTimeSecond, 1, S::smoothingTime, normalizedDefault(0.0),
    shown(P::misc, "Slide [s]", "s")},
   {"slideType", slideType, 1, S::slideType, rawDefault(double(SlideType::sustain)),
-   shown(P::misc, "Slide Type"), automate, MidiRole::none, choiceNames(slideTypeNames)},
+   shown(P::misc, "Slide Type"), list, MidiRole::none, choiceNames(slideTypeNames)},
 
   {"impulseGain", impulseGain, 1, S::level, normalizedDefault(1.0),
    shownInDecibels(P::oscillator, "Impulse [dB]")},
@@ -362,27 +379,31 @@ constexpr ParameterRow parameterRows[] = {
 
   // The network's two filters share a grid: one caption per row, a column for each filter.
   {"fdnLowpassCutoffSemi", fdnLowpassCutoffSemi, 1, S::cutoffSemi, normalizedDefault(1.0),
-   shown(P::fdn, "Cutoff [st.]", "st.")},
+   inColumn(shown(P::fdn, "Cutoff [st.]", "st."), C::lowpass)},
   {"fdnLowpassCutoffSlope", fdnLowpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0),
-   shown(P::fdn, "Cutoff Slope")},
-  {"fdnLowpassQ", fdnLowpassQ, 1, S::filterQ, normalizedDefault(1.0), shown(P::fdn, "Q")},
-  {"fdnLowpassQSlope", fdnLowpassQSlope, 1, S::qSlope, rawDefault(0.0), shown(P::fdn, "Q Slope")},
+   inColumn(shown(P::fdn, "Cutoff Slope"), C::lowpass)},
+  {"fdnLowpassQ", fdnLowpassQ, 1, S::filterQ, normalizedDefault(1.0),
+   inColumn(shown(P::fdn, "Q"), C::lowpass)},
+  {"fdnLowpassQSlope", fdnLowpassQSlope, 1, S::qSlope, rawDefault(0.0),
+   inColumn(shown(P::fdn, "Q Slope"), C::lowpass)},
   {"fdnLowpassKeyFollow", fdnLowpassKeyFollow, 1, S::boolScale, rawDefault(1),
-   shown(P::fdn, "Key Follow")},
+   inColumn(shown(P::fdn, "Key Follow"), C::lowpass)},
   {"fdnHighpassCutoffSemi", fdnHighpassCutoffSemi, 1, S::cutoffSemi, rawDefault(-12.0),
-   shown(P::fdn, "Cutoff [st.]", "st.")},
+   inColumn(shown(P::fdn, "Cutoff [st.]", "st."), C::highpass)},
   {"fdnHighpassCutoffSlope", fdnHighpassCutoffSlope, 1, S::cutoffSlope, rawDefault(0.0),
-   shown(P::fdn, "Cutoff Slope")},
-  {"fdnHighpassQ", fdnHighpassQ, 1, S::filterQ, normalizedDefault(1.0), shown(P::fdn, "Q")},
-  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0), shown(P::fdn, "Q Slope")},
+   inColumn(shown(P::fdn, "Cutoff Slope"), C::highpass)},
+  {"fdnHighpassQ", fdnHighpassQ, 1, S::filterQ, normalizedDefault(1.0),
+   inColumn(shown(P::fdn, "Q"), C::highpass)},
+  {"fdnHighpassQSlope", fdnHighpassQSlope, 1, S::qSlope, rawDefault(0.0),
+   inColumn(shown(P::fdn, "Q Slope"), C::highpass)},
   {"fdnHighpassKeyFollow", fdnHighpassKeyFollow, 1, S::boolScale, rawDefault(1),
-   shown(P::fdn, "Key Follow")},
+   inColumn(shown(P::fdn, "Key Follow"), C::highpass)},
 
   // A falling ramp: each curve starts at 1 and ends near 0.
   {"modEnvelopeWavetable", modEnvelopeWavetable0, nWavetable, S::defaultScale,
    descendingDefault(1.0, 0.0078125), shown(P::envelope, "Envelope Wave")},
   {"modEnvelopeInterpolation", modEnvelopeInterpolation, 1, S::envelopeInterpolation,
-   rawDefault(double(EnvelopeInterpolation::pchip)), shown(P::envelope, "Wave Interp."), automate,
+   rawDefault(double(EnvelopeInterpolation::pchip)), shown(P::envelope, "Wave Interp."), list,
    MidiRole::none, choiceNames(envelopeInterpolationNames)},
   {"modEnvelopeTime", modEnvelopeTime, 1, S::envelopeTime, decibelDefault(0.0),
    shown(P::envelope, "Time [s]", "s")},
@@ -496,6 +517,18 @@ constexpr bool panelFormsFitTheirScales()
   return true;
 }
 static_assert(panelFormsFitTheirScales());
+
+// A host shows exactly the choice parameters as lists.
+constexpr bool listsAreTheChoices()
+{
+  for (const auto &row : ParameterTable::parameterRows) {
+    const bool isList = (row.flags & ParameterFlag::isList) != 0;
+    if (isList != (row.choices.count > 0) || (isList && row.scale.kind != ValueKind::integer))
+      return false;
+  }
+  return true;
+}
+static_assert(listsAreTheChoices());
 
 // Where parameter `id` sits in the state blob.
 constexpr size_t stateBlobOffset(uint32_t id)

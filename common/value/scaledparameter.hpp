@@ -3,24 +3,39 @@
 #pragma once
 
 #include "../dsp/scale.hpp"
+#include "../text/utf.hpp"
+#include "valueobject.hpp"
 
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace Steinberg {
 namespace Vst {
 
+// Text as the host reads it: UTF-16, cut to the field's 127 units, never inside a pair.
+inline void toString128(std::string_view text, String128 out)
+{
+  const std::u16string wide = Utf::toUtf16(text);
+  size_t n = std::min<size_t>(wide.size(), 127);
+  if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+  for (size_t i = 0; i < n; ++i) out[i] = TChar(wide[i]);
+  out[n] = 0;
+}
+
 template<typename Scale> class ScaledParameter : public Parameter {
 public:
   ScaledParameter(const TChar *title, ParamID tag, const TChar *units,
                   ParamValue defaultValueNormalized, int32 stepCount, int32 flags, UnitID unitID,
-                  const TChar *shortTitle, const Scale &scale)
+                  const TChar *shortTitle, const Scale &scale, const HostForm *hostForm = nullptr)
     : Parameter(title, tag, units, defaultValueNormalized, stepCount, flags, unitID, shortTitle)
     , scale(scale)
+    , hostForm(hostForm)
   {
     precision = 16;
   }
@@ -36,6 +51,10 @@ public:
 
   void toString(ParamValue normalized, String128 string) const override
   {
+    if (hostForm) {
+      toString128(hostForm->text(info.id, limit(normalized)), string);
+      return;
+    }
     char text[512];
     std::snprintf(text, sizeof(text), "%.*lf", int(precision), toPlain(normalized));
     size_t i = 0;
@@ -47,6 +66,12 @@ public:
   bool fromString(const TChar *string, ParamValue &normalized) const override
   {
     if (string == nullptr) return false;
+    if (hostForm) {
+      // A host's field holds 128 units; a text without its end stops at 1024.
+      std::u16string wide;
+      for (size_t i = 0; i < 1024 && string[i] != 0; ++i) wide.push_back(char16_t(string[i]));
+      return hostForm->read(info.id, Utf::toUtf8(wide), normalized);
+    }
     std::string narrow;
     for (size_t i = 0; string[i] != 0 && i < 1024; ++i) {
       const auto c = string[i];
@@ -81,6 +106,7 @@ public:
 
 protected:
   const Scale &scale;
+  const HostForm *hostForm; // not owned; null: the raw value as text
 };
 
 } // namespace Vst

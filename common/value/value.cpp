@@ -2,8 +2,6 @@
 // The value objects' state and host-parameter operations: the only part that needs the SDK.
 #include "value.hpp"
 
-#include "../text/utf.hpp"
-
 #include <algorithm>
 #include <string>
 #include <type_traits>
@@ -13,27 +11,30 @@ namespace Steinberg {
 static_assert(std::is_same_v<tresult, int32>, "tresult is the SDK's");
 
 namespace {
-// A title as the host reads it: UTF-16, cut to the field's 127 units, never inside a pair.
-void toString128(const std::string &text, Vst::String128 out)
-{
-  const std::u16string wide = Utf::toUtf16(text);
-  size_t n = std::min<size_t>(wide.size(), 127);
-  if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
-  for (size_t i = 0; i < n; ++i) out[i] = Vst::TChar(wide[i]);
-  out[n] = 0;
-}
+using Vst::toString128;
 
-// Registers the host parameter of a value: identifier as title, no units, step count 0, root
-// unit.
+// Registers the host parameter of a value: its host form's names, unit and steps, or the
+// identifier as title with no units and no steps; root unit.
 template<typename Scale>
 tresult addScaledParameter(Vst::ParameterContainer &parameters, const std::string &name,
-                           uint32_t id, double defaultNormalized, int32_t flags, const Scale &scale)
+                           uint32_t id, double defaultNormalized, int32_t flags, const Scale &scale,
+                           const HostForm *hostForm)
 {
   Vst::String128 title;
+  Vst::String128 shortTitle{};
   Vst::String128 units{};
-  toString128(name, title);
+  int32 stepCount = 0;
+  if (hostForm) {
+    toString128(hostForm->title(id), title);
+    toString128(hostForm->shortTitle(id), shortTitle);
+    toString128(hostForm->units(id), units);
+    stepCount = hostForm->stepCount(id);
+  } else {
+    toString128(name, title);
+  }
   auto p = parameters.addParameter(new Vst::ScaledParameter<Scale>(
-    title, id, units, defaultNormalized, 0, flags, Vst::kRootUnitId, nullptr, scale));
+    title, id, units, defaultNormalized, stepCount, flags, Vst::kRootUnitId,
+    hostForm ? shortTitle : nullptr, scale, hostForm));
   return p ? kResultOk : kResultFalse;
 }
 } // namespace
@@ -54,7 +55,7 @@ template<typename Scale> tresult DoubleValue<Scale>::getState(IBStreamer &stream
 template<typename Scale>
 tresult DoubleValue<Scale>::addParameter(Vst::ParameterContainer &parameters)
 {
-  return addScaledParameter(parameters, name, id, defaultNormalized, flags, scale);
+  return addScaledParameter(parameters, name, id, defaultNormalized, flags, scale, hostForm);
 }
 
 template class DoubleValue<SomeDSP::LinearScale<double>>;
@@ -76,7 +77,7 @@ tresult UIntValue::getState(IBStreamer &streamer)
 
 tresult UIntValue::addParameter(Vst::ParameterContainer &parameters)
 {
-  return addScaledParameter(parameters, name, id, defaultNormalized, flags, scale);
+  return addScaledParameter(parameters, name, id, defaultNormalized, flags, scale, hostForm);
 }
 
 } // namespace Steinberg

@@ -24,6 +24,22 @@ namespace Vst {
 class ParameterContainer;
 } // namespace Vst
 
+// What a host shows of a value, by its ID: its names, the unit, the steps of a whole number,
+// and its values as text and back. Without one, the host sees the identifier, no unit, no
+// steps and the raw value with 16 decimals.
+class HostForm {
+public:
+  virtual ~HostForm() = default;
+  virtual std::string title(uint32_t id) const = 0;
+  virtual std::string shortTitle(uint32_t id) const = 0;
+  virtual std::string units(uint32_t id) const = 0;
+  virtual int32_t stepCount(uint32_t id) const = 0;
+  // A normalized value in 0..1 as text.
+  virtual std::string text(uint32_t id, double normalized) const = 0;
+  // Typed text (UTF-8) as a normalized value, limited to 0..1; false leaves it alone.
+  virtual bool read(uint32_t id, const std::string &text, double &normalized) const = 0;
+};
+
 class ValueInterface {
 public:
   virtual ~ValueInterface() = default;
@@ -58,12 +74,14 @@ template<typename Scale> class DoubleValue : public ValueInterface {
   static_assert(std::atomic<double>::is_always_lock_free, "raw must be lock-free");
 
 public:
-  DoubleValue(double defaultNormalized, const Scale &scale, const char *name, int32_t flags)
+  DoubleValue(double defaultNormalized, const Scale &scale, const char *name, int32_t flags,
+              const HostForm *hostForm = nullptr)
     : defaultNormalized(defaultNormalized)
     , raw(scale.map(defaultNormalized))
     , scale(scale)
     , name(name)
     , flags(flags)
+    , hostForm(hostForm)
   {
   }
 
@@ -101,6 +119,7 @@ private:
   const Scale &scale;
   std::string name;
   int32_t flags;
+  const HostForm *hostForm; // not owned
   uint32_t id = 0;
 };
 
@@ -110,12 +129,14 @@ class UIntValue : public ValueInterface {
 public:
   using Scale = SomeDSP::UIntScale<double>;
 
-  UIntValue(uint32_t defaultRaw, const Scale &scale, const char *name, int32_t flags)
+  UIntValue(uint32_t defaultRaw, const Scale &scale, const char *name, int32_t flags,
+            const HostForm *hostForm = nullptr)
     : scale(scale)
     , defaultNormalized(double(defaultRaw) / double(scale.getMax()))
     , raw(defaultRaw <= scale.getMax() ? defaultRaw : scale.getMax())
     , name(name)
     , flags(flags)
+    , hostForm(hostForm)
   {
   }
 
@@ -153,6 +174,7 @@ private:
   std::atomic<uint32_t> raw;
   std::string name;
   int32_t flags;
+  const HostForm *hostForm; // not owned
   uint32_t id = 0;
 };
 

@@ -160,8 +160,8 @@ bool Editor::prepareUI()
 
   // The network's filters: one column for the low-pass, one for the high-pass, and each row's
   // caption (the same for both) on the left.
-  label(310, 545, "Lowpass");
-  label(400, 545, "Highpass");
+  label(310, 545, PanelColumn::lowpass);
+  label(400, 545, PanelColumn::highpass);
   auto filterRow = [&](double y, Vst::ParamID lowpass, Vst::ParamID highpass) {
     caption(220, y, lowpass);
     knob(accent, 310, y, lowpass);

@@ -3,6 +3,8 @@
 // component state.
 #include "hostfixture.hpp"
 
+#include "common/text/utf.hpp"
+
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -20,28 +22,16 @@ TEST_F(ControllerTest, PublishesAll449ParametersInIdOrder)
 {
   auto *c = instance->controller();
   ASSERT_EQ(c->getParameterCount(), parameterCount);
-  const auto blob = stateOf(*instance);
   std::vector<std::string> titles;
   for (int32 i = 0; i < parameterCount; ++i) {
     Vst::ParameterInfo info{};
     ASSERT_EQ(c->getParameterInfo(i, info), kResultOk);
     EXPECT_EQ(info.id, Vst::ParamID(i));
-    EXPECT_EQ(info.flags, i == 0 ? 65537 : 1) << i;
-    EXPECT_EQ(info.stepCount, 0) << i;
-    EXPECT_EQ(text16(info.units), "");
-    EXPECT_EQ(text16(info.shortTitle), "");
     EXPECT_EQ(info.unitId, Vst::kRootUnitId);
     titles.push_back(text16(info.title));
     // The controller starts from the processor's state, which starts from the defaults.
     EXPECT_NEAR(c->getParamNormalized(info.id), info.defaultNormalizedValue, 1e-9) << i;
   }
-  EXPECT_EQ(titles[0], "bypass");
-  EXPECT_EQ(titles[1], "gain");
-  EXPECT_EQ(titles[9], "pitchBend");
-  EXPECT_EQ(titles[32], "fdnFeedback");
-  EXPECT_EQ(titles[308], "modEnvelopeWavetable0");
-  EXPECT_EQ(titles[435], "modEnvelopeWavetable127");
-  EXPECT_EQ(titles[448], "tremoloModulationSmoothingHz");
   std::sort(titles.begin(), titles.end());
   EXPECT_EQ(std::adjacent_find(titles.begin(), titles.end()), titles.end()) << "titles repeat";
 
@@ -53,32 +43,256 @@ TEST_F(ControllerTest, PublishesAll449ParametersInIdOrder)
   EXPECT_EQ(info.defaultNormalizedValue, 1.0);
 }
 
-TEST_F(ControllerTest, TextAndPlainConversionsRoundTrip)
+// A host names each parameter as the panel does, in the panel's unit, and steps through whole
+// numbers and lists one value at a time.
+TEST_F(ControllerTest, TitlesUnitsStepsAndFlagsAreThePanels)
 {
   auto *c = instance->controller();
-  for (int32 id = 0; id < parameterCount; id += 7) {
-    for (double normalized : {0.0, 0.25, 0.5, 1.0}) {
+  struct Case {
+    int32 id;
+    const char *title;
+    const char *shortTitle;
+    const char *units;
+    int32 stepCount;
+    int32 flags;
+  };
+  const Case cases[] = {
+    {0, "Bypass", "Bypass", "", 1, 65537},
+    {1, "Gain: Output [dB]", "Output", "dB", 0, 1},
+    {2, "Gain: Attack [s]", "Attack", "s", 0, 1},
+    {4, "Tuning: Octave", "Octave", "oct.", 16, 1},
+    {8, "Tuning: A4 [Hz]", "A4", "Hz", 900, 1},
+    {9, "Pitch Bend", "Pitch Bend", "", 0, 1},
+    {11, "FDN: Reset at Note On", "Reset at Note On", "", 1, 1},
+    {14, "Misc.: Slide Type", "Slide Type", "", 2, 1 | 8},
+    {16, "Oscillator: Gain [dB]", "Gain", "dB", 0, 1},
+    {18, "Oscillator: Attack [s]", "Attack", "s", 0, 1},
+    {30, "FDN", "FDN", "", 1, 1},
+    {40, "FDN: Seed", "Seed", "", 8388608, 1},
+    {42 + 7, "FDN Filter: LP Cut Offset 7 [st.]", "LP Cut Offset 7", "st.", 0, 1},
+    {297, "FDN Filter: HP Q Offset 63", "HP Q Offset 63", "", 0, 1},
+    {298, "FDN: Lowpass Cutoff [st.]", "Lowpass Cutoff", "st.", 0, 1},
+    {303, "FDN: Highpass Cutoff [st.]", "Highpass Cutoff", "st.", 0, 1},
+    {307, "FDN: Highpass Key Follow", "Highpass Key Follow", "", 1, 1},
+    {435, "Envelope: Envelope Wave 127", "Envelope Wave 127", "", 0, 1},
+    {436, "Envelope: Wave Interp.", "Wave Interp.", "", 2, 1 | 8},
+    {448, "Tremolo: Smooth [Hz]", "Smooth", "Hz", 0, 1},
+  };
+  for (const auto &k : cases) {
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(c->getParameterInfo(k.id, info), kResultOk);
+    EXPECT_EQ(text16(info.title), k.title) << k.id;
+    EXPECT_EQ(text16(info.shortTitle), k.shortTitle) << k.id;
+    EXPECT_EQ(text16(info.units), k.units) << k.id;
+    EXPECT_EQ(info.stepCount, k.stepCount) << k.id;
+    EXPECT_EQ(info.flags, k.flags) << k.id;
+  }
+  // Every whole-number parameter steps through its values, every other one is continuous; no
+  // title is a code identifier.
+  for (int32 i = 0; i < parameterCount; ++i) {
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(c->getParameterInfo(i, info), kResultOk);
+    const Synth::ParameterRow &row = Synth::parameterRow(uint32_t(i));
+    const bool integer = row.scale.kind == Synth::ValueKind::integer;
+    EXPECT_EQ(info.stepCount, integer ? int32(row.scale.integer->getMax()) : 0) << i;
+    EXPECT_NE(text16(info.title), Synth::parameterIdentifier(uint32_t(i))) << i;
+    EXPECT_NE(text16(info.shortTitle), "") << i;
+  }
+}
+
+// The steps a host counts are the store's integers: the host's own conversion (discrete value
+// min(steps, normalized * (steps + 1)), back as discrete / steps) agrees with the plug-in's
+// for every integer parameter, so automation and saved values keep their meaning.
+TEST_F(ControllerTest, AHostsStepsAreTheStoresIntegers)
+{
+  auto *c = instance->controller();
+  for (int32 i = 0; i < parameterCount; ++i) {
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(c->getParameterInfo(i, info), kResultOk);
+    if (info.stepCount == 0) continue;
+    const double steps = info.stepCount;
+    for (double n : {0.0, 1e-9, 0.1, 0.333, 0.5, 0.49999, 0.75, 0.9999999, 1.0}) {
+      const double discrete = std::min(steps, std::floor(n * (steps + 1)));
+      EXPECT_EQ(c->normalizedParamToPlain(info.id, n), discrete) << i << " at " << n;
+    }
+    for (double k : {0.0, 1.0, std::floor(steps / 2), steps}) {
+      EXPECT_EQ(c->plainParamToNormalized(info.id, k), k / steps) << i << " at " << k;
+      EXPECT_EQ(c->normalizedParamToPlain(info.id, k / steps), k) << i << " at " << k;
+    }
+  }
+}
+
+// Values read as the panel shows them: decibels, -inf for silence, whole numbers with the
+// panel's offsets, list names; a plain value is still the engine's raw value.
+TEST_F(ControllerTest, ValueTextIsThePanels)
+{
+  auto *c = instance->controller();
+  struct Case {
+    int32 id;
+    double normalized;
+    const char *text;
+  };
+  const Case cases[] = {
+    {0, 1.0, "On"},
+    {1, 0.5, "0.00000"},
+    {1, 0.75, "30.00000"},
+    {1, 0.0, "-inf"},
+    {2, 1.0 / 3.0, "0.01000"},
+    {4, 0.5, "-4"},
+    {4, 0.75, "0"},
+    {5, 0.0, "-120"},
+    {6, 0.0, "-1000"},
+    {7, 11.0 / 119.0, "12"},
+    {8, 340.0 / 900.0, "440"},
+    {14, 0.0, "Sustain"},
+    {14, 1.0, "Reset to 0"},
+    {16, 0.68, "-32.00000"},
+    {16, 0.0, "-inf"},
+    {20, 1.0, "100000.00000"},
+    {30, 0.0, "Off"},
+    {32, 1.0, "1.00000"},
+    {40, 1.0, "8388608"},
+    {42 + 7, 0.25, "-60.00000"},
+    {436, 0.5, "Linear"},
+  };
+  for (const auto &k : cases) {
+    Vst::String128 text{};
+    ASSERT_EQ(c->getParamStringByValue(Vst::ParamID(k.id), k.normalized, text), kResultOk);
+    EXPECT_EQ(text16(text), k.text) << k.id << " at " << k.normalized;
+  }
+  // The plain values stay the raw values the engine reads: amplitude 1 for 0 dB, 340 for
+  // 440 Hz, the octave knob's 0 as 12.
+  EXPECT_NEAR(c->normalizedParamToPlain(1, 0.5), 1.0, 1e-12);
+  EXPECT_EQ(c->normalizedParamToPlain(8, 340.0 / 900.0), 340.0);
+  EXPECT_EQ(c->normalizedParamToPlain(4, 0.75), 12.0);
+}
+
+// Typed text reads as the panel's number, with or without the unit, limited to the range;
+// anything else is refused and leaves the value alone.
+TEST_F(ControllerTest, TypedTextReadsAsThePanelsNumber)
+{
+  auto *c = instance->controller();
+  const char16_t minus[] = u"\u22126 dB";
+  struct Case {
+    int32 id;
+    std::u16string text;
+    bool accepted;
+    double normalized;
+  };
+  const Case cases[] = {
+    {1, u"-6", true, 0.45},
+    {1, u"-6 dB", true, 0.45},
+    {1, u" -6dB ", true, 0.45},
+    {1, u"+6 db", true, 0.55},
+    {1, minus, true, 0.45},
+    {1, u"-inf", true, 0.0},
+    {1, u"-INF dB", true, 0.0},
+    {1, u"100", true, 1.0},
+    {1, u"6 Hz", false, -1},
+    {1, u"6 dB more", false, -1},
+    {1, u"nan", false, -1},
+    {1, u"abc", false, -1},
+    {1, u"", false, -1},
+    {1, u"dB", false, -1},
+    {4, u"-4", true, 0.5},
+    {4, u"-3.6", true, 0.5},
+    {4, u"9", true, 1.0},
+    {8, u"440", true, 340.0 / 900.0},
+    {8, u"442 Hz", true, 342.0 / 900.0},
+    {8, u"50", true, 0.0},
+    {14, u"Always", true, 0.5},
+    {14, u"reset to 0", true, 1.0},
+    {14, u"2", true, 1.0},
+    {14, u"Sometimes", false, -1},
+    {30, u"off", true, 0.0},
+    {30, u"On", true, 1.0},
+    {30, u"1", true, 1.0},
+    {17, u"0.5", true, 0.5},
+    {17, u"0,5", false, -1},
+    {17, u"1e-1", true, 0.1},
+    {18, u"0.001 s", true, 1.0 / 6.0},
+    {436, u"PCHIP", true, 1.0},
+  };
+  for (const auto &k : cases) {
+    Vst::String128 text{};
+    std::copy(k.text.begin(), k.text.end(), text);
+    Vst::ParamValue value = -1;
+    const tresult result = c->getParamValueByString(Vst::ParamID(k.id), text, value);
+    EXPECT_EQ(result == kResultOk, k.accepted) << k.id << " " << Utf::toUtf8(k.text);
+    EXPECT_NEAR(value, k.normalized, 1e-12) << k.id << " " << Utf::toUtf8(k.text);
+  }
+  // A number in the gap of a scale that jumps at its end reads as the nearer value: -60 dB is
+  // the gain's bottom above silence, 0.99999 the feedback's last value below 1.
+  struct Gap {
+    int32 id;
+    std::u16string text;
+    const char *shows;
+  };
+  const Gap gaps[] = {
+    {1, u"-60", "-60.00000"},    {1, u"-100 dB", "-60.00000"}, {1, u"-inf", "-inf"},
+    {16, u"-100", "-100.00000"}, {32, u"0.99999", "0.99999"},  {32, u"1", "1.00000"},
+    {2, u"0.0001", "0.00010"},   {2, u"0", "0.00000"},
+  };
+  for (const auto &g : gaps) {
+    Vst::String128 text{};
+    std::copy(g.text.begin(), g.text.end(), text);
+    Vst::ParamValue value = -1;
+    ASSERT_EQ(c->getParamValueByString(Vst::ParamID(g.id), text, value), kResultOk);
+    Vst::String128 shown{};
+    ASSERT_EQ(c->getParamStringByValue(Vst::ParamID(g.id), value, shown), kResultOk);
+    EXPECT_EQ(text16(shown), g.shows) << g.id << " " << Utf::toUtf8(g.text);
+  }
+}
+
+// Every parameter's text reads back to a value that shows the same text: a host that stores
+// or retypes the text gets the nearest value the text can name.
+TEST_F(ControllerTest, EveryParametersTextReadsBackToTheSameText)
+{
+  auto *c = instance->controller();
+  for (int32 id = 0; id < parameterCount; ++id) {
+    for (double normalized : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0}) {
       Vst::String128 text{};
       ASSERT_EQ(c->getParamStringByValue(Vst::ParamID(id), normalized, text), kResultOk);
       Vst::ParamValue back = -1;
-      ASSERT_EQ(c->getParamValueByString(Vst::ParamID(id), text, back), kResultOk) << id;
-      // 16 digits of the plain value bring back the same normalized value (integers snap).
-      const double plain = c->normalizedParamToPlain(Vst::ParamID(id), normalized);
-      EXPECT_NEAR(c->normalizedParamToPlain(Vst::ParamID(id), back), plain,
-                  1e-9 * std::max(1.0, std::fabs(plain)))
+      ASSERT_EQ(c->getParamValueByString(Vst::ParamID(id), text, back), kResultOk)
         << id << " " << text16(text);
-      EXPECT_NEAR(c->plainParamToNormalized(Vst::ParamID(id), plain),
-                  c->plainParamToNormalized(Vst::ParamID(id),
-                                            c->normalizedParamToPlain(Vst::ParamID(id), back)),
-                  1e-9);
+      Vst::String128 again{};
+      ASSERT_EQ(c->getParamStringByValue(Vst::ParamID(id), back, again), kResultOk);
+      EXPECT_EQ(text16(again), text16(text)) << id << " at " << normalized;
+      Vst::ParameterInfo info{};
+      ASSERT_EQ(c->getParameterInfo(id, info), kResultOk);
+      // Whole numbers and list items come back exactly.
+      if (info.stepCount > 0) {
+        EXPECT_EQ(c->normalizedParamToPlain(Vst::ParamID(id), back),
+                  c->normalizedParamToPlain(Vst::ParamID(id), normalized))
+          << id;
+      }
     }
   }
-  // The output gain at its default is 0 dB, an amplitude of 1.
-  EXPECT_NEAR(c->normalizedParamToPlain(1, c->getParamNormalized(1)), 1.0, 1e-9);
-  // Text that is no number is refused.
-  Vst::String128 junk = {'a', 'b', 'c', 0};
+  // Random text never gives a value outside 0..1, and a refused one leaves the value alone.
+  std::mt19937 random(20270104);
+  std::u16string pieces = u"0123456789.+-eE inf nan dB Hz s \u2212\u00B5\uFFFF,";
+  pieces += {char16_t(0xD800), char16_t(0xDC00)}; // halves of a pair, alone or together
+  for (int round = 0; round < 4000; ++round) {
+    Vst::String128 text{};
+    const size_t length = random() % 128;
+    for (size_t i = 0; i < length; ++i)
+      text[i] = round % 2 ? Vst::TChar(random() % 0x10000) : pieces[random() % pieces.size()];
+    const auto id = Vst::ParamID(random() % uint32_t(parameterCount));
+    Vst::ParamValue value = -1;
+    if (c->getParamValueByString(id, text, value) == kResultOk) {
+      EXPECT_GE(value, 0.0) << id;
+      EXPECT_LE(value, 1.0) << id;
+    } else {
+      EXPECT_EQ(value, -1) << id;
+    }
+  }
+  // Text of no parameter, or a null text, is refused.
+  Vst::String128 text = {'1', 0};
   Vst::ParamValue value = 0.5;
-  EXPECT_NE(c->getParamValueByString(1, junk, value), kResultOk);
+  EXPECT_NE(c->getParamValueByString(Vst::ParamID(parameterCount), text, value), kResultOk);
+  EXPECT_NE(c->getParamValueByString(1, nullptr, value), kResultOk);
+  EXPECT_EQ(value, 0.5);
 }
 
 TEST_F(ControllerTest, MidiControllersDriveGainAndPitchBend)

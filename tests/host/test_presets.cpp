@@ -13,11 +13,12 @@
 
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace VantrelTest {
@@ -103,17 +104,11 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
   // panel's knob would send, set on the controller and delivered to the processor.
   auto expected = createInstance(*module);
   auto *controller = expected->controller();
-  std::map<std::string, Vst::ParamID> idOf;
-  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-    Vst::ParameterInfo info{};
-    ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
-    idOf[text16(info.title)] = info.id;
-  }
   const auto settings = sourceSettings(GetParam().source);
   ASSERT_FALSE(settings.empty());
   for (const auto &[name, value] : settings) {
-    ASSERT_TRUE(idOf.count(name)) << name;
-    const Vst::ParamID id = idOf[name];
+    const Vst::ParamID id = Synth::parameterIdOf(name);
+    ASSERT_LT(int32(id), controller->getParameterCount()) << name;
     ASSERT_TRUE(expected->setParameter(id, Synth::normalizedFromPanel(id, value)));
   }
   ASSERT_EQ(expected->start(48000.0, 64), kResultOk);
@@ -128,13 +123,47 @@ TEST_P(FactoryPresetTest, FileHoldsTheStateItsSourceDescribes)
 
   // Loading gives the controller the source's values and the processor the file's chunk.
   auto instance = loaded();
-  for (const auto &[name, id] : idOf)
-    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(id),
-                     controller->getParamNormalized(id))
-      << name;
+  for (int32 id = 0; id < controller->getParameterCount(); ++id)
+    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(Vst::ParamID(id)),
+                     controller->getParamNormalized(Vst::ParamID(id)))
+      << Synth::parameterIdentifier(uint32_t(id));
   std::vector<char> state;
   ASSERT_TRUE(instance->getState(state));
   EXPECT_TRUE(state == chunk) << "getState after loading differs from the file";
+}
+
+// A loaded preset reads in the host as its source writes it: each setting's text is the
+// source's number to the panel's digits ("gain = 34.4882" shows 34.48820, "octave = -4" shows
+// -4, "impulseGain = -inf" shows -inf), and the source's number typed into the host gives the
+// value the preset holds.
+TEST_P(FactoryPresetTest, AHostShowsEachSettingAsItsSourceWritesIt)
+{
+  auto instance = loaded();
+  auto *c = instance->controller();
+  for (const auto &[name, value] : sourceSettings(GetParam().source)) {
+    const Vst::ParamID id = Synth::parameterIdOf(name);
+    ASSERT_LT(int32(id), c->getParameterCount()) << name;
+    const Vst::ParamValue held = c->getParamNormalized(id);
+    Vst::String128 text{};
+    ASSERT_EQ(c->getParamStringByValue(id, held, text), kResultOk);
+    const std::string shown = text16(text);
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(c->getParameterInfo(int32(id), info), kResultOk);
+    if (info.stepCount == 1) {
+      EXPECT_EQ(shown, value != 0 ? "On" : "Off") << name;
+    } else if (std::isinf(value) || info.stepCount > 0) {
+      EXPECT_EQ(std::strtod(shown.c_str(), nullptr), value) << name << " shows " << shown;
+    } else {
+      EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), value, 0.5e-5 * (1 + 1e-9))
+        << name << " shows " << shown;
+    }
+    const std::string typed = std::to_string(value);
+    Vst::String128 typedText{};
+    std::copy(typed.begin(), typed.end(), typedText);
+    Vst::ParamValue read = -1;
+    ASSERT_EQ(c->getParamValueByString(id, typedText, read), kResultOk) << name << " " << typed;
+    EXPECT_NEAR(read, held, 1e-9) << name << " " << typed;
+  }
 }
 
 // Velocity is a level curve of 60 dB (velocity 0.5 plays 30 dB down, 0.1 plays 54 dB down) that

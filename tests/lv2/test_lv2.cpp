@@ -10,6 +10,7 @@
 #include "source/lv2/portvalue.hpp"
 #include "source/midi.hpp"
 #include "source/parameter.hpp"
+#include "source/parametertext.hpp"
 
 #include "public.sdk/source/vst/vstpresetfile.h"
 
@@ -18,6 +19,7 @@
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -82,6 +84,7 @@ TEST(Lv2Description, EveryPortIsItsParameterAsThePanelShowsIt)
   lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
 
   GlobalParameter store;
+  std::vector<std::string> names;
   for (uint32_t id = 0; id < Lv2::controlPortCount; ++id) {
     SCOPED_TRACE(portSymbol(id));
     const LilvPort *port = lilv_plugin_get_port_by_index(plugin, id);
@@ -111,7 +114,24 @@ TEST(Lv2Description, EveryPortIsItsParameterAsThePanelShowsIt)
         EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(p)), row.choices.names[k]);
       }
       lilv_scale_points_free(points);
+    } else {
+      // A gain the panel shows as -inf at its bottom names that bottom so.
+      LilvScalePoints *points = lilv_port_get_scale_points(plugin, port);
+      const bool reachesSilence = std::isinf(panelFromNormalized(id, 0.0));
+      ASSERT_EQ(points ? lilv_scale_points_size(points) : 0u, reachesSilence ? 1u : 0u);
+      LILV_FOREACH(scale_points, i, points)
+      {
+        const LilvScalePoint *p = lilv_scale_points_get(points, i);
+        EXPECT_EQ(lilv_node_as_float(lilv_scale_point_get_value(p)), minimum[id]);
+        EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(p)), "-inf");
+      }
+      lilv_scale_points_free(points);
     }
+    LilvNode *name = lilv_port_get_name(plugin, port);
+    ASSERT_NE(name, nullptr);
+    names.emplace_back(lilv_node_as_string(name));
+    lilv_node_free(name);
+    EXPECT_EQ(names.back(), parameterPortName(id));
     LilvNodes *units = lilv_port_get_value(plugin, port, unitKey);
     const bool hasUnit = units && lilv_nodes_size(units) > 0;
     EXPECT_EQ(hasUnit, *row.panel.unit != '\0');
@@ -119,6 +139,17 @@ TEST(Lv2Description, EveryPortIsItsParameterAsThePanelShowsIt)
   }
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control, input, nullptr),
             Lv2::controlPortCount);
+  // The panel's names, each its own: the filter grid's columns tell its two filters apart.
+  using namespace ParameterID;
+  EXPECT_EQ(names[bypass], "Bypass");
+  EXPECT_EQ(names[gain], "Gain: Output");
+  EXPECT_EQ(names[pitchA4Hz], "Tuning: A4");
+  EXPECT_EQ(names[fdnLowpassCutoffSemi], "FDN: Lowpass Cutoff");
+  EXPECT_EQ(names[fdnHighpassKeyFollow], "FDN: Highpass Key Follow");
+  EXPECT_EQ(names[lowpassCutoffSemi0 + 7], "FDN Filter: LP Cut Offset 7");
+  for (const auto &name : names) EXPECT_EQ(name.find('('), std::string::npos) << name;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
   for (LilvNode *n : {control, input, integer, toggled, enumeration, unitKey}) lilv_node_free(n);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/value/value.hpp"
+#include "common/text/utf.hpp"
 #include "source/parameter.hpp"
+#include "source/parametertext.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -70,22 +72,110 @@ TEST(GlobalParameter, ListOrderIdsAndFlags)
     {436, "modEnvelopeInterpolation"},
     {448, "tremoloModulationSmoothingHz"},
   };
+  for (const auto &n : named) EXPECT_EQ(parameterIdentifier(n.id), n.name) << n.id;
+
+  // The host parameters carry the table's names, unit, steps and flags.
+  auto text = [](const Vst::TChar *s) {
+    std::u16string wide;
+    for (int i = 0; s[i]; ++i) wide.push_back(char16_t(s[i]));
+    return Utf::toUtf8(wide);
+  };
   Vst::ParameterContainer container;
   for (auto &v : store.value) ASSERT_EQ(v->addParameter(container), kResultOk);
   ASSERT_EQ(container.getParameterCount(), int32(parameterCount));
-  for (const auto &n : named) {
-    const auto &info = container.getParameter(n.id)->getInfo();
-    std::string title;
-    for (int i = 0; info.title[i]; ++i) title.push_back(char(info.title[i]));
-    EXPECT_EQ(title, n.name) << n.id;
-  }
   for (int32 i = 0; i < int32(parameterCount); ++i) {
+    const auto id = uint32_t(i);
     const auto &info = container.getParameterByIndex(i)->getInfo();
-    EXPECT_EQ(info.flags, i == 0 ? 65537 : 1) << i;
-    EXPECT_EQ(info.stepCount, 0);
-    EXPECT_EQ(info.units[0], 0);
+    const bool isList = parameterRow(id).choices.count > 0;
+    EXPECT_EQ(info.flags, i == 0 ? 65537 : isList ? 9 : 1) << i;
+    EXPECT_EQ(text(info.title), parameterTitle(id));
+    EXPECT_EQ(text(info.shortTitle), parameterShortTitle(id));
+    EXPECT_EQ(text(info.units), parameterRow(id).panel.unit);
+    EXPECT_EQ(info.stepCount, parameterStepCount(id));
     EXPECT_EQ(info.unitId, Vst::kRootUnitId);
   }
+}
+
+// Both faces name a parameter by its panel section and caption, each name its own: the
+// network's two filters by their grid column, an array's elements by their index, the two
+// parameters without a control by names of their own; never by a code identifier.
+TEST(ParameterNames, EveryNameIsThePanelsAndNoTwoAreAlike)
+{
+  using namespace ParameterID;
+  struct Case {
+    uint32_t id;
+    const char *title;
+    const char *portName;
+  };
+  const Case cases[] = {
+    {bypass, "Bypass", "Bypass"},
+    {gain, "Gain: Output [dB]", "Gain: Output"},
+    {pitchA4Hz, "Tuning: A4 [Hz]", "Tuning: A4"},
+    {pitchBend, "Pitch Bend", "Pitch Bend"},
+    {fdnEnable, "FDN", "FDN"},
+    {lowpassCutoffSemi0 + 63, "FDN Filter: LP Cut Offset 63 [st.]", "FDN Filter: LP Cut Offset 63"},
+    {fdnLowpassCutoffSemi, "FDN: Lowpass Cutoff [st.]", "FDN: Lowpass Cutoff"},
+    {fdnHighpassKeyFollow, "FDN: Highpass Key Follow", "FDN: Highpass Key Follow"},
+    {modEnvelopeWavetable0 + 5, "Envelope: Envelope Wave 5", "Envelope: Envelope Wave 5"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(parameterTitle(c.id), c.title);
+    EXPECT_EQ(parameterPortName(c.id), c.portName);
+  }
+  EXPECT_EQ(parameterTitle(parameterCount), "");
+
+  std::vector<std::string> titles, portNames;
+  for (uint32_t id = 0; id < parameterCount; ++id) {
+    const ParameterRow &row = parameterRow(id);
+    const std::string title = parameterTitle(id);
+    const std::string port = parameterPortName(id);
+    // The title is the port name and the caption's unit; the short title ends both.
+    EXPECT_EQ(title.rfind(port, 0), 0u) << title;
+    EXPECT_NE(port.find(parameterShortTitle(id)), std::string::npos) << title;
+    if (row.panel.section) {
+      EXPECT_EQ(title.rfind(row.panel.section, 0), 0u) << title;
+    }
+    for (uint32_t other = 0; other < parameterCount; ++other)
+      ASSERT_EQ(port.find(parameterIdentifier(other) + ")"), std::string::npos) << port;
+    EXPECT_NE(title, parameterIdentifier(id));
+    titles.push_back(title);
+    portNames.push_back(port);
+  }
+  for (auto *names : {&titles, &portNames}) {
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(std::adjacent_find(names->begin(), names->end()), names->end());
+  }
+}
+
+// A value as text and back through the table, the way both faces convert: every value's text
+// reads back to a value with the same text, and a whole number to the same number.
+TEST(ParameterText, TextReadsBackToTheSameTextForEveryParameter)
+{
+  for (uint32_t id = 0; id < parameterCount; ++id) {
+    for (int k = 0; k <= 64; ++k) {
+      const double normalized = k / 64.0;
+      const std::string text = parameterText(id, normalized);
+      double back = -1;
+      ASSERT_TRUE(normalizedFromText(id, text, back)) << id << " " << text;
+      EXPECT_EQ(parameterText(id, back), text) << id << " at " << normalized;
+      if (parameterStepCount(id) > 0) {
+        EXPECT_EQ(toRaw(parameterRow(id).scale, back), toRaw(parameterRow(id).scale, normalized));
+      } else if (text != "-inf") {
+        // Within half of the last decimal shown.
+        EXPECT_NEAR(panelFromNormalized(id, back), panelFromNormalized(id, normalized),
+                    0.5e-5 * (1 + 1e-9))
+          << id << " " << text;
+      }
+    }
+  }
+  // Out of the list, nothing to read.
+  double value = 0.25;
+  EXPECT_FALSE(normalizedFromText(parameterCount, "1", value));
+  EXPECT_EQ(parameterText(parameterCount, 0.5), "");
+  EXPECT_EQ(value, 0.25);
+  // Input outside 0..1 and NaN are limited as the store limits them.
+  EXPECT_EQ(parameterText(ParameterID::octave, 7.0), "4");
+  EXPECT_EQ(parameterText(ParameterID::gain, std::nan("")), "-inf");
 }
 
 TEST(GlobalParameter, FreshStoreDefaults)

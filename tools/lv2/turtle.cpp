@@ -2,6 +2,7 @@
 #include "turtle.hpp"
 
 #include "source/lv2/portvalue.hpp"
+#include "source/parametertext.hpp"
 #include "source/version.hpp"
 
 #include "preset/sourcetext.hpp"
@@ -210,29 +211,6 @@ std::string unitOf(uint32_t id)
     + quoted(unit) + " ;\n\t\t\tunits:render " + quoted("%f " + unit) + "\n\t\t]";
 }
 
-// What a host shows for the port: the panel's section and caption (without the unit, which
-// the port carries), an array element's index after it; the identifier where the panel has no
-// control. Captions the panel tells apart by their column get the identifier too.
-std::string panelName(uint32_t id)
-{
-  const ParameterRow &row = parameterRow(id);
-  if (!row.panel.section) return portSymbol(id);
-  std::string label = row.panel.label;
-  if (const auto bracket = label.find(" ["); bracket != std::string::npos) label.erase(bracket);
-  std::string name =
-    label == row.panel.section ? label : std::string(row.panel.section) + ": " + label;
-  if (row.count > 1) name += " " + std::to_string(id - row.id);
-  return name;
-}
-
-std::string portName(uint32_t id)
-{
-  std::string name = panelName(id);
-  for (uint32_t other = 0; other < Uri::controlPortCount; ++other)
-    if (other != id && panelName(other) == name) return name + " (" + portSymbol(id) + ")";
-  return name;
-}
-
 void controlPort(std::ostream &out, uint32_t id)
 {
   const ParameterRow &row = parameterRow(id);
@@ -243,7 +221,7 @@ void controlPort(std::ostream &out, uint32_t id)
   out << "\t\ta lv2:InputPort, lv2:ControlPort ;\n"
       << "\t\tlv2:index " << id << " ;\n"
       << "\t\tlv2:symbol " << quoted(portSymbol(id)) << " ;\n"
-      << "\t\tlv2:name " << quoted(portName(id)) << " ;\n"
+      << "\t\tlv2:name " << quoted(parameterPortName(id)) << " ;\n"
       << "\t\tlv2:default " << portLiteral(range.defaultValue) << " ;\n"
       << "\t\tlv2:minimum " << portLiteral(range.minimum) << " ;\n"
       << "\t\tlv2:maximum " << portLiteral(range.maximum);
@@ -260,6 +238,10 @@ void controlPort(std::ostream &out, uint32_t id)
              && range.minimum > 0) {
     // Times and frequencies on a decibel scale: a host's slider should be logarithmic too.
     out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
+  } else if (std::isinf(panelFromNormalized(id, 0.0))) {
+    // The bottom of a gain that reaches silence: a host names it as the panel does.
+    out << " ;\n\t\tlv2:scalePoint [ rdfs:label " << quoted(parameterText(id, 0.0))
+        << " ; rdf:value " << portLiteral(range.minimum) << " ]";
   }
   if (!row.panel.section) out << " ;\n\t\tlv2:portProperty pprops:notOnGUI";
   const std::string unit = unitOf(id);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-paramdoc: every parameter of the table as a Markdown page (docs/parameters.md):
 //   vantrel-paramdoc OUTPUT.md   (--help for more)
-// One line per row of the table (an array's elements share one): identifiers, IDs, the panel's
-// section and caption, and range, unit and default as the panel shows them, through the
-// table's own conversion.
+// One line per row of the table (an array's elements share one): identifiers, IDs, the name
+// hosts show (the panel's section and caption), and range, unit and default as the panel shows
+// them, through the table's own conversion.
 #include "commandline/commandline.hpp"
 #include "files/fileio.hpp"
 #include "source/parameter.hpp"
+#include "source/parametertext.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -50,12 +51,14 @@ int toolMain(int argc, char **argv)
   out << "# Parameters\n\n"
          "Every parameter of Vantrel, written by the build from its parameter table (to\n"
          "`build/docs/parameters.md`; a test fails when this copy differs). ID is the host\n"
-         "parameter's number and the parameter's place in the state. Label, range, unit and\n"
-         "default are as the panel shows them, which is also how preset sources and\n"
-         "`vantrel-render -s ID=VALUE` take them (`vantrel-render --list-parameters` prints the\n"
-         "same). An array's elements (`…0` to `…63`) share a line; a parameter without a label\n"
-         "has no control on the panel.\n\n"
-         "| ID | identifier | panel label | range | unit | default |\n"
+         "parameter's number and the parameter's place in the state. The name is the panel's\n"
+         "section and caption, which a VST 3 host shows as the parameter's title (an LV2 host\n"
+         "shows it without the bracketed unit, which it puts beside the value). Range, unit and\n"
+         "default are as the panel shows them, which is also how hosts show and take a value's\n"
+         "text, and how preset sources and `vantrel-render -s ID=VALUE` take them\n"
+         "(`vantrel-render --list-parameters` prints them the same way). An array's elements\n"
+         "(`…0` to `…63`) share a line; Bypass and Pitch Bend have no control on the panel.\n\n"
+         "| ID | identifier | name | range | unit | default |\n"
          "|---|---|---|---|---|---|\n";
   for (const auto &row : ParameterTable::parameterRows) {
     const std::string identifier = row.identifier;
@@ -64,7 +67,8 @@ int toolMain(int argc, char **argv)
     if (row.count > 1) out << "–" << last;
     out << " | `" << identifier
         << (row.count > 1 ? "0`…`" + identifier + std::to_string(row.count - 1) : "") << "` | ";
-    if (row.panel.section) out << row.panel.section << ": " << row.panel.label;
+    out << parameterTitle(row.id);
+    if (row.count > 1) out << " … " << parameterTitle(last);
     out << " | ";
     if (row.choices.count > 0) {
       for (size_t i = 0; i < row.choices.count; ++i)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <limits>
 
 using namespace Steinberg;
@@ -162,4 +164,69 @@ TEST(ScaledParameter, HostTextsAndTypedTexts)
   EXPECT_STREQ(p->isA(), "ScaledParameter");
   EXPECT_TRUE(p->isTypeOf("Parameter"));
   EXPECT_TRUE(p->isTypeOf("FObject"));
+}
+
+// A host form gives the host parameter its names, unit, steps and texts: the text of a value
+// limited to 0..1 (NaN as 0), typed text as UTF-8, titles in UTF-16 whatever their script.
+TEST(ScaledParameter, AHostFormNamesItAndMakesItsTexts)
+{
+  struct Form final : HostForm {
+    std::string title(uint32_t id) const override
+    {
+      return "Gr\xC3\xB6\xC3\x9F"
+             "e "
+        + std::to_string(id);
+    }
+    std::string shortTitle(uint32_t) const override
+    {
+      return "Gr\xC3\xB6\xC3\x9F"
+             "e";
+    }
+    std::string units(uint32_t) const override { return "\xC2\xB5s"; }
+    int32_t stepCount(uint32_t) const override { return 2; }
+    std::string text(uint32_t id, double normalized) const override
+    {
+      return std::to_string(id) + ":" + std::to_string(normalized);
+    }
+    bool read(uint32_t, const std::string &text, double &normalized) const override
+    {
+      if (text != "\xE2\x88\x92zwei \xC2\xB5s") return false;
+      normalized = 1.0;
+      return true;
+    }
+  } form;
+  Vst::ParameterContainer container;
+  UIntValue slide(0, max2, "slideType", 1, &form);
+  slide.setId(14);
+  ASSERT_EQ(slide.addParameter(container), kResultOk);
+  auto *p = container.getParameter(14);
+  ASSERT_NE(p, nullptr);
+  auto narrow = [](const Vst::TChar *s) {
+    std::u16string wide;
+    for (int i = 0; s[i]; ++i) wide.push_back(char16_t(s[i]));
+    return wide;
+  };
+  EXPECT_EQ(narrow(p->getInfo().title), u"Gr\u00F6\u00DFe 14");
+  EXPECT_EQ(narrow(p->getInfo().shortTitle), u"Gr\u00F6\u00DFe");
+  EXPECT_EQ(narrow(p->getInfo().units), u"\u00B5s");
+  EXPECT_EQ(p->getInfo().stepCount, 2);
+  EXPECT_EQ(p->getInfo().flags, 1);
+
+  Vst::String128 s{};
+  p->toString(1.7, s);
+  EXPECT_EQ(narrow(s), u"14:1.000000");
+  p->toString(qnan, s);
+  EXPECT_EQ(narrow(s), u"14:0.000000");
+
+  const std::u16string typed = u"\u2212zwei \u00B5s";
+  Vst::String128 in{};
+  std::copy(typed.begin(), typed.end(), in);
+  double out = -1;
+  EXPECT_TRUE(p->fromString(in, out));
+  EXPECT_EQ(out, 1.0);
+  const Vst::String128 other = {'z', 'w', 'e', 'i', 0};
+  out = -1;
+  EXPECT_FALSE(p->fromString(other, out));
+  EXPECT_EQ(out, -1);
+  EXPECT_FALSE(p->fromString(nullptr, out));
 }

@@ -1,8 +1,9 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Headless Ardour session with Vantrel on a MIDI track: the instrument is found from the scan
--- cache, Ardour lists its factory presets from the user's VST 3 preset folder and loads one
--- (the parameters then read as the preset's source says), it sounds when played, and the
--- loaded preset and a changed parameter survive saving and reloading.
+-- cache, its parameters carry the panel's names and the steps of whole numbers, Ardour lists
+-- its factory presets from the user's VST 3 preset folder and loads one (the parameters then
+-- read as the preset's source says), it sounds when played, and the loaded preset and a
+-- changed parameter survive saving and reloading.
 -- Usage: ardour7-lua session.lua create|reload <session folder> <preset names file> <source>
 --                     <parameter list>
 -- The parameter list is what `vantrel-render --list-parameters` prints.
@@ -15,7 +16,7 @@ if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile or no
 end
 local presetName = "Cymbals - Crash" -- the source file given
 local name = "vantrel"
-local gainValue = 0.6 -- normalized `gain` (+12 dB): neither its default (0.5) nor the preset's
+local gainValue = 0.6 -- `gain` as Ardour holds it, an amplitude (-4.4 dB): neither default nor preset
 
 local function fail(message)
   print("FAIL: " .. message)
@@ -31,12 +32,13 @@ end
 
 local function isFinite(x) return x == x and x ~= math.huge and x ~= -math.huge end
 
--- Per identifier, the unit and the default as the panel shows them.
+-- Per identifier, the parameter's index (its ID), and the unit and the default as the panel
+-- shows them.
 local function panelForms()
   local forms = {}
   for line in io.lines(listFile) do
-    local id, unit, default = line:match("^([%w]+)\t%d+\t[^\t]*\t[^\t]*\t([^\t]*)\t(%S+)$")
-    if id then forms[id] = {unit = unit, default = tonumber(default)} end
+    local id, index, unit, default = line:match("^([%w]+)\t(%d+)\t[^\t]*\t[^\t]*\t([^\t]*)\t(%S+)$")
+    if id then forms[id] = {index = tonumber(index), unit = unit, default = tonumber(default)} end
   end
   return forms
 end
@@ -47,20 +49,18 @@ end
 local function sourceValues(plugin)
   local p = plugin:to_insert():plugin(0)
   local forms = panelForms()
-  local indexOf = {}
-  for i = 0, p:parameter_count() - 1 do indexOf[p:parameter_label(i)] = i end
   local values = {}
   for line in io.lines(sourceFile) do
     local id, value = line:match("^%s*([%w]+)%s*=%s*(%S+)%s*$")
     if id then
       local shown, form = tonumber(value), forms[id]
       if value == "-inf" then shown = -math.huge end -- a gain shown in dB that is off
-      if not form or not indexOf[id] then
+      if not form then
         values[id] = shown
       elseif form.unit == "dB" then
         values[id] = 10 ^ (shown / 20)
       else
-        local _, t = p:get_parameter_descriptor(indexOf[id], ARDOUR.ParameterDescriptor())
+        local _, t = p:get_parameter_descriptor(form.index, ARDOUR.ParameterDescriptor())
         values[id] = shown - (form.default - t[2].normal)
       end
     end
@@ -72,9 +72,11 @@ end
 local function checkPresetValues(plugin, defaults)
   local p = plugin:to_insert():plugin(0)
   local wanted = sourceValues(plugin)
+  local identifierOf = {}
+  for identifier, form in pairs(panelForms()) do identifierOf[form.index] = identifier end
   local listed, mismatches = 0, 0
   for i = 0, p:parameter_count() - 1 do
-    local label = p:parameter_label(i)
+    local label = identifierOf[i]
     local expected = wanted[label]
     if expected then listed = listed + 1 else expected = defaults[i] end
     local value = ARDOUR.LuaAPI.get_processor_param(plugin, i, true)
@@ -142,6 +144,31 @@ if mode == "create" then
   insert = plugin:to_insert()
   check(insert:plugin(0):get_info().creator == "Mirelo", "vendor is Mirelo")
   check(insert:plugin(0):parameter_count() == 449, "449 parameters")
+
+  -- What Ardour shows of them: the panel's names, switches and whole numbers as such.
+  local p = insert:plugin(0)
+  local identifierOf, titles, repeated = {}, {}, 0
+  for identifier, form in pairs(panelForms()) do identifierOf[form.index] = identifier end
+  for i = 0, p:parameter_count() - 1 do
+    local title = p:parameter_label(i)
+    if titles[title] or title == identifierOf[i] then repeated = repeated + 1 end
+    titles[title] = true
+  end
+  check(repeated == 0, "every title is its own and none is an identifier")
+  local shown = {
+    {1, "Gain: Output [dB]", "continuous"}, {4, "Tuning: Octave", "integer"},
+    {8, "Tuning: A4 [Hz]", "integer"}, {14, "Misc.: Slide Type", "integer"},
+    {30, "FDN", "toggled"}, {298, "FDN: Lowpass Cutoff [st.]", "continuous"},
+    {303, "FDN: Highpass Cutoff [st.]", "continuous"},
+    {49, "FDN Filter: LP Cut Offset 7 [st.]", "continuous"},
+  }
+  for _, s in ipairs(shown) do
+    local _, t = p:get_parameter_descriptor(s[1], ARDOUR.ParameterDescriptor())
+    local d = t[2]
+    local kind = d.toggled and "toggled" or d.integer_step and "integer" or "continuous"
+    check(p:parameter_label(s[1]) == s[2] and d.label == s[2] and kind == s[3],
+      string.format("parameter %d reads '%s' (%s)", s[1], s[2], s[3]))
+  end
 
   -- The factory presets, as Ardour lists them for the instrument.
   local expectedNames = {}
