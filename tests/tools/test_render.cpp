@@ -108,6 +108,11 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     {"missing value", "-o"},
     {"bad rate", "-r fast" + out},
     {"rate out of range", "-r 10" + out},
+    // Numbers are decimal, as in a preset source: no hexadecimal, inf or nan.
+    {"hexadecimal rate", "-r 0x1p15" + out},
+    {"hexadecimal velocity", "--note 60 --velocity 0x1p-1" + out},
+    {"infinite tail", "-t inf" + out},
+    {"nan length", "--note 60 --length nan" + out},
     {"bad block", "-b 0" + out},
     {"bad setting", "-s gain" + out},
     {"setting out of range", "-s octave=99" + out},

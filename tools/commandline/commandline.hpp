@@ -3,6 +3,7 @@
 // "<tool>: error: ..." and the exit codes 0 (done), 1 (failed) and 2 (a bad command line).
 #pragma once
 
+#include "decimal.hpp"
 #include "versionnumber.hpp"
 
 #include <CLI/CLI.hpp>
@@ -92,14 +93,13 @@ template<typename Body> int guarded(const char *tool, Body &&body) noexcept
 // the next argument, a file name for instance. Options of several values call
 // allow_extra_args(false) for that.
 
-// A number from `low` to `high` (NaN is none).
+// A decimal number from `low` to `high` (no hexadecimal, inf or nan).
 inline CLI::Validator within(double low, double high, const std::string &what)
 {
   return CLI::Validator(
     [=](std::string &text) -> std::string {
-      char *end = nullptr;
-      const double x = std::strtod(text.c_str(), &end);
-      if (text.empty() || end != text.c_str() + text.size() || !(x >= low && x <= high)) {
+      double x = 0;
+      if (!wholeNumber(text, x) || !(x >= low && x <= high)) {
         char bounds[96];
         std::snprintf(bounds, sizeof(bounds), " must be a number from %.10g to %.10g", low, high);
         return what + bounds;
