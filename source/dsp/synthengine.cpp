@@ -3,6 +3,7 @@
 
 #include "common/dsp/denormal.hpp"
 #include "common/dsp/floatbits.hpp"
+#include "common/dsp/stablesort.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -173,21 +174,10 @@ void SynthEngine::handleEvent(size_t index) noexcept
 // which costs one pass; anything else a merge sort in the preallocated scratch.
 void SynthEngine::sortNoteEvents() noexcept
 {
-  const size_t n = noteEvents.size();
   auto byFrame = [](const NoteEvent &a, const NoteEvent &b) { return a.frame < b.frame; };
   if (std::is_sorted(noteEvents.begin(), noteEvents.end(), byFrame)) return;
-  sortScratch.resize(n); // within the reserved capacity
-  NoteEvent *from = noteEvents.data();
-  NoteEvent *to = sortScratch.data();
-  for (size_t width = 1; width < n; width *= 2) {
-    for (size_t lo = 0; lo < n; lo += 2 * width) {
-      const size_t mid = std::min(lo + width, n);
-      const size_t hi = std::min(lo + 2 * width, n);
-      std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, byFrame);
-    }
-    std::swap(from, to);
-  }
-  if (from != noteEvents.data()) std::copy(from, from + n, noteEvents.data());
+  sortScratch.resize(noteEvents.size()); // within the reserved capacity
+  SomeDSP::stableSortWithScratch(noteEvents.data(), sortScratch.data(), noteEvents.size(), byFrame);
 }
 
 // Which queued note-ons start the voice (see the header); the queue is sorted by frame.

@@ -16,6 +16,7 @@
 #include "uris.hpp"
 
 #include "common/dsp/denormal.hpp"
+#include "common/dsp/stablesort.hpp"
 #include "source/blocksteps.hpp"
 #include "source/midi.hpp"
 #include "source/stateblob.hpp"
@@ -271,21 +272,8 @@ void Plugin::queueNotes(uint32_t frames) noexcept
 void Plugin::flushNotes() noexcept
 {
   auto byFrame = [](const NoteMessage &a, const NoteMessage &b) { return a.frame < b.frame; };
-  const size_t n = notes.size();
-  if (!std::is_sorted(notes.begin(), notes.end(), byFrame)) {
-    // A stable merge sort in the reserved memory.
-    NoteMessage *from = notes.data();
-    NoteMessage *to = notesScratch.data();
-    for (size_t width = 1; width < n; width *= 2) {
-      for (size_t lo = 0; lo < n; lo += 2 * width) {
-        const size_t mid = std::min(lo + width, n);
-        const size_t hi = std::min(lo + 2 * width, n);
-        std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, byFrame);
-      }
-      std::swap(from, to);
-    }
-    if (from != notes.data()) std::copy(from, from + n, notes.data());
-  }
+  // Stable, in the reserved memory.
+  SomeDSP::stableSortWithScratch(notes.data(), notesScratch.data(), notes.size(), byFrame);
   for (const NoteMessage &m : notes) {
     const auto pitch = size_t(m.pitch);
     switch (m.kind) {
