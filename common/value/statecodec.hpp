@@ -61,19 +61,15 @@ inline double getReal(const uint8_t *in) noexcept
 // One value as the bytesOf(entry) bytes at `out`.
 inline void encode(const ValueInterface &value, Entry entry, uint8_t *out) noexcept
 {
-  if (entry == Entry::integer)
-    putInteger(value.getInt(), out);
-  else
-    putReal(value.getNormalized(), out);
+  if (entry == Entry::integer) putInteger(value.getInt(), out);
+  else putReal(value.getNormalized(), out);
 }
 
 // One value from the bytesOf(entry) bytes at `in`, limited as the value limits.
 inline void decode(ValueInterface &value, Entry entry, const uint8_t *in) noexcept
 {
-  if (entry == Entry::integer)
-    value.setFromInt(getInteger(in));
-  else
-    value.setFromNormalized(getReal(in));
+  if (entry == Entry::integer) value.setFromInt(getInteger(in));
+  else value.setFromNormalized(getReal(in));
 }
 
 // The walk over a store. `entryOf(id)` names the entry of the value with that ID: the
