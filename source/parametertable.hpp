@@ -7,6 +7,7 @@
 #pragma once
 
 #include "../common/dsp/scale.hpp"
+#include "../common/value/statecodec.hpp"
 
 #include <array>
 #include <cmath>
@@ -455,15 +456,13 @@ constexpr const ParameterRow &parameterRow(uint32_t id)
 
 constexpr size_t parameterCount = ParameterID::ID_ENUM_LENGTH;
 
-// The state blob holds every value in ID order: a real value as 8 bytes, an integer as 4.
-constexpr size_t stateBlobBytesOf()
+// A value's entry in the state blob (laid out by common/value/statecodec.hpp).
+constexpr StateCodec::Entry stateEntryOf(uint32_t id)
 {
-  size_t bytes = 0;
-  for (const auto &row : ParameterTable::parameterRows)
-    bytes += size_t(row.count) * (row.scale.kind == ValueKind::integer ? 4 : 8);
-  return bytes;
+  return parameterRow(id).scale.kind == ValueKind::integer ? StateCodec::Entry::integer
+                                                           : StateCodec::Entry::real;
 }
-constexpr size_t stateBlobBytes = stateBlobBytesOf();
+constexpr size_t stateBlobBytes = StateCodec::blobBytes(parameterCount, stateEntryOf);
 static_assert(stateBlobBytes == 3540, "saved projects hold blobs of this layout");
 
 constexpr int32_t displayOffset(uint32_t id) { return parameterRow(id).panel.offset; }
@@ -533,10 +532,7 @@ static_assert(listsAreTheChoices());
 // Where parameter `id` sits in the state blob.
 constexpr size_t stateBlobOffset(uint32_t id)
 {
-  size_t bytes = 0;
-  for (uint32_t i = 0; i < id && i < parameterCount; ++i)
-    bytes += parameterRow(i).scale.kind == ValueKind::integer ? 4 : 8;
-  return bytes;
+  return StateCodec::offsetOf(id < parameterCount ? id : uint32_t(parameterCount), stateEntryOf);
 }
 static_assert(stateBlobOffset(ParameterID::gain) == 4);
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The state blob read and written without the plug-in SDK, for the faces and tools that have
-// no stream of its kind (LV2, the Turtle and preset tools). The same bytes as the values' own
-// state functions: every value in ID order, an integer as its raw 4 bytes, a real value as its
-// normalized 8 bytes, little-endian.
+// no stream of its kind (LV2, the Turtle and preset tools). The same codec lays out the bytes
+// as the values' own state functions (common/value/statecodec.hpp), so the bytes are theirs.
 #pragma once
 
 #include "parameter.hpp"

@@ -21,8 +21,6 @@ public:
   ArrayControl(PlugEditor *editor, const VSTGUI::CRect &size, std::vector<ParamID> id,
                std::vector<double> value, std::vector<double> defaultValue);
 
-  VSTGUI::CView *newCopy() const override { return new ArrayControl(*this); }
-
   // Shows a value the controller received: clamped to 0..1, redrawn. Out of range: nothing.
   virtual void setValueAt(size_t index, double normalized);
 

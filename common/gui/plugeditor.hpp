@@ -165,7 +165,6 @@ private:
     return control;
   }
 
-public:
 protected:
   std::unique_ptr<ParameterInterface> param;
   std::unordered_map<ParamID, VSTGUI::SharedPointer<VSTGUI::CControl>> controlMap;

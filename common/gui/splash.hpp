@@ -34,7 +34,6 @@ public:
              const SharedPointer<CFontDesc> &fontTitle, const SharedPointer<CFontDesc> &fontText,
              const Palette &palette, const CreditText &text);
 
-  CView *newCopy() const override { return new CreditView(*this); }
   void draw(CDrawContext *pContext) override;
 
   // A plain left press closes the overlay; the pointer's move and release after it fall on
@@ -64,7 +63,6 @@ public:
               const SharedPointer<CreditView> &splashView, const std::string &text,
               const SharedPointer<CFontDesc> &font, const Palette &palette);
 
-  CView *newCopy() const override { return new SplashLabel(*this); }
   void draw(CDrawContext *pContext) override;
 
   // Any button opens the overlay.

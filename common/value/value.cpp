@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The value objects' state and host-parameter operations: the only part that needs the SDK.
 #include "value.hpp"
+#include "statecodec.hpp"
 
 #include <algorithm>
 #include <string>
@@ -37,19 +38,35 @@ tresult addScaledParameter(Vst::ParameterContainer &parameters, const std::strin
     hostForm ? shortTitle : nullptr, scale, hostForm));
   return p ? kResultOk : kResultFalse;
 }
+
+// A value's entry of the state, its bytes laid out by the codec and moved by the streamer.
+// A stream that ends early assigns nothing.
+template<typename Value> tresult readEntry(Value &value, IBStreamer &streamer)
+{
+  constexpr auto entry = StateCodec::EntryOf<Value>::entry;
+  uint8_t bytes[StateCodec::bytesOf(entry)];
+  if (streamer.readRaw(bytes, sizeof(bytes)) != TSize(sizeof(bytes))) return kResultFalse;
+  StateCodec::decode(value, entry, bytes);
+  return kResultOk;
+}
+
+template<typename Value> tresult writeEntry(const Value &value, IBStreamer &streamer)
+{
+  constexpr auto entry = StateCodec::EntryOf<Value>::entry;
+  uint8_t bytes[StateCodec::bytesOf(entry)];
+  StateCodec::encode(value, entry, bytes);
+  return streamer.writeRaw(bytes, sizeof(bytes)) == TSize(sizeof(bytes)) ? kResultOk : kResultFalse;
+}
 } // namespace
 
 template<typename Scale> tresult DoubleValue<Scale>::setState(IBStreamer &streamer)
 {
-  double normalized = 0;
-  if (!streamer.readDouble(normalized)) return kResultFalse;
-  setFromNormalized(normalized);
-  return kResultOk;
+  return readEntry(*this, streamer);
 }
 
 template<typename Scale> tresult DoubleValue<Scale>::getState(IBStreamer &streamer)
 {
-  return streamer.writeDouble(getNormalized()) ? kResultOk : kResultFalse;
+  return writeEntry(*this, streamer);
 }
 
 template<typename Scale>
@@ -62,18 +79,9 @@ template class DoubleValue<SomeDSP::LinearScale<double>>;
 template class DoubleValue<SomeDSP::DecibelScale<double>>;
 template class DoubleValue<SomeDSP::NegativeDecibelScale<double>>;
 
-tresult UIntValue::setState(IBStreamer &streamer)
-{
-  uint32 value = 0;
-  if (!streamer.readInt32u(value)) return kResultFalse;
-  setFromInt(value);
-  return kResultOk;
-}
+tresult UIntValue::setState(IBStreamer &streamer) { return readEntry(*this, streamer); }
 
-tresult UIntValue::getState(IBStreamer &streamer)
-{
-  return streamer.writeInt32u(load()) ? kResultOk : kResultFalse;
-}
+tresult UIntValue::getState(IBStreamer &streamer) { return writeEntry(*this, streamer); }
 
 tresult UIntValue::addParameter(Vst::ParameterContainer &parameters)
 {

@@ -33,6 +33,8 @@ namespace {
 
 constexpr int32_t lines = 64;
 
+// SomeDSP::bitsOf again, with internal linkage: that one is an external inline function, and
+// one instruction set's build of it could stand in for the others' at link time.
 inline uint32_t bitsOf(float x)
 {
   uint32_t u;

@@ -12,10 +12,12 @@
 // Every port whose value the plug-in took in, and every port after a restore, is told to the
 // panel through the notify output, with the value the plug-in holds: a host may change ports or
 // restore a state without telling an open panel (a preset picked in a host's menu).
+#include "feature.hpp"
 #include "portvalue.hpp"
 #include "uris.hpp"
 
 #include "common/dsp/denormal.hpp"
+#include "common/dsp/floatbits.hpp"
 #include "common/dsp/stablesort.hpp"
 #include "source/blocksteps.hpp"
 #include "source/midi.hpp"
@@ -105,13 +107,6 @@ private:
   LV2_URID portValuesKey;
 };
 
-uint32_t bitsOf(float x) noexcept
-{
-  uint32_t bits;
-  std::memcpy(&bits, &x, sizeof(bits));
-  return bits;
-}
-
 // Calls `visit(event, body)` for every MIDI event of `sequence` whose header and body lie inside
 // the size the sequence states; the first that reaches past it ends the walk, as nothing after
 // it has a place. The sizes are the host's, never trusted: a stated body size may be anything.
@@ -132,13 +127,6 @@ void forEachMidiEvent(const LV2_Atom_Sequence *sequence, LV2_URID midiEvent, Vis
     at += (sizeof(LV2_Atom_Event) + size + 7) / 8 * 8;
     if (at > end) return;
   }
-}
-
-const void *feature(const LV2_Feature *const *features, const char *uri) noexcept
-{
-  for (auto f = features; f && *f; ++f)
-    if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-  return nullptr;
 }
 
 Plugin::Plugin(double rate, LV2_URID_Map &map)
@@ -213,7 +201,7 @@ void Plugin::applyPorts() noexcept
     const float *port = controls[id];
     if (!port) continue;
     const float v = *port;
-    const uint32_t bits = bitsOf(v);
+    const uint32_t bits = SomeDSP::bitsOf(v);
     if (!restored && seen[id] && bits == seenBits[id]) continue;
     seen[id] = true;
     seenBits[id] = bits;

@@ -5,9 +5,11 @@
 // host changes reaches the panel through port_event, and so does what the plug-in tells on its
 // notify port (the values it took in, all of them after a restore), for hosts that change the
 // plug-in without telling the panel. The host's idle calls drive the window.
+#include "feature.hpp"
 #include "portvalue.hpp"
 #include "uris.hpp"
 
+#include "common/dsp/floatbits.hpp"
 #include "common/gui/toolkit/init.hpp"
 #include "common/gui/toolkit/platform/x11frame.hpp"
 #include "source/controller.hpp"
@@ -32,20 +34,6 @@ namespace Steinberg {
 namespace Synth {
 namespace Lv2 {
 namespace {
-
-const void *feature(const LV2_Feature *const *features, const char *uri)
-{
-  for (auto f = features; f && *f; ++f)
-    if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-  return nullptr;
-}
-
-uint32_t bitsOf(float x)
-{
-  uint32_t bits;
-  std::memcpy(&bits, &x, sizeof(bits));
-  return bits;
-}
 
 // The toolkit starts with the first panel and ends with the last (the binary stays loaded).
 int openPanels = 0;
@@ -262,7 +250,7 @@ void Ui::portValues(uint32_t size, const void *buffer)
 void Ui::show(uint32_t port, float value)
 {
   if (editing[port]) return;
-  if (written[port] && writtenBits[port] == bitsOf(value)) return;
+  if (written[port] && writtenBits[port] == SomeDSP::bitsOf(value)) return;
   written[port] = false;
   controller->setParamNormalized(port, PortValue::normalizedOf(port, double(value)));
 }
@@ -286,7 +274,7 @@ tresult PLUGIN_API Ui::performEdit(Vst::ParamID id, Vst::ParamValue normalized)
   if (id >= controlPortCount) return kInvalidArgument;
   const float value = float(PortValue::ofNormalized(id, normalized));
   written[id] = true;
-  writtenBits[id] = bitsOf(value);
+  writtenBits[id] = SomeDSP::bitsOf(value);
   write(host, id, sizeof(float), 0, &value);
   return kResultOk;
 }

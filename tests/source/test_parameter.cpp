@@ -3,6 +3,7 @@
 #include "common/text/utf.hpp"
 #include "source/parameter.hpp"
 #include "source/parametertext.hpp"
+#include "source/stateblob.hpp"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,66 @@ TEST(GlobalParameter, StateRoundTripThroughSecondStore)
     EXPECT_NEAR(a.value[i]->getNormalized(), b.value[i]->getNormalized(), 1e-12) << i;
   }
   EXPECT_EQ(writeBlob(b), blob);
+}
+
+// The values' own state functions (through the SDK's streamer) and the blob functions without
+// the SDK write the same bytes for any store, and read any bytes into the same values: the
+// store's own bytes, and bytes from anywhere with NaNs, infinities and counts past every max.
+TEST(GlobalParameter, StreamerAndBlobFunctionsShareEveryByte)
+{
+  auto blobOf = [](const GlobalParameter &store) {
+    StateBlob::Bytes bytes;
+    StateBlob::write(store, bytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  auto readBothWays = [&](const std::vector<uint8_t> &bytes) {
+    MemoryStream stream;
+    int32 n = 0;
+    stream.write(const_cast<uint8_t *>(bytes.data()), int32(bytes.size()), &n);
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    IBStreamer s(&stream, kLittleEndian);
+    GlobalParameter streamed, blob;
+    for (auto &v : streamed.value) ASSERT_EQ(v->setState(s), kResultOk);
+    ASSERT_TRUE(StateBlob::read(bytes.data(), bytes.size(), blob));
+    for (uint32_t id = 0; id < parameterCount; ++id) {
+      ASSERT_EQ(streamed.value[id]->getDouble(), blob.value[id]->getDouble()) << id;
+      const double normalized = blob.value[id]->getNormalized();
+      ASSERT_TRUE(normalized >= 0.0 && normalized <= 1.0) << id;
+    }
+    EXPECT_EQ(writeBlob(blob), blobOf(streamed));
+  };
+
+  std::mt19937 random(32);
+  std::uniform_real_distribution<double> unit(-0.2, 1.2);
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             -0.0,
+                             1.0 + 1e-15};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    GlobalParameter store;
+    for (auto &v : store.value) {
+      if (random() % 3 == 0) v->setFromInt(uint32_t(random()));
+      else v->setFromNormalized(unit(random));
+    }
+    const auto bytes = writeBlob(store);
+    ASSERT_EQ(bytes, blobOf(store));
+    readBothWays(bytes);
+
+    std::vector<uint8_t> noise(stateBlobBytes);
+    for (auto &b : noise) b = uint8_t(random());
+    for (uint32_t id = 0; id < parameterCount; ++id) {
+      uint8_t *at = noise.data() + stateBlobOffset(id);
+      if (stateEntryOf(id) == StateCodec::Entry::integer) {
+        if (random() % 4 == 0) std::memset(at, 0xff, 4);
+      } else if (random() % 2 == 0) {
+        std::memcpy(at, &specials[random() % std::size(specials)], 8);
+      }
+    }
+    readBothWays(noise);
+  }
 }
 
 TEST(ParameterTable, EveryIdFindsItsRowWithOffsetsChoicesAndMidiRoles)

@@ -300,23 +300,13 @@ Preset::Setting checkSetting(const ParameterSetting &s)
   return setting;
 }
 
-// A state blob entry: a real value is its normalized value, an integer its raw count, both
-// little-endian.
+// A setting's entry of a state blob: an integer as its raw count, a real value as it is.
 void putSetting(std::vector<char> &blob, const Preset::Setting &s)
 {
-  const Synth::ParameterRow &row = Synth::parameterRow(s.id);
-  unsigned char bytes[8];
-  size_t size = 8;
-  if (row.scale.kind == Synth::ValueKind::integer) {
-    const uint32_t raw = row.scale.integer->map(s.normalized);
-    for (size_t i = 0; i < 4; ++i) bytes[i] = (unsigned char)(raw >> (8 * i));
-    size = 4;
-  } else {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &s.normalized, sizeof(bits));
-    for (size_t i = 0; i < 8; ++i) bytes[i] = (unsigned char)(bits >> (8 * i));
-  }
-  std::memcpy(blob.data() + Synth::stateBlobOffset(s.id), bytes, size);
+  auto *at = reinterpret_cast<uint8_t *>(blob.data() + Synth::stateBlobOffset(s.id));
+  if (Synth::stateEntryOf(s.id) == StateCodec::Entry::integer)
+    StateCodec::putInteger(Synth::parameterRow(s.id).scale.integer->map(s.normalized), at);
+  else StateCodec::putReal(s.normalized, at);
 }
 
 std::string shortNumber(double x)

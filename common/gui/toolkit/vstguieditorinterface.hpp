@@ -15,7 +15,6 @@ public:
   virtual void beginEdit(int32_t index) {}
   virtual void endEdit(int32_t index) {}
   virtual CFrame *getFrame() const { return frame; }
-  virtual int32_t getKnobMode() const { return 0; }
 
 protected:
   CFrame *frame = nullptr;
