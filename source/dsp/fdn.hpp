@@ -59,7 +59,11 @@ public:
   SVFBank lowpass;
   SVFBank highpass;
 
-  void setup(float sampleRate, float maxDelaySecond);
+  // Rings of `maxDelaySecond`, or shorter where no delay target can pass `reachSamples`:
+  // the length rounds up to whole 2 MiB pages of the interleaved rings.
+  void setup(float sampleRate, float maxDelaySecond, double reachSamples = 1e300);
+  // Ring length `setup` gives for these arguments.
+  static size_t ringLengthFor(float sampleRate, float maxDelaySecond, double reachSamples);
   void clear() noexcept;
   // Same result as `clear`, by zeroing every ring in full. Reference for tests.
   void clearByWiping();

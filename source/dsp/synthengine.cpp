@@ -3,6 +3,7 @@
 
 #include "common/dsp/denormal.hpp"
 #include "common/dsp/floatbits.hpp"
+#include "source/dsp/delayreach.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -39,12 +40,38 @@ void SynthEngine::setup(double fs)
   transitionBuffer.assign(size_t(std::floor(0.005 * double(upRate))) + 1, 0.0f);
   transitionBuffer.shrink_to_fit();
 
-  voice.setup(upRate);
-  outputGain.reset(gainRaw());
   readVoiceSettings(param, settings);
+  voice.setup(upRate, ringReach());
+  outputGain.reset(gainRaw());
   voice.reset(upRate);
   clearOutputState();
   isReady = true;
+}
+
+double SynthEngine::delayReach() const noexcept
+{
+  VoiceSettings now;
+  readVoiceSettings(param, now);
+  // The longest delay a 4 s ring holds: its length less one.
+  const double ceiling = std::floor(double(upRate) * double(Voice::maxDelaySecond)) + 1.0;
+  return DelayReach::samples(now, upRate, ceiling);
+}
+
+double SynthEngine::ringReach() const noexcept
+{
+  return ringSizing == RingSizing::patchReach ? delayReach() : 1e300;
+}
+
+bool SynthEngine::fitRings()
+{
+  const size_t wanted =
+    FeedbackDelayNetwork::ringLengthFor(upRate, Voice::maxDelaySecond, ringReach());
+  if (isReady && wanted == voice.fdn.ringLength()) return false;
+  isReady = false;
+  voice.setupRings(upRate, ringReach());
+  reset();
+  isReady = true;
+  return true;
 }
 
 void SynthEngine::clearOutputState() noexcept

@@ -67,7 +67,22 @@ public:
 
   SynthEngine();
 
+  // How `setup` sizes the delay rings: to the 4 s ceiling, or to what the store's patch can
+  // reach (see DelayReach). A parameter change on the audio thread cannot grow a ring, so the
+  // faces, whose hosts automate any parameter while they play, keep the ceiling. With
+  // `patchReach`, a change that raises the reach past a ring holds that ring's lines to its
+  // length (they never read outside it) until the main thread calls `fitRings` or `setup`.
+  enum class RingSizing : uint8_t { ceiling, patchReach };
+  void setRingSizing(RingSizing sizing) noexcept { ringSizing = sizing; }
+  RingSizing getRingSizing() const noexcept { return ringSizing; }
+
   void setup(double sampleRate);
+  // Main thread, after the store changed (a state, a preset): with `patchReach`, sizes the rings
+  // to the store's patch and resets the engine when their length changes. True when it did.
+  // Throws std::bad_alloc as `setup` does, leaving the engine not ready.
+  bool fitRings();
+  // Longest delay target of the store's patch, in internal samples, at most the ceiling.
+  double delayReach() const noexcept;
   void reset() noexcept;
   void setParameters() noexcept;
   void pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning,
@@ -108,6 +123,7 @@ private:
   void releaseAll() noexcept;
   float gainRaw() const noexcept;
   void clearOutputState() noexcept;
+  double ringReach() const noexcept; // what `setup` sizes the rings for
   // Resting, nothing left to fade, a settled gain and a decimator at zero: a block without
   // events renders +0 throughout and changes no state.
   bool isSilentAtRest() const noexcept;
@@ -121,6 +137,7 @@ private:
   bool releaseAllPending = false; // a note-off found the queue full of note-offs
   int64_t stormSpacingFrames = 529;
   NoteWork noteWork;
+  RingSizing ringSizing = RingSizing::ceiling;
   float sampleRate = 44100.0f;
   float upRate = 88200.0f;
   VelocityMap velocityMap;
