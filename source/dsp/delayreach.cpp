@@ -47,8 +47,7 @@ double DelayReach::lowestHz(const VoiceSettings &s) noexcept
   // The reference at the lowest bend, then the lowest note, then the envelope's pitch dip.
   const double steps = shown(s.octave, octave) * t + shown(s.semitone, semitone)
     + shown(s.milli, milli) * 0.001 - std::fabs(s.pitchBendRange);
-  const double reference =
-    std::min(shown(s.pitchA4Hz, pitchA4Hz) * std::exp2(steps / t), 1e30);
+  const double reference = std::min(shown(s.pitchA4Hz, pitchA4Hz) * std::exp2(steps / t), 1e30);
   // The voice holds the note's exponent to -80 octaves.
   const double noteOctaves = std::max((lowestPitch - 69.0) / t, -80.0);
   // Envelope values lie in [0, 1]: the deepest dip is the whole amount, when it is negative.
@@ -57,8 +56,7 @@ double DelayReach::lowestHz(const VoiceSettings &s) noexcept
   return std::max(hz * (1.0 - relativeMargin), double(epsilon23));
 }
 
-double DelayReach::samples(const VoiceSettings &s, float sampleRate,
-                           double ceilingSamples) noexcept
+double DelayReach::samples(const VoiceSettings &s, float sampleRate, double ceilingSamples) noexcept
 {
   const double delay = double(sampleRate) / (smallestOvertone(s) * lowestHz(s));
   // NaN (a patch no bound covers) takes the ceiling.

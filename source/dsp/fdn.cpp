@@ -60,6 +60,14 @@ void FeedbackDelayNetwork::clear() noexcept
   highpass.clear();
 }
 
+bool FeedbackDelayNetwork::takeRing(RingGrower &grower, size_t ringLength) noexcept
+{
+  if (!grower.exchange(delayBuffer, length, ringLength)) return false;
+  writeIndex = 0;
+  clear();
+  return true;
+}
+
 void FeedbackDelayNetwork::clearByWiping()
 {
   clear();

@@ -8,6 +8,7 @@
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
+#include "source/dsp/ringgrower.hpp"
 #include "source/dsp/voicesettings.hpp"
 #include "source/parametertable.hpp"
 
@@ -65,6 +66,9 @@ public:
   // Ring length `setup` gives for these arguments.
   static size_t ringLengthFor(float sampleRate, float maxDelaySecond, double reachSamples);
   void clear() noexcept;
+  // Swaps in the ring of `ringLength` slots `grower` made, if it is ready, and clears: only
+  // where the lines are cleared anyway. False, and nothing changed, when none is ready.
+  bool takeRing(RingGrower &grower, size_t ringLength) noexcept;
   // Same result as `clear`, by zeroing every ring in full. Reference for tests.
   void clearByWiping();
 

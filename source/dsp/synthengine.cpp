@@ -48,18 +48,40 @@ void SynthEngine::setup(double fs)
   isReady = true;
 }
 
+namespace {
+double reachOf(const VoiceSettings &settings, float upRate) noexcept
+{
+  // The longest delay a 4 s ring holds: its length less one.
+  const double ceiling = std::floor(double(upRate) * double(Voice::maxDelaySecond)) + 1.0;
+  return DelayReach::samples(settings, upRate, ceiling);
+}
+} // namespace
+
 double SynthEngine::delayReach() const noexcept
 {
   VoiceSettings now;
   readVoiceSettings(param, now);
-  // The longest delay a 4 s ring holds: its length less one.
-  const double ceiling = std::floor(double(upRate) * double(Voice::maxDelaySecond)) + 1.0;
-  return DelayReach::samples(now, upRate, ceiling);
+  return reachOf(now, upRate);
 }
 
 double SynthEngine::ringReach() const noexcept
 {
   return ringSizing == RingSizing::patchReach ? delayReach() : 1e300;
+}
+
+void SynthEngine::exchangeRings(bool linesCleared) noexcept
+{
+  if (!grower || ringSizing != RingSizing::patchReach || !isReady) return;
+  const size_t wanted =
+    FeedbackDelayNetwork::ringLengthFor(upRate, Voice::maxDelaySecond, reachOf(settings, upRate));
+  if (wanted == voice.fdn.ringLength()) {
+    grower->request(0);
+    grower->discardOther(0);
+    return;
+  }
+  grower->request(wanted);
+  grower->discardOther(wanted);
+  if (linesCleared) voice.fdn.takeRing(*grower, wanted);
 }
 
 bool SynthEngine::fitRings()
@@ -97,6 +119,8 @@ void SynthEngine::setParameters() noexcept
   // Read even while the voice rests: its next note-on starts from these values.
   readVoiceSettings(param, settings);
   if (voice.state != Voice::resting) voice.setParameters(upRate);
+  // A resting voice's lines are cleared at its next note-on, which always restarts it.
+  exchangeRings(voice.state == Voice::resting);
 }
 
 void SynthEngine::pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch,
@@ -163,6 +187,8 @@ void SynthEngine::noteOn(const NoteEvent &event, bool startsVoice) noexcept
     }
   }
 
+  // A restart clears the lines: the moment to swap in a ring of another length.
+  if (settings.resetAtNoteOn || voice.state == Voice::resting) exchangeRings(true);
   voice.noteOn(event.id, notePitch, event.velocity, upRate);
   heldNotes.push({event.id, notePitch, event.velocity});
 }

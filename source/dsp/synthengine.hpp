@@ -67,14 +67,21 @@ public:
 
   SynthEngine();
 
-  // How `setup` sizes the delay rings: to the 4 s ceiling, or to what the store's patch can
-  // reach (see DelayReach). A parameter change on the audio thread cannot grow a ring, so the
-  // faces, whose hosts automate any parameter while they play, keep the ceiling. With
-  // `patchReach`, a change that raises the reach past a ring holds that ring's lines to its
-  // length (they never read outside it) until the main thread calls `fitRings` or `setup`.
+  // How the delay rings are sized: to the 4 s ceiling, or to what the store's patch can reach
+  // (see DelayReach), by `setup` and `fitRings` on the main thread and, with a grower
+  // attached, whenever the block's parameters ask for another length.
+  //
+  // A change on the audio thread that raises the reach past a ring holds that ring's lines to
+  // its length: their delays stop at the ring's last slot, so they never read outside it, and
+  // slots not yet written read as 0. The grower makes the new ring meanwhile; the engine swaps
+  // it in only where the lines are cleared anyway (a restart, or while the voice rests), so
+  // no block copies a ring. A smaller patch shrinks the rings the same way. Without a grower
+  // the lines stay held until `fitRings` or `setup`.
   enum class RingSizing : uint8_t { ceiling, patchReach };
   void setRingSizing(RingSizing sizing) noexcept { ringSizing = sizing; }
   RingSizing getRingSizing() const noexcept { return ringSizing; }
+  // The grower must outlive its use here; nullptr detaches it.
+  void attachRingGrower(RingGrower *ringGrower) noexcept { grower = ringGrower; }
 
   void setup(double sampleRate);
   // Main thread, after the store changed (a state, a preset): with `patchReach`, sizes the rings
@@ -124,6 +131,9 @@ private:
   float gainRaw() const noexcept;
   void clearOutputState() noexcept;
   double ringReach() const noexcept; // what `setup` sizes the rings for
+  // Audio thread: asks the grower for the block's ring length and, where `linesCleared`,
+  // swaps in a ready one.
+  void exchangeRings(bool linesCleared) noexcept;
   // Resting, nothing left to fade, a settled gain and a decimator at zero: a block without
   // events renders +0 throughout and changes no state.
   bool isSilentAtRest() const noexcept;
@@ -138,6 +148,7 @@ private:
   int64_t stormSpacingFrames = 529;
   NoteWork noteWork;
   RingSizing ringSizing = RingSizing::ceiling;
+  RingGrower *grower = nullptr;
   float sampleRate = 44100.0f;
   float upRate = 88200.0f;
   VelocityMap velocityMap;

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace VantrelTest {
 namespace {
@@ -25,11 +27,11 @@ void randomPatch(GlobalParameter &param, SomeDSP::Pcg64 &rng)
     const float x = SomeDSP::uniformFloat(rng);
     return x < 0.1f ? 0.0 : (x > 0.9f ? 1.0 : double(x));
   };
-  for (uint32_t id : {octave, semitone, milli, equalTemperament, pitchA4Hz, pitchBendRange,
-                      slideType, fdnOvertoneAdd, fdnOvertoneMul, fdnOvertoneOffset,
-                      fdnOvertoneModulo, fdnOvertoneRandomness, modEnvelopeToFdnPitch,
-                      modEnvelopeToFdnOvertoneAdd, modEnvelopeInterpolation, modEnvelopeTime,
-                      slideTimeSecond, resetAtNoteOn})
+  for (uint32_t id :
+       {octave, semitone, milli, equalTemperament, pitchA4Hz, pitchBendRange, slideType,
+        fdnOvertoneAdd, fdnOvertoneMul, fdnOvertoneOffset, fdnOvertoneModulo, fdnOvertoneRandomness,
+        modEnvelopeToFdnPitch, modEnvelopeToFdnOvertoneAdd, modEnvelopeInterpolation,
+        modEnvelopeTime, slideTimeSecond, resetAtNoteOn})
     param.value[id]->setFromNormalized(u());
   for (uint32_t k = 0; k < nWavetable; ++k)
     param.value[modEnvelopeWavetable0 + k]->setFromNormalized(u());
@@ -89,45 +91,74 @@ TEST(DelayReach, NoLineEverPassesTheReach)
   EXPECT_GE(below, patches / 3);
 }
 
-// Two engines on the same patch and notes, one with 4 s rings, one with fitted ones.
-struct Pair {
-  EngineFixture full{48000.0}, fitted{48000.0};
-  Pair()
+size_t fittedLength(const SynthEngine &engine)
+{
+  return FeedbackDelayNetwork::ringLengthFor(engine.getUpRate(), Voice::maxDelaySecond,
+                                             engine.delayReach());
+}
+
+// Renders blocks, as a host at rest would, until the grower's ring is in (at most 10 s).
+bool renderUntilFitted(EngineFixture &f)
+{
+  for (int i = 0; i < 2000; ++i) {
+    f.render(16);
+    if (f.voice().fdn.ringLength() == fittedLength(*f.engine)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Engines on the same patch and notes: one with 4 s rings, one with rings fitted on the main
+// thread, one whose grower fits them while it rests.
+struct Trio {
+  EngineFixture full{48000.0}, fitted{48000.0}, grown{48000.0};
+  RingGrower grower;
+  Trio()
   {
     fitted.engine->setRingSizing(SynthEngine::RingSizing::patchReach);
     fitted.engine->setup(48000.0);
+    grown.engine->setRingSizing(SynthEngine::RingSizing::patchReach);
+    grown.engine->attachRingGrower(&grower);
+    grown.engine->setup(48000.0);
   }
   void set(GlobalParameter &from)
   {
-    for (auto *e : {full.engine.get(), fitted.engine.get()}) {
+    for (auto *e : {full.engine.get(), fitted.engine.get(), grown.engine.get()}) {
       for (size_t i = 0; i < e->param.value.size(); ++i)
         e->param.value[i]->setFromNormalized(from.value[i]->getNormalized());
     }
     full.engine->reset();
     ASSERT_NO_THROW(fitted.engine->fitRings());
     fitted.engine->reset();
+    grown.engine->reset();
+    ASSERT_TRUE(renderUntilFitted(grown));
+    grown.engine->reset(); // the same state as the others, whatever the blocks at rest did
   }
 };
 
 TEST(DelayReach, FittedRingsPlayTheSameBits)
 {
-  Pair pair;
+  Trio trio;
   // The default patch: a few MB instead of 4 s at 96 kHz internal.
-  EXPECT_LE(pair.fitted.voice().fdn.bufferBytes(), size_t(8) << 20);
-  EXPECT_GT(pair.full.voice().fdn.bufferBytes(), size_t(64) << 20);
+  EXPECT_LE(trio.fitted.voice().fdn.bufferBytes(), size_t(8) << 20);
+  EXPECT_GT(trio.full.voice().fdn.bufferBytes(), size_t(64) << 20);
 
   SomeDSP::Pcg64 rng(7);
   GlobalParameter patch;
   for (size_t p = 0; p < 12; ++p) {
     if (p > 0) randomPatch(patch, rng);
-    pair.set(patch);
-    Player a(p), b(p);
+    trio.set(patch);
+    Player a(p), b(p), c(p);
     for (size_t block = 0; block < 40; ++block) {
-      a.step(*pair.full.engine, 3);
-      b.step(*pair.fitted.engine, 3);
-      const auto x = pair.full.render(64);
-      const auto &y = pair.fitted.render(64);
+      a.step(*trio.full.engine, 3);
+      b.step(*trio.fitted.engine, 3);
+      c.step(*trio.grown.engine, 3);
+      const auto x = trio.full.render(64);
+      const auto &y = trio.fitted.render(64);
+      const auto &z = trio.grown.render(64);
       ASSERT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0)
+        << "patch " << p << ", block " << block;
+      ASSERT_EQ(std::memcmp(x.data(), z.data(), x.size() * sizeof(float)), 0)
         << "patch " << p << ", block " << block;
     }
   }
@@ -149,7 +180,8 @@ TEST(DelayReach, RaisingTheReachWhileSoundingHoldsTheLinesInTheirRings)
   for (size_t block = 0; block < 400; ++block) {
     // Automation raising and lowering the reach: bend range, octave, overtone offset and
     // randomness, the envelope's pitch dip.
-    const uint32_t ids[] = {pitchBendRange, octave, fdnOvertoneOffset, fdnOvertoneRandomness,
+    const uint32_t ids[] = {pitchBendRange,        octave,
+                            fdnOvertoneOffset,     fdnOvertoneRandomness,
                             modEnvelopeToFdnPitch, fdnOvertoneMul};
     f.engine->param.value[ids[block % 6]]->setFromNormalized(double(SomeDSP::uniformFloat(rng)));
     player.step(*f.engine, 7);
@@ -174,6 +206,56 @@ TEST(DelayReach, RaisingTheReachWhileSoundingHoldsTheLinesInTheirRings)
     f.engine->param.value[id]->setFromNormalized(f.engine->param.value[id]->getDefaultNormalized());
   EXPECT_TRUE(f.engine->fitRings());
   EXPECT_EQ(f.voice().fdn.ringLength(), ring);
+}
+
+TEST(DelayReach, AGrowerSwapsTheRingInOnceTheVoiceRests)
+{
+  EngineFixture f(48000.0);
+  RingGrower grower;
+  f.engine->setRingSizing(SynthEngine::RingSizing::patchReach);
+  f.engine->attachRingGrower(&grower);
+  f.engine->setup(48000.0);
+  const size_t ring = f.voice().fdn.ringLength();
+  f.set(gateReleaseSecond, 0.01);
+  f.render(64); // the fixture's buffers
+
+  AllocationCounter counter;
+  counter.start();
+  f.noteOn(1, 0);
+  f.render(64);
+  // A bend a whole octave down, deeper than the ring: held to the ring while the note sounds.
+  f.set(pitchBendRange, 12.0);
+  f.set(pitchBend, -1.0);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(allFinite(f.render(64)));
+    ASSERT_EQ(f.voice().fdn.ringLength(), ring);
+    ASSERT_LE(double(longestDelay(f.voice())), double(ring - 1));
+    if (i == 100) std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the ring is ready
+  }
+  EXPECT_EQ(f.voice().state, Voice::playing); // no note lost
+  f.noteOff(1);
+  ASSERT_TRUE(renderUntilFitted(f));
+  const size_t grown = f.voice().fdn.ringLength();
+  EXPECT_GT(grown, ring);
+  // The next note takes delays past the old ring.
+  f.noteOn(2, 0);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(allFinite(f.render(64)));
+  EXPECT_GT(double(longestDelay(f.voice())), double(ring));
+  EXPECT_LE(double(longestDelay(f.voice())), f.engine->delayReach());
+
+  // Back to the default bend range: the ring shrinks only once the voice rests.
+  f.set(pitchBendRange, 2.0);
+  for (int i = 0; i < 20; ++i) {
+    f.render(64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(f.voice().fdn.ringLength(), grown);
+  f.noteOff(2);
+  ASSERT_TRUE(renderUntilFitted(f));
+  EXPECT_EQ(f.voice().fdn.ringLength(), ring);
+  counter.stop();
+  EXPECT_EQ(counter.count(), 0u);
+  EXPECT_GE(grower.ringsMade(), 2u);
 }
 
 TEST(DelayReach, ManyInstancesHoldTheirFittedRingsEach)
