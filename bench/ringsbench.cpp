@@ -2,6 +2,7 @@
 // Memory per instance and set-up time at a new rate, with rings at 4 s and fitted to the
 // patch: every factory preset at 44.1, 48, 96 and 192 kHz, and the worst legal patch.
 // build/bench/vantrel_bench_rings [preset source folder]
+#include "source/dsp/ringgrower.hpp"
 #include "source/dsp/synthengine.hpp"
 #include "tools/preset/presetsource.hpp"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -72,8 +74,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
       }
-      patches.push_back({group.path().filename().string() + " - " + file.path().stem().string(),
-                         source.settings});
+      patches.push_back(
+        {group.path().filename().string() + " - " + file.path().stem().string(), source.settings});
     }
   }
   std::sort(patches.begin(), patches.end(),
@@ -125,6 +127,46 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.2f\n",
                 sizing == SynthEngine::RingSizing::ceiling ? "4 s rings" : "fitted rings",
                 median(ms));
+  }
+
+  // Blocks while automation raises and lowers the reach under a held note (each asks the
+  // grower for another ring), and note-ons with reset that swap a grown ring in, against a
+  // steady block of the same engine beside them; 48 kHz, 512 frames, medians of 200 pairs.
+  {
+    RingGrower grower;
+    SynthEngine engine;
+    engine.setRingSizing(SynthEngine::RingSizing::patchReach);
+    engine.attachRingGrower(&grower);
+    engine.setup(48000.0);
+    engine.param.value[ParameterID::resetAtNoteOn]->setFromFloat(1.0);
+    std::vector<float> l(512), r(512);
+    auto block = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      engine.setParameters();
+      engine.process(512, l.data(), r.data());
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    engine.pushNoteEvent(true, 0, 1, 60, 0.0f, 1.0f);
+    for (int i = 0; i < 50; ++i) block();
+    std::vector<double> automated, swapped;
+    for (int i = 0; i < 200; ++i) {
+      const double steady = block();
+      engine.param.value[ParameterID::pitchBendRange]->setFromFloat(i % 2 ? 2.0 : 24.0);
+      automated.push_back(block() / steady);
+    }
+    for (int i = 0; i < 200; ++i) {
+      // A raised reach, a ring made for it, then the restart that takes it.
+      engine.param.value[ParameterID::pitchBendRange]->setFromFloat(i % 2 ? 2.0 : 24.0);
+      block();
+      std::this_thread::sleep_for(std::chrono::milliseconds(12));
+      const double steady = block();
+      engine.pushNoteEvent(true, 0, 2 + i, 60, 0.0f, 1.0f);
+      swapped.push_back(block() / steady);
+    }
+    std::printf("\nBlocks against a steady block, 48 kHz, 512 frames, medians of 200 pairs\n");
+    std::printf("%-34s %8.2f x\n", "reach raised/lowered (automation)", median(automated));
+    std::printf("%-34s %8.2f x\n", "note-on with reset, ring swapped", median(swapped));
+    std::printf("%-34s %8zu\n", "rings made by the grower", grower.ringsMade());
   }
   return 0;
 }
