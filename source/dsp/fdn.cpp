@@ -19,7 +19,9 @@ size_t FeedbackDelayNetwork::ringLengthFor(float sampleRate, float maxDelaySecon
     std::max(std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0, 4.0);
   // Reads go one slot past the delay, and a ring of length L holds delays up to L - 1.
   if (!(reachSamples >= 0.0) || !(std::ceil(reachSamples) + 2.0 < ceiling)) return size_t(ceiling);
-  constexpr double page = double(SomeDSP::LargeBuffer::alignment / (nDelay * sizeof(float)));
+  // Whole 2 MiB pages of the interleaved rings: 8192 slots.
+  constexpr size_t pageSlots = SomeDSP::LargeBuffer::alignment / (nDelay * sizeof(float));
+  constexpr double page = double(pageSlots);
   const double len = std::ceil((std::ceil(reachSamples) + 2.0) / page) * page;
   return size_t(std::min(len, ceiling));
 }
