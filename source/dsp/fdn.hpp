@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 64-line feedback delay network: Householder-built orthogonal mixing matrix, fractional delay
 // lines that glide at a limited rate, a lowpass and a highpass per line. Buffers are sized in
-// `setup`; every other operation is real-time safe.
+// `setup`, or swapped for ones made elsewhere by `takeRing`; every operation but `setup` is
+// real-time safe.
 #pragma once
 
 #include "common/dsp/largebuffer.hpp"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-producing core: note queue, held notes, one voice, output gain, 2x oversampling and
-// the cross-fade that hides a voice restart. Everything but `setup` is real-time safe: no
-// allocation, no lock, no I/O.
+// the cross-fade that hides a voice restart. Everything but `setup` and `fitRings` is real-time
+// safe: no allocation, no lock, no I/O.
 //
 // Note-ons cost the voice a new matrix and, with reset at note-on, 5 ms of the old note
 // rendered ahead, so the note-on work of a block is bounded whatever the host sends:
