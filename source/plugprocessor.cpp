@@ -18,7 +18,12 @@
 namespace Steinberg {
 namespace Synth {
 
-PlugProcessor::PlugProcessor() { setControllerClass(ControllerUID); }
+PlugProcessor::PlugProcessor()
+{
+  setControllerClass(ControllerUID);
+  dsp.setRingSizing(SynthEngine::RingSizing::patchReach);
+  dsp.attachRingGrower(&ringGrower);
+}
 
 FUnknown *PlugProcessor::createInstance(void *)
 {

@@ -35,6 +35,8 @@ public:
   SynthEngine dsp;
 
 private:
+  RingGrower ringGrower; // makes the rings a raised reach needs, off the audio thread
+
   tresult setupEngine();
   void applyParameterChanges(Vst::IParameterChanges *changes) noexcept;
   void queueNoteEvents(Vst::IEventList *events) noexcept;

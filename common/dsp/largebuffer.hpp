@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
   #include <sys/mman.h>
@@ -74,6 +75,14 @@ public:
 #endif
     storage = nullptr;
     byteCount = floatCount = 0;
+  }
+
+  // Exchanges the two buffers: no allocation, no copy, safe on the audio thread.
+  void swap(LargeBuffer &o) noexcept
+  {
+    std::swap(storage, o.storage);
+    std::swap(byteCount, o.byteCount);
+    std::swap(floatCount, o.floatCount);
   }
 
   void zero()

@@ -12,10 +12,23 @@ namespace Synth {
 
 using SomeDSP::epsilon23;
 
-void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond)
+size_t FeedbackDelayNetwork::ringLengthFor(float sampleRate, float maxDelaySecond,
+                                           double reachSamples)
 {
-  const double len = std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0;
-  length = size_t(std::max(len, 4.0));
+  const double ceiling =
+    std::max(std::floor(double(sampleRate) * double(maxDelaySecond)) + 2.0, 4.0);
+  // Reads go one slot past the delay, and a ring of length L holds delays up to L - 1.
+  if (!(reachSamples >= 0.0) || !(std::ceil(reachSamples) + 2.0 < ceiling)) return size_t(ceiling);
+  // Whole 2 MiB pages of the interleaved rings: 8192 slots.
+  constexpr size_t pageSlots = SomeDSP::LargeBuffer::alignment / (nDelay * sizeof(float));
+  constexpr double page = double(pageSlots);
+  const double len = std::ceil((std::ceil(reachSamples) + 2.0) / page) * page;
+  return size_t(std::min(len, ceiling));
+}
+
+void FeedbackDelayNetwork::setup(float sampleRate, float maxDelaySecond, double reachSamples)
+{
+  length = ringLengthFor(sampleRate, maxDelaySecond, reachSamples);
   kernels = &selectLineKernels();
   mixReady = false;
   try {
@@ -47,6 +60,14 @@ void FeedbackDelayNetwork::clear() noexcept
   written = 0;
   lowpass.clear();
   highpass.clear();
+}
+
+bool FeedbackDelayNetwork::takeRing(RingGrower &grower, size_t ringLength) noexcept
+{
+  if (!grower.exchange(delayBuffer, length, ringLength)) return false;
+  writeIndex = 0;
+  clear();
+  return true;
 }
 
 void FeedbackDelayNetwork::clearByWiping()

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 64-line feedback delay network: Householder-built orthogonal mixing matrix, fractional delay
 // lines that glide at a limited rate, a lowpass and a highpass per line. Buffers are sized in
-// `setup`; every other operation is real-time safe.
+// `setup`, or swapped for ones made elsewhere by `takeRing`; every operation but `setup` is
+// real-time safe.
 #pragma once
 
 #include "common/dsp/largebuffer.hpp"
 #include "common/dsp/random.hpp"
 #include "common/dsp/smoother.hpp"
 #include "source/dsp/fdnkernels.hpp"
+#include "source/dsp/ringgrower.hpp"
 #include "source/dsp/voicesettings.hpp"
 #include "source/parametertable.hpp"
 
@@ -59,8 +61,15 @@ public:
   SVFBank lowpass;
   SVFBank highpass;
 
-  void setup(float sampleRate, float maxDelaySecond);
+  // Rings of `maxDelaySecond`, or shorter where no delay target can pass `reachSamples`:
+  // the length rounds up to whole 2 MiB pages of the interleaved rings.
+  void setup(float sampleRate, float maxDelaySecond, double reachSamples = 1e300);
+  // Ring length `setup` gives for these arguments.
+  static size_t ringLengthFor(float sampleRate, float maxDelaySecond, double reachSamples);
   void clear() noexcept;
+  // Swaps in the ring of `ringLength` slots `grower` made, if it is ready, and clears: only
+  // where the lines are cleared anyway. False, and nothing changed, when none is ready.
+  bool takeRing(RingGrower &grower, size_t ringLength) noexcept;
   // Same result as `clear`, by zeroing every ring in full. Reference for tests.
   void clearByWiping();
 

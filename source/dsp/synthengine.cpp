@@ -4,6 +4,7 @@
 #include "common/dsp/denormal.hpp"
 #include "common/dsp/floatbits.hpp"
 #include "common/dsp/stablesort.hpp"
+#include "source/dsp/delayreach.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +41,60 @@ void SynthEngine::setup(double fs)
   transitionBuffer.assign(size_t(std::floor(0.005 * double(upRate))) + 1, 0.0f);
   transitionBuffer.shrink_to_fit();
 
-  voice.setup(upRate);
-  outputGain.reset(gainRaw());
   readVoiceSettings(param, settings);
+  voice.setup(upRate, ringReach());
+  outputGain.reset(gainRaw());
   voice.reset(upRate);
   clearOutputState();
   isReady = true;
+}
+
+namespace {
+double reachOf(const VoiceSettings &settings, float upRate) noexcept
+{
+  // The longest delay a 4 s ring holds: its length less one.
+  const double ceiling = std::floor(double(upRate) * double(Voice::maxDelaySecond)) + 1.0;
+  return DelayReach::samples(settings, upRate, ceiling);
+}
+} // namespace
+
+double SynthEngine::delayReach() const noexcept
+{
+  VoiceSettings now;
+  readVoiceSettings(param, now);
+  return reachOf(now, upRate);
+}
+
+double SynthEngine::ringReach() const noexcept
+{
+  return ringSizing == RingSizing::patchReach ? delayReach() : 1e300;
+}
+
+void SynthEngine::exchangeRings(bool linesCleared) noexcept
+{
+  if (!grower || ringSizing != RingSizing::patchReach || !isReady) return;
+  const size_t wanted =
+    FeedbackDelayNetwork::ringLengthFor(upRate, Voice::maxDelaySecond, reachOf(settings, upRate));
+  if (wanted == voice.fdn.ringLength()) {
+    grower->request(0);
+    grower->discardOther(0);
+    return;
+  }
+  grower->request(wanted);
+  grower->discardOther(wanted);
+  if (linesCleared) voice.fdn.takeRing(*grower, wanted);
+}
+
+bool SynthEngine::fitRings()
+{
+  const size_t wanted =
+    FeedbackDelayNetwork::ringLengthFor(upRate, Voice::maxDelaySecond, ringReach());
+  if (isReady && wanted == voice.fdn.ringLength()) return false;
+  isReady = false;
+  voice.setupRings(upRate, ringReach());
+  reset();
+  isReady = true;
+  return true;
 }
 
 void SynthEngine::clearOutputState() noexcept
@@ -71,6 +120,8 @@ void SynthEngine::setParameters() noexcept
   // Read even while the voice rests: its next note-on starts from these values.
   readVoiceSettings(param, settings);
   if (voice.state != Voice::resting) voice.setParameters(upRate);
+  // A resting voice's lines are cleared at its next note-on, which always restarts it.
+  exchangeRings(voice.state == Voice::resting);
 }
 
 void SynthEngine::pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch,
@@ -137,6 +188,8 @@ void SynthEngine::noteOn(const NoteEvent &event, bool startsVoice) noexcept
     }
   }
 
+  // A restart clears the lines: the moment to swap in a ring of another length.
+  if (settings.resetAtNoteOn || voice.state == Voice::resting) exchangeRings(true);
   voice.noteOn(event.id, notePitch, event.velocity, upRate);
   heldNotes.push({event.id, notePitch, event.velocity});
 }

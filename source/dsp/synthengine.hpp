@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-producing core: note queue, held notes, one voice, output gain, 2x oversampling and
-// the cross-fade that hides a voice restart. Everything but `setup` is real-time safe: no
-// allocation, no lock, no I/O.
+// the cross-fade that hides a voice restart. Everything but `setup` and `fitRings` is real-time
+// safe: no allocation, no lock, no I/O.
 //
 // Note-ons cost the voice a new matrix and, with reset at note-on, 5 ms of the old note
 // rendered ahead, so the note-on work of a block is bounded whatever the host sends:
@@ -67,7 +67,29 @@ public:
 
   SynthEngine();
 
+  // How the delay rings are sized: to the 4 s ceiling, or to what the store's patch can reach
+  // (see DelayReach), by `setup` and `fitRings` on the main thread and, with a grower
+  // attached, whenever the block's parameters ask for another length.
+  //
+  // A change on the audio thread that raises the reach past a ring holds that ring's lines to
+  // its length: their delays stop at the ring's last slot, so they never read outside it, and
+  // slots not yet written read as 0. The grower makes the new ring meanwhile; the engine swaps
+  // it in only where the lines are cleared anyway (a restart, or while the voice rests), so
+  // no block copies a ring. A smaller patch shrinks the rings the same way. Without a grower
+  // the lines stay held until `fitRings` or `setup`.
+  enum class RingSizing : uint8_t { ceiling, patchReach };
+  void setRingSizing(RingSizing sizing) noexcept { ringSizing = sizing; }
+  RingSizing getRingSizing() const noexcept { return ringSizing; }
+  // The grower must outlive its use here; nullptr detaches it.
+  void attachRingGrower(RingGrower *ringGrower) noexcept { grower = ringGrower; }
+
   void setup(double sampleRate);
+  // Main thread, after the store changed (a state, a preset): with `patchReach`, sizes the rings
+  // to the store's patch and resets the engine when their length changes. True when it did.
+  // Throws std::bad_alloc as `setup` does, leaving the engine not ready.
+  bool fitRings();
+  // Longest delay target of the store's patch, in internal samples, at most the ceiling.
+  double delayReach() const noexcept;
   void reset() noexcept;
   void setParameters() noexcept;
   void pushNoteEvent(bool isNoteOn, int64_t frame, int32_t id, int32_t pitch, float tuning,
@@ -108,6 +130,10 @@ private:
   void releaseAll() noexcept;
   float gainRaw() const noexcept;
   void clearOutputState() noexcept;
+  double ringReach() const noexcept; // what `setup` sizes the rings for
+  // Audio thread: asks the grower for the block's ring length and, where `linesCleared`,
+  // swaps in a ready one.
+  void exchangeRings(bool linesCleared) noexcept;
   // Resting, nothing left to fade, a settled gain and a decimator at zero: a block without
   // events renders +0 throughout and changes no state.
   bool isSilentAtRest() const noexcept;
@@ -121,6 +147,8 @@ private:
   bool releaseAllPending = false; // a note-off found the queue full of note-offs
   int64_t stormSpacingFrames = 529;
   NoteWork noteWork;
+  RingSizing ringSizing = RingSizing::ceiling;
+  RingGrower *grower = nullptr;
   float sampleRate = 44100.0f;
   float upRate = 88200.0f;
   VelocityMap velocityMap;

@@ -11,11 +11,16 @@ namespace Synth {
 using namespace ParameterID;
 using SomeDSP::epsilon23;
 
-void Voice::setup(float sampleRate)
+void Voice::setup(float sampleRate, double reachSamples)
 {
   excitation.setup(sampleRate);
-  fdn.setup(sampleRate, maxDelaySecond);
+  setupRings(sampleRate, reachSamples);
   tremolo.setup(sampleRate, maxTremoloDelaySecond);
+}
+
+void Voice::setupRings(float sampleRate, double reachSamples)
+{
+  fdn.setup(sampleRate, maxDelaySecond, reachSamples);
 }
 
 size_t Voice::bufferBytes() const

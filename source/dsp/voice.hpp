@@ -76,7 +76,10 @@ public:
     pitchRatio.reset(1.0f);
   }
 
-  void setup(float sampleRate); // sizes buffers; call `reset` afterwards
+  // Sizes buffers, the rings to hold `reachSamples` (at most 4 s); call `reset` afterwards.
+  void setup(float sampleRate, double reachSamples = 1e300);
+  // Sizes the rings alone, as `setup` does; call `reset` afterwards.
+  void setupRings(float sampleRate, double reachSamples);
   void reset(float sampleRate) noexcept;
   void setParameters(float sampleRate) noexcept;
   void noteOn(int32_t id, float notePitch, float velocityGain, float sampleRate) noexcept;

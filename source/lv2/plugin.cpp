@@ -77,6 +77,7 @@ private:
   void releaseHeldNotes(int64_t frame) noexcept;
   void reportPorts() noexcept;
 
+  RingGrower ringGrower; // makes the rings a raised reach needs, off the audio thread
   SynthEngine dsp;
   GlobalParameter scratch; // restore decodes here, so a bad blob never reaches the live values
   double sampleRate;
@@ -139,6 +140,8 @@ Plugin::Plugin(double rate, LV2_URID_Map &map)
   , portValuesKey(map.map(map.handle, portValuesKeyUri))
 {
   lv2_atom_forge_init(&forge, &map);
+  dsp.setRingSizing(SynthEngine::RingSizing::patchReach);
+  dsp.attachRingGrower(&ringGrower);
   dsp.setup(rate);
   notes.reserve(noteMessageCapacity);
   notesScratch.resize(noteMessageCapacity);

@@ -245,6 +245,10 @@ TEST_F(ProcessorTest, RingsThatDoNotFitAreReportedAndLeaveSilence)
     auto *p = instance->processor();
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 384000.0}; // 786 MB of rings
     if (p->setupProcessing(setup) != kResultOk) _exit(12);
+    // A glide up from 0 Hz reaches the whole 4 s of every ring.
+    StaleBlock before;
+    instance->queueParameter(Synth::ParameterID::slideType, 1.0);
+    instance->processRaw(before.data);
     if (c->setActive(true) != kOutOfMemory) _exit(13);
     StaleBlock block;
     if (instance->processRaw(block.data) != kNotInitialized) _exit(14);
