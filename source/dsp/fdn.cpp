@@ -42,6 +42,7 @@ void FeedbackDelayNetwork::clear() noexcept
   mixReady = false;
   forgetHeldReads();
   period.fill(0.0f);
+  loopFromValid = false;
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
   delaysSettled = false;
@@ -142,6 +143,14 @@ void FeedbackDelayNetwork::updateLoopDelays() noexcept
 {
   const float maxDelay = float(length - 1);
   for (size_t i = 0; i < nDelay; ++i) {
+    const float from[5] = {period[i], lowpass.gTarget[i], lowpass.kTarget[i], highpass.gTarget[i],
+                           highpass.kTarget[i]};
+    bool same = loopFromValid;
+    for (size_t j = 0; j < 5; ++j) {
+      same = same && SomeDSP::sameBits(from[j], loopFrom[j][i]);
+      loopFrom[j][i] = from[j];
+    }
+    if (same) continue; // loopDelay and delayTarget already follow from these
     const double p = double(period[i]);
     const double w = p > 2.0 ? SomeDSP::twopi / p : SomeDSP::pi; // NaN too
     const double t = std::tan(0.5 * w); // bilinear frequency, times the cutoff's
@@ -157,6 +166,7 @@ void FeedbackDelayNetwork::updateLoopDelays() noexcept
       delaysSettled = false;
     }
   }
+  loopFromValid = true;
 }
 
 void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, float sampleRate,

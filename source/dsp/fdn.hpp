@@ -127,6 +127,10 @@ private:
   alignas(64) std::array<int32_t, nDelay> readAge{};
   alignas(64) LineArray readFraction{};
   bool delaysSettled = false;
+  // What each line's loop delay was last worked out from: its period and its filters' target
+  // coefficients. A held note's block skips the trigonometry.
+  alignas(64) LineArray loopFrom[5]{};
+  bool loopFromValid = false;
   float settledRate = 0.0f;
   float settledInterpKp = 0.0f;
   static std::array<int32_t, nDelay> noHeldAge()

@@ -58,9 +58,9 @@ TEST_P(FactoryTuningTest, PlaysInTuneAcrossItsRange)
   auto instance = createInstance(*module);
   ASSERT_TRUE(instance);
   std::string error;
-  ASSERT_TRUE(Vantrel::Measure::loadPreset(
-    *instance, Vantrel::Host::processorClassUid(module->factory()), GetParam().file.string(),
-    error))
+  ASSERT_TRUE(Vantrel::Measure::loadPreset(*instance,
+                                           Vantrel::Host::processorClassUid(module->factory()),
+                                           GetParam().file.string(), error))
     << error;
 
   std::vector<int> notes;

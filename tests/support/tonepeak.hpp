@@ -31,7 +31,8 @@ inline double windowedMagnitude(const std::vector<float> &x, double sampleRate, 
 
 // The frequency of the strongest peak within `spanCents` of `nearHz`: a scan in 1-cent steps,
 // then a golden-section search down to a thousandth of a cent.
-inline double peakHz(const std::vector<float> &x, double sampleRate, double nearHz, double spanCents)
+inline double peakHz(const std::vector<float> &x, double sampleRate, double nearHz,
+                     double spanCents)
 {
   auto at = [&](double cents) {
     return windowedMagnitude(x, sampleRate, nearHz * std::exp2(cents / 1200.0));
