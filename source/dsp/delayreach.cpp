@@ -58,7 +58,10 @@ double DelayReach::lowestHz(const VoiceSettings &s) noexcept
 
 double DelayReach::samples(const VoiceSettings &s, float sampleRate, double ceilingSamples) noexcept
 {
-  const double delay = double(sampleRate) / (smallestOvertone(s) * lowestHz(s));
+  const double period = double(sampleRate) / (smallestOvertone(s) * lowestHz(s));
+  // A line's delay is its period less its loop's own delay, and a highpass's phase lead makes
+  // that negative by up to a quarter of the period.
+  const double delay = 1.25 * period;
   // NaN (a patch no bound covers) takes the ceiling.
   return delay < ceilingSamples ? delay + 1.0 : ceilingSamples;
 }

@@ -54,6 +54,8 @@ void FeedbackDelayNetwork::clear() noexcept
   for (auto &half : lineOutput) half.fill(0.0f);
   mixReady = false;
   forgetHeldReads();
+  period.fill(0.0f);
+  loopFromValid = false;
   delayTarget.fill(0.0f);
   delayTime.fill(0.0f);
   delaysSettled = false;
@@ -126,8 +128,8 @@ void FeedbackDelayNetwork::setDelayTarget(size_t line, float sampleRate, float o
                                           float hz) noexcept
 {
   delaysSettled = false;
-  delayTarget[line] =
-    clampDelay(sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz)), float(length - 1));
+  period[line] = sampleRate / (atLeastEpsilon(overtone) * atLeastEpsilon(hz));
+  delayTarget[line] = clampDelay(period[line] - loopDelay[line], float(length - 1));
 }
 
 void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &overtone,
@@ -137,8 +139,55 @@ void FeedbackDelayNetwork::setDelayTargets(float sampleRate, const LineArray &ov
   const float f = atLeastEpsilon(hz);
   const float maxDelay = float(length - 1);
   for (size_t i = 0; i < nDelay; ++i) {
-    delayTarget[i] = clampDelay(sampleRate / (atLeastEpsilon(overtone[i]) * f), maxDelay);
+    period[i] = sampleRate / (atLeastEpsilon(overtone[i]) * f);
+    delayTarget[i] = clampDelay(period[i] - loopDelay[i], maxDelay);
   }
+}
+
+namespace {
+// Phase lag of the trapezoidal lowpass 1 / (s^2 + k s + 1) at s = j w (w relative to its
+// cutoff), up to the quarter turn it has at the cutoff. Beyond the cutoff a line hardly rings
+// at its own frequency, and a delay that made up the whole half turn would move it far off.
+// The highpass leads by the lowpass's lag at 1 / w.
+inline double filterLag(double w, double k)
+{
+  return w < 1.0 ? std::atan2(k * w, 1.0 - w * w) : 0.5 * SomeDSP::pi;
+}
+} // namespace
+
+// A line's loop: its read at delay d, its lowpass and highpass, then one sample before the
+// mix reaches its next write. It rings where the loop's phase turns by whole cycles, so the
+// line's delay is its period less one sample and less the filters' phase delay there. The
+// linear interpolation's own phase delay is left: at the period p it differs from the
+// fraction by about (2 pi / p)^2 / 60 of a sample at most, 0.1 cent at p = 21.
+void FeedbackDelayNetwork::updateLoopDelays() noexcept
+{
+  const float maxDelay = float(length - 1);
+  for (size_t i = 0; i < nDelay; ++i) {
+    const float from[5] = {period[i], lowpass.gTarget[i], lowpass.kTarget[i], highpass.gTarget[i],
+                           highpass.kTarget[i]};
+    bool same = loopFromValid;
+    for (size_t j = 0; j < 5; ++j) {
+      same = same && SomeDSP::sameBits(from[j], loopFrom[j][i]);
+      loopFrom[j][i] = from[j];
+    }
+    if (same) continue; // loopDelay and delayTarget already follow from these
+    const double p = double(period[i]);
+    const double w = p > 2.0 ? SomeDSP::twopi / p : SomeDSP::pi; // NaN too
+    const double t = std::tan(0.5 * w); // bilinear frequency, times the cutoff's
+    const double lag = filterLag(t / double(lowpass.gTarget[i]), double(lowpass.kTarget[i]));
+    const double lead = filterLag(double(highpass.gTarget[i]) / t, double(highpass.kTarget[i]));
+    // Above the host's Nyquist (a period under 4) a line is not heard; the mend fades out
+    // toward the network's, so lines pushed past it keep their delays as they were.
+    const double fade = p >= 4.0 ? 1.0 : p > 2.0 ? 0.5 * (p - 2.0) : 0.0;
+    loopDelay[i] = float((1.0 + (lag - lead) / w) * fade);
+    const float target = clampDelay(period[i] - loopDelay[i], maxDelay);
+    if (!SomeDSP::sameBits(target, delayTarget[i])) {
+      delayTarget[i] = target;
+      delaysSettled = false;
+    }
+  }
+  loopFromValid = true;
 }
 
 void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, float sampleRate,
@@ -171,6 +220,7 @@ void FeedbackDelayNetwork::setFilters(const NetworkFilterSettings &settings, flo
     highpass.g = highpass.gTarget;
     highpass.k = highpass.kTarget;
   }
+  updateLoopDelays();
 }
 
 float FeedbackDelayNetwork::ringSample(size_t line, size_t age) const

@@ -53,6 +53,11 @@ public:
   // Read-only outside: `process` keeps the matrix product of the current half.
   alignas(64) std::array<LineArray, 2> lineOutput{};
   uint64_t bufferIndex = 0;
+  // Loop length each line is tuned to, fs / (overtone f), and the delay the loop adds on its
+  // own at that frequency: the step from a line's read to its next write and its filters' phase
+  // delay. The line's delay target is their difference, clamped to the ring.
+  alignas(64) LineArray period{};
+  alignas(64) LineArray loopDelay{};
   alignas(64) LineArray delayTarget{}; // internal samples
   alignas(64) LineArray delayTime{};
   uint64_t writeIndex = 0;  // ring slot of the next write, shared: every line writes each sample
@@ -79,6 +84,9 @@ public:
   // Delay of one line for overtone `overtone` of frequency `hz`, clamped to the ring.
   void setDelayTarget(size_t line, float sampleRate, float overtone, float hz) noexcept;
   void setDelayTargets(float sampleRate, const LineArray &overtone, float hz) noexcept;
+  // The loop delays at each line's period from the filters' target coefficients, and the
+  // delay targets with them. Per block (`setFilters` calls it) and after a restart's periods.
+  void updateLoopDelays() noexcept;
   void setDelayTimesToTargets() noexcept
   {
     delayTime = delayTarget;
@@ -128,6 +136,10 @@ private:
   alignas(64) std::array<int32_t, nDelay> readAge{};
   alignas(64) LineArray readFraction{};
   bool delaysSettled = false;
+  // What each line's loop delay was last worked out from: its period and its filters' target
+  // coefficients. A held note's block skips the trigonometry.
+  alignas(64) LineArray loopFrom[5]{};
+  bool loopFromValid = false;
   float settledRate = 0.0f;
   float settledInterpKp = 0.0f;
   static std::array<int32_t, nDelay> noHeldAge()

@@ -231,6 +231,7 @@ void Voice::noteOn(int32_t id, float notePitch, float velocityGain, float sample
     LineArray overtone;
     overtoneSeries(overtone, 0.0f);
     fdn.setDelayTargets(sampleRate, overtone, hz);
+    fdn.updateLoopDelays(); // the filters above were set before these periods
     fdn.setDelayTimesToTargets();
 
     tremolo.clear(settings.tremoloDelayOffset);

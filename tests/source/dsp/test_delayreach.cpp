@@ -31,7 +31,10 @@ void randomPatch(GlobalParameter &param, SomeDSP::Pcg64 &rng)
        {octave, semitone, milli, equalTemperament, pitchA4Hz, pitchBendRange, slideType,
         fdnOvertoneAdd, fdnOvertoneMul, fdnOvertoneOffset, fdnOvertoneModulo, fdnOvertoneRandomness,
         modEnvelopeToFdnPitch, modEnvelopeToFdnOvertoneAdd, modEnvelopeInterpolation,
-        modEnvelopeTime, slideTimeSecond, resetAtNoteOn})
+        modEnvelopeTime, slideTimeSecond, resetAtNoteOn,
+        // The filters move the lines' delays too: a highpass's lead lengthens them.
+        fdnLowpassCutoffSemi, fdnLowpassQ, fdnLowpassKeyFollow, fdnHighpassCutoffSemi, fdnHighpassQ,
+        fdnHighpassKeyFollow, modEnvelopeToFdnLowpassCutoff, modEnvelopeToFdnHighpassCutoff})
     param.value[id]->setFromNormalized(u());
   for (uint32_t k = 0; k < nWavetable; ++k)
     param.value[modEnvelopeWavetable0 + k]->setFromNormalized(u());

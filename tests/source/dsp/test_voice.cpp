@@ -43,10 +43,13 @@ TEST(Voice, DefaultNote69IsA440AndLineDelaysFollowTheHarmonicSeries)
   EXPECT_FLOAT_EQ(v.referenceHz.value, 440.0f);
   EXPECT_FLOAT_EQ(v.noteHz(), 440.0f);
   EXPECT_EQ(v.equalTemperament, 12.0f);
+  // Each line's delay is its period less what the loop adds on its own.
   for (size_t j = 0; j < nDelay; ++j) {
     const float expected = 96000.0f / (float(j + 1) * 440.0f);
-    EXPECT_FLOAT_EQ(v.fdn.delayTarget[j], expected) << j;
-    EXPECT_FLOAT_EQ(v.fdn.delayTime[j], expected) << j;
+    EXPECT_FLOAT_EQ(v.fdn.period[j], expected) << j;
+    const float delay = std::fmax(v.fdn.period[j] - v.fdn.loopDelay[j], 0.0f);
+    EXPECT_EQ(v.fdn.delayTarget[j], delay) << j;
+    EXPECT_EQ(v.fdn.delayTime[j], delay) << j;
   }
 }
 
@@ -95,7 +98,7 @@ TEST(Voice, ImpulseLeavesEachLineAfterItsDelay)
       if (firstSound[i] < 0 && out[i] != 0.0f) firstSound[i] = n;
   }
   for (size_t i = 0; i < nDelay; ++i) {
-    EXPECT_FLOAT_EQ(delays[i], f.fs / (float(i + 1) * 440.0f));
+    EXPECT_FLOAT_EQ(f.voice->fdn.period[i], f.fs / (float(i + 1) * 440.0f));
     EXPECT_EQ(firstSound[i], int(std::floor(delays[i]))) << "line " << i;
   }
 }
