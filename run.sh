@@ -133,8 +133,8 @@ run_windows_suite() {
   local status=0
   windows_presets_match || status=$?
   run_suite build-win || status=$?
-  cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-  cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+  scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+  scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
   return $status
 }
 
@@ -147,9 +147,9 @@ case "${1:-build}" in
   test)
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
       "${TEST_PACKAGES[@]}"
-    tools/format.sh
+    scripts/format.sh
     configure_and_build build "${WITH_TESTS[@]}"
-    JOBS=$JOBS tools/tidy.sh build
+    JOBS=$JOBS scripts/tidy.sh build
     run_suite build
     configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
@@ -160,7 +160,7 @@ case "${1:-build}" in
     build_windows "${NO_TESTS[@]}"
     windows_bundle_complete
     configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
-    JOBS=$JOBS tools/tidy.sh build-win build
+    JOBS=$JOBS scripts/tidy.sh build-win build
     run_windows_suite
     # The packages from the plain and the Windows builds above, as a user installs them.
     make_packages
@@ -169,8 +169,8 @@ case "${1:-build}" in
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
     build_windows "${NO_TESTS[@]}"
-    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
@@ -178,8 +178,8 @@ case "${1:-build}" in
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     configure_and_build build "${NO_TESTS[@]}"
     build_windows "${NO_TESTS[@]}"
-    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     make_packages
     ;;
   *)

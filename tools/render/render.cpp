@@ -17,7 +17,7 @@
 #include "commandline/commandline.hpp"
 #include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
-#include "source/ids.hpp"
+#include "source/vst3/ids.hpp"
 #include "source/midi.hpp"
 #include "source/parametertable.hpp"
 

@@ -30,7 +30,7 @@ if [ "$mode" = lv2 ]; then
   sed -n 's/.*rdfs:label "\(.*\)" ;$/\1/p' "$bundle"/presets/*.ttl | sort >"$scratch/preset-names.txt"
   "$render" --list-parameters >"$scratch/parameters.tsv"
   for phase in create reload; do
-    output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session_lv2.lua" "$phase" "$scratch/session" \
+    output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/../../lv2/ardour/session_lv2.lua" "$phase" "$scratch/session" \
                "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" "$scratch/parameters.tsv" 2>&1) \
       && status=0 || status=$?
     echo "$output" | grep -v '^Butler drops pool trash$' || true
