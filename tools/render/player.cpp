@@ -60,7 +60,7 @@ const char *otherKindOf(const std::vector<char> &bytes)
 bool holdsEveryValue(const std::vector<char> &blob, std::string &problem)
 {
   size_t at = 0;
-  for (uint32_t id = 0; id < parameterCount; ++id) {
+  for (uint32_t id = 0; id < Synth::parameterCount; ++id) {
     const Synth::ParameterRow &row = Synth::parameterRow(id);
     unsigned char bytes[8] = {};
     const size_t size = row.scale.kind == Synth::ValueKind::integer ? 4 : 8;
@@ -122,15 +122,12 @@ void commit(Files::ReplacingFile &file, const std::vector<char> &bytes)
   if (!file.commit(error)) fail(error);
 }
 
-namespace {
 bool isLv2(const std::string &plugin)
 {
   std::string p = plugin;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return endsWith(p, ".lv2");
 }
-
-} // namespace
 
 std::unique_ptr<Player> openPlayer(const std::string &plugin)
 {

@@ -54,6 +54,8 @@ public:
   virtual void saveState(const std::string &path, Files::ReplacingFile &file) = 0;
 };
 
+// Whether `plugin` names an LV2 bundle (a folder ending in .lv2).
+bool isLv2(const std::string &plugin);
 // The player for `plugin`: the LV2 face for a .lv2 bundle, else the VST 3 module.
 std::unique_ptr<Player> openPlayer(const std::string &plugin);
 std::unique_ptr<Player> openVst3Player(const std::string &plugin);
