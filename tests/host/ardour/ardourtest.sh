@@ -10,6 +10,8 @@
 set -euo pipefail
 mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-} render=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# The lines the VST 3 and the LV2 sessions share.
+export VANTREL_ARDOUR_SESSION_COMMON=$here/sessioncommon.lua
 libs=/usr/lib/ardour7
 scanner=$libs/ardour-vst3-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
