@@ -2,6 +2,8 @@
 # Vantrel's one entry point.
 #   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
 #                     to ~/.vst3 and the LV2 bundle to ~/.lv2, render the demo
+#   ./run.sh check    the fast lane for the edit-test loop: the format check, the plain build
+#                     and the tests labelled `fast` (no sanitizers, Windows, fuzz or packages)
 #   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
 #                     Windows under wine, the packages) and the checks of the code
 #   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
@@ -88,40 +90,10 @@ fuzz_suite() {
 # Windows x64 with mingw-w64; its tests run under wine, in a wine prefix inside build-win.
 WINDOWS_ARGS=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 
-# The factory presets compiled by the Windows build (through wine) are the Linux build's bytes.
-windows_presets_match() {
-  cmake --build build-win -j "$JOBS" --target vantrel_presets
-  local count=0 f
-  for f in build/vst3-presets/*.vstpreset; do
-    cmp "$f" "build-win/vst3-presets/${f##*/}" || { echo "FAIL: ${f##*/} differs on Windows"; return 1; }
-    count=$((count + 1))
-  done
-  [ "$count" -gt 0 ] || { echo "FAIL: no presets built"; return 1; }
-  [ "$(ls build-win/vst3-presets | wc -l)" -eq "$count" ] || { echo "FAIL: preset lists differ"; return 1; }
-  echo "Windows presets: $count files identical to the Linux build's"
-}
-
 # The whole Windows build: the bundle with its module description and snapshots, the presets.
 build_windows() { # extra cmake args...
   configure_and_build build-win "${WINDOWS_ARGS[@]}" "$@"
   cmake --build build-win -j "$JOBS" --target vantrel_presets
-}
-
-# The Windows bundle holds everything the README lists for it.
-windows_bundle_complete() {
-  local bundle=build-win/Vantrel.vst3/Contents missing=0 f
-  local cid
-  cid=$(sed -n 's/.*"CID": "\([0-9A-F]\{32\}\)".*/\1/p' "$bundle/Resources/moduleinfo.json" 2>/dev/null | head -1)
-  for f in x86_64-win/Vantrel.vst3 Resources/moduleinfo.json \
-           "Resources/Snapshots/${cid}_snapshot.png" "Resources/Snapshots/${cid}_snapshot_2.0x.png" \
-           Resources/Tinos-Regular.ttf Resources/Tinos-Bold.ttf Resources/Tinos-Italic.ttf \
-           Resources/Tinos-BoldItalic.ttf Resources/Tinos-COPYRIGHT.txt; do
-    [ -s "$bundle/$f" ] || { echo "FAIL: the Windows bundle has no $f"; missing=1; }
-  done
-  grep -q '"Path": "Snapshots/' "$bundle/Resources/moduleinfo.json" 2>/dev/null \
-    || { echo "FAIL: moduleinfo.json lists no snapshot"; missing=1; }
-  [ "$missing" -eq 0 ] && echo "Windows bundle: complete"
-  return $missing
 }
 
 # The packages from both builds, into dist/.
@@ -129,12 +101,13 @@ make_packages() {
   packaging/package.sh build build-win dist
 }
 
+# The suite includes the bundle's completeness and the presets against the Linux build's.
 run_windows_suite() {
   local status=0
-  windows_presets_match || status=$?
+  cmake --build build-win -j "$JOBS" --target vantrel_presets || status=$?
   run_suite build-win || status=$?
-  cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-  cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+  scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+  scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
   return $status
 }
 
@@ -147,30 +120,36 @@ case "${1:-build}" in
   test)
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
       "${TEST_PACKAGES[@]}"
-    tools/format.sh
+    scripts/format.sh
     configure_and_build build "${WITH_TESTS[@]}"
-    JOBS=$JOBS tools/tidy.sh build
+    JOBS=$JOBS scripts/tidy.sh build
     run_suite build
     configure_and_build build-asan -DVANTREL_SANITIZE=address -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
     configure_and_build build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
     TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan
     fuzz_suite
-    # First exactly what `./run.sh windows` builds, so the bundle it makes is the one checked.
+    # First exactly what `./run.sh windows` builds; the Windows suite then holds the bundle to
+    # the README's list (Windows.BundleIsComplete) and its presets to the Linux build's.
     build_windows "${NO_TESTS[@]}"
-    windows_bundle_complete
-    configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}"
-    JOBS=$JOBS tools/tidy.sh build-win build
+    configure_and_build build-win "${WINDOWS_ARGS[@]}" "${WITH_TESTS[@]}" -DVANTREL_LINUX_BUILD="$PWD/build"
+    JOBS=$JOBS scripts/tidy.sh build-win build
     run_windows_suite
     # The packages from the plain and the Windows builds above, as a user installs them.
     make_packages
     tests/package/packagetest.sh dist build build-win
     ;;
+  check)
+    install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    scripts/format.sh
+    configure_and_build build -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF
+    (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900 -L '^fast$')
+    ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
     build_windows "${NO_TESTS[@]}"
-    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
@@ -178,12 +157,12 @@ case "${1:-build}" in
     install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     configure_and_build build "${NO_TESTS[@]}"
     build_windows "${NO_TESTS[@]}"
-    cmake/wine-run.sh "$PWD/build-win/wineprefix" --stop
-    cmake/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
+    scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
+    scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     make_packages
     ;;
   *)
-    echo "usage: $0 [build|test|windows|package]" >&2
+    echo "usage: $0 [build|check|test|windows|package]" >&2
     exit 2
     ;;
 esac

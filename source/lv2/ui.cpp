@@ -12,7 +12,7 @@
 #include "common/dsp/floatbits.hpp"
 #include "common/gui/toolkit/init.hpp"
 #include "common/gui/toolkit/platform/x11frame.hpp"
-#include "source/controller.hpp"
+#include "source/vst3/controller.hpp"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"

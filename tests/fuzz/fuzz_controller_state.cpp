@@ -4,7 +4,7 @@
 // blob, within 0..1.
 #include "fuzzplugin.hpp"
 
-#include "common/plugcontroller.hpp"
+#include "common/plugin/plugcontroller.hpp"
 
 #include "base/source/fstreamer.h"
 

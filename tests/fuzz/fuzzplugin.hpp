@@ -5,7 +5,7 @@
 #include "fuzzsupport.hpp"
 
 #include "source/parameter.hpp"
-#include "source/plugprocessor.hpp"
+#include "source/vst3/plugprocessor.hpp"
 
 #include "host/processdata.hpp"
 

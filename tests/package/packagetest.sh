@@ -195,7 +195,7 @@ check "archive: install.sh's cases (tests/package/installscript.sh) on the archi
 wineprefix=$winbuild/wineprefix-package
 rm -rf "$wineprefix"
 mkdir -p "$wineprefix"
-w() { cmake/wine-run.sh "$wineprefix" "$@"; }
+w() { scripts/wine-run.sh "$wineprefix" "$@"; }
 c=$wineprefix/drive_c
 bundle="$c/Program Files/Common Files/VST3/Vantrel.vst3"
 presets="$c/ProgramData/VST3 Presets/Mirelo/Vantrel"

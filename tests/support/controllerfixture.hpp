@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/gui/toolkit/platform/offscreen.hpp"
-#include "source/controller.hpp"
+#include "source/vst3/controller.hpp"
 #include "source/gui/editor.hpp"
 #include "tests/support/environment.hpp"
 

@@ -3,7 +3,7 @@
 #include "sourcetext.hpp"
 
 #include "common/value/value.hpp"
-#include "source/ids.hpp"
+#include "source/vst3/ids.hpp"
 #include "source/parameter.hpp"
 #include "source/version.hpp"
 

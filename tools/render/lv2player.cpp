@@ -4,6 +4,7 @@
 #include "lv2/turtle.hpp"
 #include "source/lv2/uris.hpp"
 #include "source/parametertable.hpp"
+#include "source/vst3/ids.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@ namespace Render {
 namespace Uri = Steinberg::Synth::Lv2;
 
 namespace {
+std::string startFailure(double sampleRate, const std::string &error)
+{
+  return "the plug-in did not start at " + std::to_string(sampleRate) + " Hz: " + error;
+}
 uint32_t sevenBits(double value)
 {
   return uint32_t(std::clamp(std::lround(value * 127.0), 0L, 127L));
@@ -56,7 +61,7 @@ bool Lv2Player::getState(std::vector<char> &blob)
   return blob.size() == Steinberg::Synth::stateBlobBytes;
 }
 
-bool Lv2Player::setState(const std::vector<char> &blob, std::string &error)
+bool Lv2Player::keepState(const std::vector<char> &blob, std::string &error)
 {
   if (blob.size() < Steinberg::Synth::stateBlobBytes) {
     error = "not a complete Vantrel state (" + std::to_string(blob.size()) + " bytes)";
@@ -67,7 +72,7 @@ bool Lv2Player::setState(const std::vector<char> &blob, std::string &error)
   return true;
 }
 
-bool Lv2Player::setStateTurtle(const std::string &turtle, std::string &error)
+bool Lv2Player::keepStateTurtle(const std::string &turtle, std::string &error)
 {
   // Checked now, on a plug-in of its own, so that a bad file fails before any work.
   auto probe = Lv2Host::Instance::create(*world, world->plugin(Uri::pluginUri), 48000.0, 64, error);
@@ -76,6 +81,43 @@ bool Lv2Player::setStateTurtle(const std::string &turtle, std::string &error)
   pendingTurtle = turtle;
   pendingBlob.clear();
   return true;
+}
+
+void Lv2Player::setState(const std::vector<char> &blob)
+{
+  std::string error;
+  if (!keepState(blob, error)) fail(error);
+}
+
+void Lv2Player::loadState(const std::string &path)
+{
+  std::string error;
+  if (endsWith(path, ".ttl")) {
+    std::vector<char> bytes;
+    if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
+    if (!keepStateTurtle(std::string(bytes.begin(), bytes.end()), error))
+      fail("state file " + path + ": " + error);
+    return;
+  }
+  if (!keepState(stateFileBlob(Steinberg::Synth::ProcessorUID, path), error))
+    fail("state file " + path + " is " + error);
+}
+
+void Lv2Player::saveState(const std::string &path, Files::ReplacingFile &file)
+{
+  std::vector<char> blob;
+  if (!getState(blob)) fail("the plug-in did not give its state");
+  if (endsWith(path, ".vstpreset")) {
+    commit(file, presetFileOf(Steinberg::Synth::ProcessorUID, blob));
+  } else if (endsWith(path, ".ttl")) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.size() - 4);
+    const std::string turtle = stateTurtle(name);
+    if (turtle.empty()) fail("the plug-in did not give its state");
+    commit(file, std::vector<char>(turtle.begin(), turtle.end()));
+  } else {
+    commit(file, blob);
+  }
 }
 
 std::string Lv2Player::stateTurtle(const std::string &label)
@@ -87,11 +129,12 @@ std::string Lv2Player::stateTurtle(const std::string &label)
   return Lv2::stateDescription(std::string(Uri::presetUriPrefix) + "user", label, "", bytes);
 }
 
-bool Lv2Player::start(double sampleRate, int32_t blockSize, std::string &error)
+void Lv2Player::start(double sampleRate, int32_t blockSize)
 {
+  std::string error;
   instance = Lv2Host::Instance::create(*world, world->plugin(Uri::pluginUri), sampleRate,
                                        uint32_t(blockSize), error);
-  if (!instance) return false;
+  if (!instance) fail(startFailure(sampleRate, error));
   // The state goes in before the plug-in is activated, as a host restores a session.
   instance->deactivate();
   bool ok = true;
@@ -105,8 +148,7 @@ bool Lv2Player::start(double sampleRate, int32_t blockSize, std::string &error)
     ok = instance->restoreState(pendingTurtle, problem);
   }
   instance->activate();
-  if (!ok) error = problem;
-  return ok;
+  if (!ok) fail(startFailure(sampleRate, problem));
 }
 
 void Lv2Player::stop()

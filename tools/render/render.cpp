@@ -4,9 +4,7 @@
 #include "files/fileio.hpp"
 #include "measure/soundfile.hpp"
 #include "noteschedule.hpp"
-#if VANTREL_RENDER_LV2
-  #include "lv2player.hpp"
-#endif
+#include "player.hpp"
 
 #include "host/classid.hpp"
 #include "host/plugininstance.hpp"
@@ -17,7 +15,7 @@
 #include "commandline/commandline.hpp"
 #include "preset/presetsource.hpp"
 #include "source/dsp/synthengine.hpp"
-#include "source/ids.hpp"
+#include "source/vst3/ids.hpp"
 #include "source/midi.hpp"
 #include "source/parametertable.hpp"
 
@@ -42,6 +40,7 @@
 
 using namespace Steinberg;
 using namespace Vantrel;
+using namespace Vantrel::Render;
 
 namespace {
 
@@ -51,8 +50,6 @@ constexpr const char *program = "vantrel-render";
 // damaged or hostile file can ask for billions of seconds.
 constexpr double defaultMaxLengthSecond = 3600.0;
 constexpr double maxMaxLengthSecond = 1e9;
-// A state file is a few kilobytes; a preset a little more.
-constexpr size_t maxStateFileBytes = size_t(1) << 20;
 // RIFF sizes are 32-bit; room is kept for the header chunks.
 constexpr uint64_t maxWavDataBytes = 0xffffffffull - 4096;
 
@@ -84,14 +81,7 @@ struct Options {
 };
 
 // Thrown by `fail` and caught in `main`, so every file being written is cleaned up on the way.
-struct Failure {
-  std::string message;
-  int code;
-};
-
 bool progressLineOpen = false;
-
-[[noreturn]] void fail(const std::string &message, int code = 1) { throw Failure{message, code}; }
 
 void report(const std::string &message)
 {
@@ -107,13 +97,6 @@ bool parseDouble(const std::string &text, double &out)
   if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
   out = v;
   return true;
-}
-
-bool endsWith(const std::string &s, const std::string &suffix)
-{
-  if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 // Whether two names are the same file: compared as files when both are there, else as absolute
@@ -332,304 +315,6 @@ void listParameters()
                 label.c_str(), range.c_str(), row.panel.unit,
                 shortNumber(Synth::panelFromNormalized(id, Synth::defaultNormalized(id))).c_str());
   }
-}
-
-// What the render plays through: the plug-in as a host of its format drives it. Notes and the
-// MIDI controllers go as that host sends them: to the VST 3 face as note events and, through
-// its MIDI mapping, parameter changes; to the LV2 face as MIDI bytes. The state is the blob
-// both faces share.
-class Player {
-public:
-  virtual ~Player() = default;
-  virtual bool getState(std::vector<char> &blob) = 0;
-  virtual void setState(const std::vector<char> &blob) = 0;
-  virtual void loadState(const std::string &path) = 0;
-  virtual void start(double sampleRate, int32 blockSize) = 0;
-  virtual bool noteOn(int32 offset, int pitch, double velocity) = 0;
-  virtual bool noteOff(int32 offset, int pitch) = 0;
-  // A controller 0..127 or the wheel (MidiController::pitchBend), its value 0..1.
-  virtual bool controller(int32 offset, int channel, int number, double value) = 0;
-  virtual void process(int32 frames) = 0;
-  virtual const float *left() const = 0;
-  virtual const float *right() const = 0;
-  virtual void stop() = 0;
-  // The state goes into `file`, opened before rendering so that an unwritable target is found
-  // before the work rather than after it.
-  virtual void saveState(const std::string &path, Files::ReplacingFile &file) = 0;
-};
-
-// What a file that is no state blob is, by its first bytes; null when it is none of these.
-const char *otherKindOf(const std::vector<char> &bytes)
-{
-  auto startsWith = [&](const char *magic) {
-    const size_t n = std::strlen(magic);
-    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-  };
-  if (startsWith("RIFF") || startsWith("RIFX") || startsWith("RF64")) return "a WAV (RIFF) file";
-  if (startsWith("fLaC")) return "a FLAC file";
-  if (startsWith("MThd")) return "a MIDI file";
-  if (startsWith("OggS")) return "an Ogg file";
-  if (startsWith("FORM")) return "an AIFF file";
-  if (startsWith("VST3")) return "a .vstpreset (name it so)";
-  // Turtle opens with a directive, a comment or a subject, after any blank.
-  size_t at = startsWith("\xef\xbb\xbf") ? 3 : 0;
-  while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-  const std::string head(bytes.data() + at, std::min<size_t>(bytes.size() - at, 7));
-  if (head.rfind("@prefix", 0) == 0 || head.rfind("@base", 0) == 0 || head.rfind("PREFIX", 0) == 0
-      || head.rfind("BASE", 0) == 0 || head.rfind('#', 0) == 0 || head.rfind('<', 0) == 0)
-    return "an LV2 state or other Turtle (name it .ttl)";
-  return nullptr;
-}
-
-// Whether every entry of a blob of the right size holds a value its parameter can take: an
-// integer within its count, a real value a finite number in 0..1. Any other file of that size
-// fails here, as a hundred numbers in a row of random bytes never all land in range.
-bool holdsEveryValue(const std::vector<char> &blob, std::string &problem)
-{
-  size_t at = 0;
-  for (uint32_t id = 0; id < parameterCount; ++id) {
-    const Synth::ParameterRow &row = Synth::parameterRow(id);
-    unsigned char bytes[8] = {};
-    const size_t size = row.scale.kind == Synth::ValueKind::integer ? 4 : 8;
-    std::memcpy(bytes, blob.data() + at, size);
-    at += size;
-    uint64_t bits = 0;
-    for (size_t i = 0; i < size; ++i) bits |= uint64_t(bytes[i]) << (8 * i);
-    bool ok = false;
-    if (size == 4) {
-      ok = bits <= row.scale.integer->getMax();
-    } else {
-      double v = 0;
-      std::memcpy(&v, &bits, sizeof(v));
-      ok = std::isfinite(v) && v >= 0.0 && v <= 1.0;
-    }
-    if (!ok) {
-      problem = "its value for " + Synth::parameterIdentifier(id) + " is out of range";
-      return false;
-    }
-  }
-  return true;
-}
-
-// A blob, or a .vstpreset's component state: what both faces load. A raw blob is taken only
-// when it is one: exactly a whole state, no file of another kind, every value in range.
-std::vector<char> stateFileBlob(const FUID &classId, const std::string &path)
-{
-  std::string error;
-  if (endsWith(path, ".vstpreset")) {
-    Host::PresetContents contents;
-    if (!Host::readPresetFileOf(classId, path, contents, error)) fail(error);
-    return contents.componentState;
-  }
-  std::vector<char> bytes;
-  if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error)) fail("state file: " + error);
-  if (const char *kind = otherKindOf(bytes))
-    fail("state file " + path + " is " + kind + ", not a Vantrel state blob");
-  if (bytes.size() != Synth::stateBlobBytes)
-    fail("state file " + path + " is not a complete Vantrel state (" + std::to_string(bytes.size())
-         + " bytes, a state has " + std::to_string(Synth::stateBlobBytes) + ")");
-  if (!holdsEveryValue(bytes, error))
-    fail("state file " + path + " is not a Vantrel state: " + error);
-  return bytes;
-}
-
-// A .vstpreset of the blob, as a VST 3 host saves one: the component state alone.
-std::vector<char> presetFileOf(const FUID &classId, const std::vector<char> &blob)
-{
-  auto stream = owned(new MemoryStream());
-  auto state = Host::makeStream(blob);
-  if (!Vst::PresetFile::savePreset(stream, classId, state))
-    fail("the state could not be written as a preset");
-  return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
-}
-
-void commit(Files::ReplacingFile &file, const std::vector<char> &bytes)
-{
-  std::string error;
-  file.write(bytes.data(), bytes.size());
-  if (!file.commit(error)) fail(error);
-}
-
-class Vst3Player final : public Player {
-public:
-  explicit Vst3Player(const std::string &plugin)
-  {
-    std::string error;
-    module = Host::PluginModule::load(plugin, error);
-    if (!module) fail(error);
-    instance = Host::PluginInstance::create(*module, error);
-    if (!instance) fail(error);
-    classId = Host::processorClassUid(module->factory());
-    mapping = FUnknownPtr<Vst::IMidiMapping>(instance->controller());
-  }
-
-  bool getState(std::vector<char> &blob) override { return instance->getState(blob); }
-  void setState(const std::vector<char> &blob) override
-  {
-    if (instance->setState(blob) != kResultOk) fail("the plug-in refused the state");
-  }
-  void loadState(const std::string &path) override
-  {
-    std::string error;
-    if (endsWith(path, ".vstpreset")) {
-      if (!Host::loadPresetFile(*instance, classId, path, error)) fail(error);
-      return;
-    }
-    if (endsWith(path, ".ttl"))
-      fail("an LV2 state is for the LV2 bundle (--plugin Vantrel.lv2)", 2);
-    if (instance->setState(stateFileBlob(classId, path)) != kResultOk)
-      fail("state file " + path + " is not a complete Vantrel state");
-  }
-  void start(double sampleRate, int32 blockSize) override
-  {
-    if (instance->start(sampleRate, blockSize, Vst::kOffline) != kResultOk)
-      fail("the plug-in refused to start at " + std::to_string(sampleRate) + " Hz");
-  }
-  bool noteOn(int32 offset, int pitch, double velocity) override
-  {
-    if (held[size_t(pitch & 0x7f)] < UINT16_MAX) ++held[size_t(pitch & 0x7f)];
-    return instance->noteOn(offset, int16(pitch), float(velocity));
-  }
-  bool noteOff(int32 offset, int pitch) override
-  {
-    if (held[size_t(pitch & 0x7f)] > 0) --held[size_t(pitch & 0x7f)];
-    return instance->noteOff(offset, int16(pitch));
-  }
-  bool controller(int32 offset, int channel, int number, double value) override
-  {
-    // All sound off and all notes off are no parameter: as a VST 3 host does, the tool ends
-    // every note it has sent, on the controller's frame, pitch by pitch from the lowest, one
-    // note-off per note-on still held (as the LV2 face counts them).
-    if (number == Synth::Midi::allSoundOff || number == Synth::Midi::allNotesOff) {
-      for (size_t pitch = 0; pitch < held.size(); ++pitch)
-        for (; held[pitch] > 0; --held[pitch])
-          if (!instance->noteOff(offset, int16(pitch))) return false;
-      return true;
-    }
-    Vst::ParamID tag = 0;
-    if (!mapping
-        || mapping->getMidiControllerAssignment(0, int16(channel), Vst::CtrlNumber(number), tag)
-          != kResultOk)
-      return true; // a controller the plug-in does not map
-    instance->controller()->setParamNormalized(tag, value);
-    return instance->queueParameter(tag, value, offset);
-  }
-  void process(int32 frames) override
-  {
-    if (instance->process(frames) != kResultOk) fail("the plug-in failed to process a block");
-  }
-  const float *left() const override { return instance->left(); }
-  const float *right() const override { return instance->right(); }
-  void stop() override { instance->stop(); }
-  void saveState(const std::string &path, Files::ReplacingFile &file) override
-  {
-    std::vector<char> bytes;
-    if (endsWith(path, ".vstpreset")) {
-      auto stream = owned(new MemoryStream());
-      if (!Vst::PresetFile::savePreset(stream, classId, instance->component()))
-        fail("the plug-in did not give its state for preset " + path);
-      bytes.assign(stream->getData(), stream->getData() + stream->getSize());
-    } else if (!instance->getState(bytes)) {
-      fail("the plug-in did not give its state");
-    }
-    commit(file, bytes);
-  }
-
-private:
-  std::unique_ptr<Host::PluginModule> module;
-  std::unique_ptr<Host::PluginInstance> instance;
-  FUID classId;
-  FUnknownPtr<Vst::IMidiMapping> mapping;
-  std::array<uint16_t, 128> held{}; // notes sent and not ended, per pitch
-};
-
-#if VANTREL_RENDER_LV2
-// The LV2 face. Its velocities and controller values are MIDI's 7 bits, the wheel its 14.
-class Lv2Face final : public Player {
-public:
-  explicit Lv2Face(const std::string &bundle)
-  {
-    std::string error;
-    player = Render::Lv2Player::open(bundle, error);
-    if (!player) fail(error);
-  }
-
-  bool getState(std::vector<char> &blob) override { return player->getState(blob); }
-  void setState(const std::vector<char> &blob) override
-  {
-    std::string error;
-    if (!player->setState(blob, error)) fail(error);
-  }
-  void loadState(const std::string &path) override
-  {
-    std::string error;
-    if (endsWith(path, ".ttl")) {
-      std::vector<char> bytes;
-      if (!Files::readWholeFile(path, maxStateFileBytes, bytes, error))
-        fail("state file: " + error);
-      if (!player->setStateTurtle(std::string(bytes.begin(), bytes.end()), error))
-        fail("state file " + path + ": " + error);
-      return;
-    }
-    if (!player->setState(stateFileBlob(Synth::ProcessorUID, path), error))
-      fail("state file " + path + " is " + error);
-  }
-  void start(double sampleRate, int32 blockSize) override
-  {
-    std::string error;
-    if (!player->start(sampleRate, blockSize, error))
-      fail("the plug-in did not start at " + std::to_string(sampleRate) + " Hz: " + error);
-  }
-  bool noteOn(int32 offset, int pitch, double velocity) override
-  {
-    return player->noteOn(offset, pitch, velocity);
-  }
-  bool noteOff(int32 offset, int pitch) override { return player->noteOff(offset, pitch); }
-  bool controller(int32 offset, int channel, int number, double value) override
-  {
-    return player->controller(offset, channel, number, value);
-  }
-  void process(int32 frames) override { player->process(frames); }
-  const float *left() const override { return player->left(); }
-  const float *right() const override { return player->right(); }
-  void stop() override { player->stop(); }
-  void saveState(const std::string &path, Files::ReplacingFile &file) override
-  {
-    std::vector<char> blob;
-    if (!player->getState(blob)) fail("the plug-in did not give its state");
-    if (endsWith(path, ".vstpreset")) {
-      commit(file, presetFileOf(Synth::ProcessorUID, blob));
-    } else if (endsWith(path, ".ttl")) {
-      std::string name = path.substr(path.find_last_of('/') + 1);
-      name = name.substr(0, name.size() - 4);
-      const std::string turtle = player->stateTurtle(name);
-      if (turtle.empty()) fail("the plug-in did not give its state");
-      commit(file, std::vector<char>(turtle.begin(), turtle.end()));
-    } else {
-      commit(file, blob);
-    }
-  }
-
-private:
-  std::unique_ptr<Render::Lv2Player> player;
-};
-#endif
-
-bool isLv2(const std::string &plugin)
-{
-  std::string p = plugin;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return endsWith(p, ".lv2");
-}
-
-std::unique_ptr<Player> openPlayer(const std::string &plugin)
-{
-#if VANTREL_RENDER_LV2
-  if (isLv2(plugin)) return std::make_unique<Lv2Face>(plugin);
-#else
-  if (isLv2(plugin)) fail("this build of the tool plays no LV2 bundle", 2);
-#endif
-  return std::make_unique<Vst3Player>(plugin);
 }
 
 // The settings go into the state before the first block, as a host restores a project, so they

@@ -10,6 +10,8 @@
 set -euo pipefail
 mode=$1 bundle=$2 scratch=$3 presets=${4:-} sources=${5:-} render=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# The lines the VST 3 and the LV2 sessions share.
+export VANTREL_ARDOUR_SESSION_COMMON=$here/sessioncommon.lua
 libs=/usr/lib/ardour7
 scanner=$libs/ardour-vst3-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
@@ -30,7 +32,7 @@ if [ "$mode" = lv2 ]; then
   sed -n 's/.*rdfs:label "\(.*\)" ;$/\1/p' "$bundle"/presets/*.ttl | sort >"$scratch/preset-names.txt"
   "$render" --list-parameters >"$scratch/parameters.tsv"
   for phase in create reload; do
-    output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/session_lv2.lua" "$phase" "$scratch/session" \
+    output=$(cd "$scratch" && timeout 120 ardour7-lua "$here/../../lv2/ardour/session_lv2.lua" "$phase" "$scratch/session" \
                "$scratch/preset-names.txt" "$sources/Cymbals/Crash.txt" "$scratch/parameters.tsv" 2>&1) \
       && status=0 || status=$?
     echo "$output" | grep -v '^Butler drops pool trash$' || true

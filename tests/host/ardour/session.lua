@@ -9,28 +9,12 @@
 -- The parameter list is what `vantrel-render --list-parameters` prints.
 -- Ardour's headless interpreter cannot reopen a session in the process that closed one (it
 -- crashes restarting its engine), so saving and reloading are two runs of this script.
-local mode, folder, namesFile, sourceFile, listFile = arg[1], arg[2], arg[3], arg[4], arg[5]
-if (mode ~= "create" and mode ~= "reload") or not folder or not sourceFile or not listFile then
-  print("usage: session.lua create|reload <session folder> <preset names file> <source> <parameter list>")
-  os.exit(2)
-end
+-- The lines both sessions share; ardourtest.sh gives their file.
+usage = "session.lua"
+dofile(os.getenv("VANTREL_ARDOUR_SESSION_COMMON"))
 local presetName = "Cymbals - Crash" -- the source file given
 local name = "vantrel"
 local gainValue = 0.6 -- `gain` as Ardour holds it, an amplitude (-4.4 dB): neither default nor preset
-
-local function fail(message)
-  print("FAIL: " .. message)
-  io.stdout:flush()
-  os.exit(1)
-end
-
-local function check(condition, message)
-  if not condition then fail(message) end
-  print("ok: " .. message)
-  io.stdout:flush()
-end
-
-local function isFinite(x) return x == x and x ~= math.huge and x ~= -math.huge end
 
 -- Per identifier, the parameter's index (its ID), and the unit and the default as the panel
 -- shows them.
@@ -101,33 +85,6 @@ local function vantrelOf(route)
   end
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-
-local meter, insert
-local function peakOver(milliseconds)
-  local streams = meter:input_streams()
-  local first, count = streams:n_midi(), streams:n_audio()
-  if count ~= 2 then fail("the track meters " .. count .. " audio channels") end
-  local peak = -math.huge
-  for _ = 1, milliseconds // 20 do
-    ARDOUR.LuaAPI.usleep(20000)
-    for channel = first, first + count - 1 do
-      local level = meter:meter_level(channel, ARDOUR.MeterType.MeterPeak)
-      if level ~= level or level == math.huge then fail("meter reads " .. tostring(level)) end
-      if level > peak then peak = level end
-    end
-  end
-  return peak
-end
-
-local parser = ARDOUR.RawMidiParser()
-local function send(bytes)
-  for _, b in ipairs(bytes) do
-    if parser:process_byte(b) then
-      insert:write_immediate_event(Evoral.EventType.MIDI_EVENT, parser:buffer_size(), parser:midi_buffer())
-    end
-  end
-end
 
 if mode == "create" then
   check(create_session(folder, name, 48000) ~= nil, "session created with the dummy backend")

@@ -3,9 +3,9 @@
 #include "createcontroller.hpp"
 #include "ids.hpp"
 #include "plugprocessor.hpp"
-#include "version.hpp"
+#include "../version.hpp"
 
-#include "../common/plugin/pluginfactory.hpp"
+#include "../../common/plugin/pluginfactory.hpp"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The controller template in-process, with a small stand-in editor: the editor list, its
 // references, the forwarding of values and all-or-nothing state decoding.
-#include "common/plugcontroller.hpp"
+#include "common/plugin/plugcontroller.hpp"
 #include "source/parameter.hpp"
 
 #include "host/componenthandler.hpp"

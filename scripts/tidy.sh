@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # clang-tidy-14 (with the tree's .clang-tidy) over our own sources as a build compiles them,
 # from its compile_commands.json, in parallel. Prints the findings and fails on any.
-#   tools/tidy.sh BUILD                every file of ours that BUILD compiles
-#   tools/tidy.sh BUILD LINUX_BUILD    for the Windows cross build: only what LINUX_BUILD's check
+#   scripts/tidy.sh BUILD                every file of ours that BUILD compiles
+#   scripts/tidy.sh BUILD LINUX_BUILD    for the Windows cross build: only what LINUX_BUILD's check
 #                                      leaves out, the files Windows alone compiles and those with
 #                                      a Windows branch of their own
 # JOBS=n runs n at a time.

@@ -3,9 +3,9 @@
 // output buffers. Real-time rules hold in process: no allocation, lock, I/O or exception.
 #pragma once
 
-#include "../common/plugin/audioeffect.hpp"
-#include "dsp/synthengine.hpp"
-#include "parameter.hpp"
+#include "../../common/plugin/audioeffect.hpp"
+#include "../dsp/synthengine.hpp"
+#include "../parameter.hpp"
 
 #include <memory>
 

@@ -9,8 +9,8 @@
 #include "pluginterfaces/vst/ivstnoteexpression.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
-#include "dsp/scale.hpp"
-#include "value/statestreamer.hpp"
+#include "../dsp/scale.hpp"
+#include "../value/statestreamer.hpp"
 
 #include <algorithm>
 #include <cstring>

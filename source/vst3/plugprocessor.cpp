@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugprocessor.hpp"
-#include "blocksteps.hpp"
+#include "../blocksteps.hpp"
 #include "ids.hpp"
 
-#include "../common/dsp/denormal.hpp"
-#include "../common/value/statestreamer.hpp"
+#include "../../common/dsp/denormal.hpp"
+#include "../../common/value/statestreamer.hpp"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/vst/ivstevents.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # clang-format-14 (with the tree's .clang-format) over the C++ the repository holds.
-#   tools/format.sh          prints each file whose layout differs and fails if there is one
-#   tools/format.sh --fix    rewrites those files in place
+#   scripts/format.sh          prints each file whose layout differs and fails if there is one
+#   scripts/format.sh --fix    rewrites those files in place
 # Left out: the golden render's numbers, which a test writes as it prints them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ bad=0
 for f in "${files[@]}"; do
   # The .in templates are C++ with placeholders: formatted as the file they become.
   if ! clang-format-14 --style=file --assume-filename="${f%.in}" < "$f" | cmp -s - "$f"; then
-    echo "format: $f differs from .clang-format (tools/format.sh --fix rewrites it)"
+    echo "format: $f differs from .clang-format (scripts/format.sh --fix rewrites it)"
     bad=1
   fi
 done

@@ -2,9 +2,9 @@
 // The controller class the factory builds.
 #pragma once
 
-#include "../common/plugcontroller.hpp"
-#include "gui/editor.hpp"
-#include "parameter.hpp"
+#include "../../common/plugin/plugcontroller.hpp"
+#include "../gui/editor.hpp"
+#include "../parameter.hpp"
 
 namespace Steinberg {
 namespace Synth {
