@@ -113,6 +113,8 @@ TEST(Render, BadInputGetsOneLineAndANonZeroExit)
     {"hexadecimal velocity", "--note 60 --velocity 0x1p-1" + out},
     {"infinite tail", "-t inf" + out},
     {"nan length", "--note 60 --length nan" + out},
+    {"hexadecimal normalized value", "-n gain=0x0.8p0" + out},
+    {"hexadecimal note", "--note 0x3c" + out},
     {"bad block", "-b 0" + out},
     {"bad setting", "-s gain" + out},
     {"setting out of range", "-s octave=99" + out},

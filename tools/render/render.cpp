@@ -89,12 +89,11 @@ void report(const std::string &message)
   CommandLine::printError(program, message);
 }
 
+// A decimal number, as everywhere on the command line: no hexadecimal, inf or nan.
 bool parseDouble(const std::string &text, double &out)
 {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  double v = 0;
+  if (!wholeNumber(text, v) || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
