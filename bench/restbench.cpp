@@ -9,6 +9,7 @@
 #include "source/dsp/synthengine.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,7 @@ Rest strike(SynthEngine &engine, const Vantrel::Preset::Source &source, int note
   for (const auto &s : source.settings) engine.param.value[s.id]->setFromNormalized(s.normalized);
   engine.reset();
   std::vector<float> left(blockFrames), right(blockFrames);
-  const auto holdFrames = uint64_t(hold * rate + 0.5);
+  const auto holdFrames = uint64_t(std::llround(hold * rate));
   const auto lastFrame = uint64_t(longestSecond * rate);
   engine.pushNoteEvent(true, 0, 0, note, 0.0f, 1.0f);
   const auto start = std::chrono::steady_clock::now();
