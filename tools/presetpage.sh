@@ -76,9 +76,7 @@ or when a figure moves by more than 25 % from what its source states:
 The next five visit every note of a sound's range, every 3 semitones from its bottom and its top:
 
 8. Tuning: a tonal sound's strong partial nearest the note (or an octave of it, from an FFT of
-   2^20 points over the first second) lies within ±5 cents of it at every such note. The
-   engine's lines ring slightly flat today (−16 cents at note 84), so this rule is measured and
-   shown, but not yet held.
+   2^20 points over the first second) lies within ±5 cents of it at every such note.
 9. Honest ranges: at every such note the T60 is at least 0.5 s (hats and textures aside), the
    loudness within 6 LU of the reference note's, and (tonal) no two strong partials lie closer
    than 50 cents.
