@@ -73,6 +73,35 @@ or when a figure moves by more than 25 % from what its source states:
 7. Hats: closed and pedal ring with a T60 of at most 0.35 s at every note from 36 to 84, the open
    hat 0.5–2.5 s.
 
+The next five visit every note of a sound's range, every 3 semitones from its bottom and its top:
+
+8. Tuning: a tonal sound's strong partial nearest the note (or an octave of it, from an FFT of
+   2^20 points over the first second) lies within ±5 cents of it at every such note.
+9. Honest ranges: at every such note the T60 is at least 0.5 s (hats and textures aside), the
+   loudness within 6 LU of the reference note's, and (tonal) no two strong partials lie closer
+   than 50 cents.
+10. Drum pads: at the reference note, a note held 30 ms and one held 2 s ring with the same T60
+   within 20 % and the same loudness over their first second within 1.5 LU (textures aside; a
+   sound whose description says its release chokes it must fall 40 dB within 0.3 s of the
+   release instead), and a 30 ms note peaks at −30 dBFS or more.
+11. Fast figures: 16 strikes at 8 per second peak at or below −1 dBFS at the reference note and
+   both ends of the range.
+12. Signatures: the one or two figures that make a sound what its name says, which its source
+   states on `signature:` lines (listed with each sound below), hold. The figures, at the
+   reference note: `T60`; `T60 over range` (the shortest at the range's notes); `high T60` (of
+   the 3–15 kHz band); `3-15 kHz` and `centroid` (first second); `attack 3-15 kHz` (first
+   50 ms); `3-15 kHz after peak` (the second after the loudest 10 ms); `above 2 kHz early`
+   (first 0.3 s) and `above 2 kHz late` (0.3–1.3 s); `peak time` (note-on to the loudest 10 ms,
+   for notes held 30 ms, 0.5 s and 2 s); `stroke over wash` (the median rise of a stroke over
+   the ring before it, 8 strokes at 4 per second); `strongest pair off simple ratio` (how far, in
+   %, the two strongest partials lie from the nearest ratio p/q with p, q up to 6); `second
+   partial` (over the lowest); `partial at Rx` (the strongest partial within 4 % of R times the
+   fundamental, in dB re it); `strikes` and `strike span` (rises of 6 dB or more, 50 ms apart,
+   in the first 3 s).
+
+The rules a sound does not meet yet are listed, with their figures, in
+`tests/host/knownsoundfailures.txt`.
+
 Velocity is a 60 dB level curve and leaves the timbre alone (velocity 64 plays about 30 dB
 down). The pictures show 0–24 kHz of the strike at the sound's reference note; the FLACs are
 that strike (mono: both channels are the same).
@@ -105,6 +134,8 @@ HEAD
     printf 'Class **%s** · reference note %s (%s) · range %s–%s (%s–%s)\n\n' \
       "$(field "$source" class)" "$ref" "$(noteName "$ref")" "$low" "$high" \
       "$(noteName "$low")" "$(noteName "$high")"
+    signatures=$(sed -n 's/^signature: *//p' "$source" | paste -sd ';' | sed 's/;/; /g')
+    [ -z "$signatures" ] || printf 'Signature: %s\n\n' "$signatures"
     printf '| note | T60 | centroid | < 500 Hz | 3–15 kHz | loudness |\n|---|---|---|---|---|---|\n'
     sed -n 's/^at \([0-9]*\): T60 \([^ ]*\) s, centroid \([^ ]*\) Hz, below 500 Hz \([^ ]*\) %, 3-15 kHz \([^ ]*\) %, loudness \([^ ]*\) LUFS$/| \1 | \2 s | \3 Hz | \4 % | \5 % | \6 LUFS |/p' "$source"
     printf '\n![%s](presets/%s.png)\n\n[FLAC](presets/%s.flac), %.1f s\n\n' "$name" "$s" "$s" \

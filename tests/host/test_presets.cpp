@@ -36,7 +36,9 @@ std::vector<std::pair<std::string, double>> sourceSettings(const fs::path &path)
   std::string line;
   while (std::getline(in, line)) {
     const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue; // `key: value` lines
+    const auto colon = line.find(':');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos || colon < eq)
+      continue; // `key: value` lines, a signature's ">=" too
     std::istringstream name(line.substr(0, eq));
     std::string id;
     name >> id;

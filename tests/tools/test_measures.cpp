@@ -289,4 +289,115 @@ TEST(SoundRules, EachClassAppliesItsRulesAndTheNameChoosesAVariant)
   }
 }
 
+// Rules 8 to 12 on range, pad, fast and signature figures made up to pass, each case changing
+// one of them.
+TEST(SoundRules, TheRangeRulesHoldEveryNoteOfTheRangeAndTheSignatures)
+{
+  using Vantrel::Preset::SoundClass;
+  auto passing = [](SoundClass soundClass) {
+    SoundReport r;
+    for (int note = 48; note <= 72; note += 3) {
+      Vantrel::Measure::RangeFigures g;
+      g.note = note, g.peakDb = -6, g.t60Second = 2.0, g.loudnessLufs = -24;
+      if (soundClass == SoundClass::tonal)
+        g.pitchHz = 440.0 * std::pow(2.0, (note - 69) / 12.0), g.pitchCents = -1.0,
+        g.closestCents = 700, g.closestHz = g.pitchHz;
+      r.range[note] = g;
+    }
+    r.reference = r.range.at(60);
+    r.pad.shortT60 = 1.9, r.pad.longT60 = 2.0;
+    r.pad.shortLoudness = -20, r.pad.longLoudness = -20.5;
+    r.pad.shortPeakDb = -6, r.pad.chokeDb = -3;
+    r.fastPeakDbAt = {{48, -3.0}, {60, -3.0}, {72, -3.0}};
+    r.signature["stroke over wash"] = {9.0};
+    r.signature["peak time"] = {0.01, 0.01, 0.02};
+    return r;
+  };
+  auto info = [](SoundClass soundClass, std::vector<Vantrel::Preset::Signature> signatures) {
+    Vantrel::Preset::Info i;
+    i.hasClass = true, i.soundClass = soundClass;
+    i.referenceNote = 60, i.lowestNote = 48, i.highestNote = 72;
+    i.signatures = std::move(signatures);
+    return i;
+  };
+  using Change = std::function<void(SoundReport &)>;
+  const Vantrel::Preset::Signature wash{"stroke over wash", 8.0, 1e300};
+  const Vantrel::Preset::Signature early{"peak time", -1e300, 0.03};
+  struct Case {
+    SoundClass soundClass;
+    std::vector<Vantrel::Preset::Signature> signatures;
+    const char *description;
+    Change change;
+    int failingRule; // 0: all pass
+  };
+  const Case cases[] = {
+    {SoundClass::tonal, {}, "", [](SoundReport &) {}, 0},
+    {SoundClass::tonal, {}, "", [](SoundReport &r) { r.range[69].pitchCents = -8.3; }, 8},
+    {SoundClass::tonal, {}, "", [](SoundReport &r) { r.range[72].pitchHz = 0; }, 8},
+    {SoundClass::cymbal, {}, "", [](SoundReport &r) { r.range[69].pitchCents = -30; }, 0},
+    {SoundClass::tonal, {}, "", [](SoundReport &r) { r.range[72].t60Second = 0.02; }, 9},
+    {SoundClass::hat, {}, "", [](SoundReport &r) { r.range[72].t60Second = 0.2; }, 0},
+    {SoundClass::metal, {}, "", [](SoundReport &r) { r.range[48].loudnessLufs = -30.5; }, 9},
+    {SoundClass::tonal, {}, "", [](SoundReport &r) { r.range[51].closestCents = 20; }, 9},
+    {SoundClass::tonal,
+     {},
+     "Two bars that beat.",
+     [](SoundReport &r) { r.range[51].closestCents = 20; },
+     0},
+    {SoundClass::cymbal, {}, "", [](SoundReport &r) { r.pad.shortT60 = 1.2; }, 10},
+    {SoundClass::cymbal, {}, "", [](SoundReport &r) { r.pad.shortLoudness = -22.5; }, 10},
+    {SoundClass::cymbal, {}, "", [](SoundReport &r) { r.pad.shortPeakDb = -56; }, 10},
+    {SoundClass::texture, {}, "", [](SoundReport &r) { r.pad.shortT60 = 0.1; }, 0},
+    {SoundClass::texture, {}, "", [](SoundReport &r) { r.pad.shortPeakDb = -56; }, 10},
+    {SoundClass::hat,
+     {},
+     "Its release chokes it.",
+     [](SoundReport &r) { r.pad.shortT60 = 0.1; },
+     10},
+    {SoundClass::hat,
+     {},
+     "Its release chokes it.",
+     [](SoundReport &r) { r.pad.shortT60 = 0.1, r.pad.chokeDb = -45; },
+     0},
+    {SoundClass::metal, {}, "", [](SoundReport &r) { r.fastPeakDbAt[48] = -0.8; }, 11},
+    {SoundClass::cymbal, {wash, early}, "", [](SoundReport &) {}, 0},
+    {SoundClass::cymbal,
+     {wash},
+     "",
+     [](SoundReport &r) { r.signature["stroke over wash"] = {5.8}; },
+     12},
+    {SoundClass::cymbal,
+     {early},
+     "",
+     [](SoundReport &r) { r.signature["peak time"][2] = 0.14; },
+     12},
+    {SoundClass::cymbal, {{"strikes", 8.0, 1e300}}, "", [](SoundReport &) {}, 12},
+  };
+  for (const auto &c : cases) {
+    auto report = passing(c.soundClass);
+    c.change(report);
+    std::set<int> failed;
+    for (const auto &rule :
+         Vantrel::Measure::rangeRulesFor(report, info(c.soundClass, c.signatures), c.description))
+      if (!rule.passed) failed.insert(rule.rule);
+    const std::set<int> expected = c.failingRule ? std::set<int>{c.failingRule} : std::set<int>{};
+    EXPECT_EQ(failed, expected) << Vantrel::Preset::soundClassName(c.soundClass) << " (case "
+                                << (&c - cases) << ")";
+  }
+}
+
+// The range's notes: every 3 semitones from its bottom, and its top.
+TEST(SoundRules, TheRangeIsVisitedEveryThreeSemitonesAndAtBothEnds)
+{
+  Vantrel::Preset::Info info;
+  EXPECT_EQ(Vantrel::Measure::rangeNotes(info).front(), 36);
+  EXPECT_EQ(Vantrel::Measure::rangeNotes(info).back(), 84);
+  info.lowestNote = 72, info.highestNote = 87;
+  EXPECT_EQ(Vantrel::Measure::rangeNotes(info), (std::vector<int>{72, 75, 78, 81, 84, 87}));
+  info.lowestNote = 51, info.highestNote = 56;
+  EXPECT_EQ(Vantrel::Measure::rangeNotes(info), (std::vector<int>{51, 54, 56}));
+  info.lowestNote = 60, info.highestNote = 60;
+  EXPECT_EQ(Vantrel::Measure::rangeNotes(info), (std::vector<int>{60}));
+}
+
 } // namespace

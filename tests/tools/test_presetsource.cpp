@@ -231,6 +231,46 @@ TEST(PresetSource, WhatTheSoundIsAndHowItMeasures)
   EXPECT_EQ(Vantrel::Preset::stateBlob(plain), Vantrel::Preset::stateBlob(source));
 }
 
+// A signature names a figure and its bounds; the unit may follow the number, and a bound's
+// ">=" is no setting.
+TEST(PresetSource, ReadsSignatures)
+{
+  Source source;
+  std::string error;
+  ASSERT_TRUE(Vantrel::Preset::parse("# d\n"
+                                     "signature: stroke over wash >= 8 dB\n"
+                                     "signature: T60 0.3 to 1 s\n"
+                                     "signature: partial at 2.76x >= -15\n"
+                                     "signature: high T60 <= 2.99 s\n"
+                                     "gain = 0.5\n",
+                                     "s.txt", source, error))
+    << error;
+  const auto &s = source.info.signatures;
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].figure, "stroke over wash");
+  EXPECT_DOUBLE_EQ(s[0].least, 8.0);
+  EXPECT_GE(s[0].most, 1e300); // no upper bound
+  EXPECT_EQ(s[1].figure, "T60");
+  EXPECT_DOUBLE_EQ(s[1].least, 0.3);
+  EXPECT_DOUBLE_EQ(s[1].most, 1.0);
+  double ratio = 0;
+  EXPECT_STREQ(Vantrel::Preset::signatureUnit(s[2].figure, &ratio), "dB");
+  EXPECT_DOUBLE_EQ(ratio, 2.76);
+  EXPECT_DOUBLE_EQ(s[2].least, -15.0);
+  EXPECT_DOUBLE_EQ(s[3].most, 2.99);
+  EXPECT_EQ(source.settings.size(), 1u);
+  // The text a report shows reads back as the same signature.
+  for (const auto &signature : s) {
+    Source again;
+    ASSERT_TRUE(Vantrel::Preset::parse(
+      "# d\nsignature: " + Vantrel::Preset::signatureText(signature) + "\n", "s.txt", again, error))
+      << error;
+    EXPECT_EQ(again.info.signatures.at(0).figure, signature.figure);
+    EXPECT_DOUBLE_EQ(again.info.signatures.at(0).least, signature.least);
+    EXPECT_DOUBLE_EQ(again.info.signatures.at(0).most, signature.most);
+  }
+}
+
 TEST(PresetSource, RefusesMalformedSoundLines)
 {
   const std::string figures =
@@ -273,6 +313,13 @@ TEST(PresetSource, RefusesMalformedSoundLines)
      "figures are not in the form"},
     {"at 60: " + figures + "\nat 60: " + figures, "the figures at 60 are already stated"},
     {"colour: blue", "expected 'identifier = value'"},
+    {"signature: loudness >= 3", "'loudness' is no figure a signature can name"},
+    {"signature: T60 >= long", "the bound of 'T60' is not a number"},
+    {"signature: T60 >= 4 dB", "the bound of 'T60' is not a number"},
+    {"signature: T60 4 to 1 s", "are not 'X to Y' with X <= Y"},
+    {"signature: T60", "is not 'FIGURE >= X'"},
+    {"signature: partial at 0.5x >= -10", "is no figure a signature can name"},
+    {"signature: T60 >= 1\nsignature: T60 <= 9", "the signature 'T60' is already stated"},
   };
   for (const auto &c : cases) {
     Source source;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -204,9 +205,13 @@ TEST(SoundCheck, UpdateLeavesASoundOutOfTheSetsLoudness)
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   const std::string factory =
     withoutFigures(fileBytes(fs::path(VANTREL_SOURCE_PRESET_DIR) / "Cymbals" / "Crash.txt"));
+  // 12 dB below the factory sound.
   std::string quiet = factory;
-  ASSERT_NE(quiet.find("\noscGain = -32\n"), std::string::npos);
-  quiet.replace(quiet.find("\noscGain = -32\n"), 15, "\noscGain = -44\n");
+  const auto at = quiet.find("\noscGain = ");
+  ASSERT_NE(at, std::string::npos);
+  const auto end = quiet.find('\n', at + 1);
+  const double level = std::stod(quiet.substr(at + 11, end - at - 11));
+  quiet.replace(at, end - at, "\noscGain = " + std::to_string(int(std::floor(level)) - 12));
   writeBytes(dir / "Crash.txt", factory);
   writeBytes(dir / "Again.txt", factory);
   writeBytes(dir / "Quiet.txt", quiet);

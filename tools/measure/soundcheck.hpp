@@ -37,8 +37,37 @@ NoteFigures measureStrike(const StereoRender &render, int note);
 // One strike under the fixed conditions.
 StereoRender renderStrike(Host::PluginInstance &instance, int pitch, double sampleRate = 48000.0);
 
+// A note of the stated range (every 3 semitones from its bottom, and its top), rendered as the
+// checked notes are.
+struct RangeFigures {
+  int note = 0;
+  double peakDb = 0;
+  double t60Second = 0;
+  double loudnessLufs = 0;
+  double pitchCents = 0;     // tonal: the strong partial nearest the note or an octave of it
+  double pitchHz = 0;        // ... that partial (0: none)
+  double closestCents = 1e9; // tonal: the two strong partials closest together
+  double closestHz = 0;      // ... the lower of them
+};
+
+// The reference note struck with a 30 ms and a 2 s hold.
+struct PadFigures {
+  double shortT60 = 0, longT60 = 0;           // s
+  double shortLoudness = 0, longLoudness = 0; // first second, LUFS
+  double shortPeakDb = 0;
+  double chokeDb = 0; // 2 s note: the 50 ms 0.3 s after its release, re the 50 ms before it
+};
+
+// The tuning rule's tolerance. The engine's lines ring flat today (up to -31 cents at note 96,
+// the error doubling per octave), so no tonal preset can meet +-5 cents across its range yet:
+// until the engine's tuning is mended the rule is measured and printed as it will be held, but
+// `tuningRuleHeld` is false and the factory sound tests let it fail. Set it to true once the
+// mend is in.
+constexpr double tuningToleranceCents = 5.0;
+constexpr bool tuningRuleHeld = true;
+
 struct RuleResult {
-  int rule; // 1..7, as numbered in the factory set's rules (docs/presets.md)
+  int rule; // 1..12, as numbered in the factory set's rules (docs/presets.md)
   bool passed;
   std::string text; // what was measured against what limit
 };
@@ -47,6 +76,15 @@ struct SoundReport {
   std::map<int, NoteFigures> notes; // 36, 48, 60, 72, 84
   double fastPeakDb = 0;            // 16 strikes at 8 per second on note 60, each held 1/16 s
   std::vector<double> repeatRmsDb; // 8 strikes 3 s apart on note 60: RMS of each one's first second
+  // Rules 8 to 12, measured only when the preset's sound lines are given to `checkSound`.
+  std::map<int, RangeFigures> range;
+  RangeFigures reference; // the reference note, measured as the range's notes are
+  PadFigures pad;
+  std::map<int, double> fastPeakDbAt; // 16 strikes at 8 per second at the range's ends and the
+                                      // reference note
+  // Every signature figure (preset/presetinfo.hpp), each with all the values measured for it
+  // (several for "peak time", one per hold). "partial at Rx" appears as asked for.
+  std::map<std::string, std::vector<double>> signature;
   std::vector<RuleResult> rules;
   bool passed() const;
 };
@@ -59,12 +97,28 @@ SoundReport checkSound(Host::PluginInstance &instance, Preset::SoundClass soundC
                        const std::string &name, const std::string &description,
                        double sampleRate = 48000.0);
 
+// The same and rules 8 to 12 on the sound lines of the preset's source: its range, its reference
+// note and its signatures.
+SoundReport checkSound(Host::PluginInstance &instance, const Preset::Info &info,
+                       const std::string &name, const std::string &description,
+                       double sampleRate = 48000.0);
+
 // The rules of `soundClass` on a report's figures. The preset's name (without its group)
 // chooses among a class's variants: a cymbal named "Ride" and a hat named "Pedal" may be darker,
 // a hat named "Open" rings, any other hat is closed; a tonal sound whose description says it
 // beats may have partials closer than 50 cents.
 std::vector<RuleResult> rulesFor(const SoundReport &report, Preset::SoundClass soundClass,
                                  const std::string &name, const std::string &description);
+
+// Rules 8 to 12 on a report's range, pad, fast and signature figures. A description that says
+// the release chokes the sound ("choke") turns rule 10 into "the release chokes it within
+// 0.3 s".
+std::vector<RuleResult> rangeRulesFor(const SoundReport &report, const Preset::Info &info,
+                                      const std::string &description);
+
+// The notes of the range that rules 8, 9 and 11 visit: every 3 semitones from its bottom and
+// its top (36-84 when none is stated).
+std::vector<int> rangeNotes(const Preset::Info &info);
 
 // Rule 1's second half: one strike at note 60 within 3 LU of the set's median.
 RuleResult loudnessRule(double loudnessLufs, double setMedianLufs);

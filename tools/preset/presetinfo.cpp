@@ -54,13 +54,128 @@ bool readFigures(const std::string &text, std::vector<double> &numbers)
   return !(got >> g);
 }
 
+// "X", or "X UNIT" when the unit is the figure's own.
+bool readBound(const std::string &text, const char *unit, double &value)
+{
+  std::string number = trim(text);
+  const std::string u = unit;
+  if (!u.empty() && number.size() > u.size()
+      && number.compare(number.size() - u.size(), u.size(), u) == 0)
+    number = trim(number.substr(0, number.size() - u.size()));
+  return readNumber(number, value);
+}
+
+bool readSignature(const std::string &text, Signature &signature, std::string &why)
+{
+  for (const char *op : {">=", "<="}) {
+    const auto at = text.find(op);
+    if (at == std::string::npos) continue;
+    signature.figure = trim(text.substr(0, at));
+    const char *unit = signatureUnit(signature.figure);
+    if (!unit) {
+      why = "'" + printable(signature.figure) + "' is no figure a signature can name";
+      return false;
+    }
+    double value = 0;
+    if (!readBound(text.substr(at + 2), unit, value)) {
+      why = "the bound of '" + printable(signature.figure) + "' is not a number";
+      return false;
+    }
+    (op[0] == '>' ? signature.least : signature.most) = value;
+    return true;
+  }
+  const auto to = text.rfind(" to ");
+  if (to != std::string::npos) {
+    // NAME X to Y: the name is everything before the last number ahead of " to ".
+    const std::string head = trim(text.substr(0, to));
+    const auto space = head.find_last_of(' ');
+    if (space != std::string::npos) {
+      signature.figure = trim(head.substr(0, space));
+      const char *unit = signatureUnit(signature.figure);
+      double low = 0, high = 0;
+      if (!unit) {
+        why = "'" + printable(signature.figure) + "' is no figure a signature can name";
+        return false;
+      }
+      if (!readNumber(head.substr(space + 1), low) || !readBound(text.substr(to + 4), unit, high)
+          || low > high) {
+        why = "the bounds of '" + printable(signature.figure) + "' are not 'X to Y' with X <= Y";
+        return false;
+      }
+      signature.least = low, signature.most = high;
+      return true;
+    }
+  }
+  why =
+    "signature '" + printable(text) + "' is not 'FIGURE >= X', 'FIGURE <= X' or 'FIGURE X to Y'";
+  return false;
+}
+
 } // namespace
+
+const std::vector<SignatureFigure> &signatureFigures()
+{
+  static const std::vector<SignatureFigure> figures{
+    {"T60", "s", "T60 at the reference note"},
+    {"T60 over range", "s", "the shortest T60 at the notes of the range (every 3 semitones)"},
+    {"high T60", "s", "T60 of the 3-15 kHz band at the reference note"},
+    {"3-15 kHz", "%", "share of the first second in 3-15 kHz at the reference note"},
+    {"attack 3-15 kHz", "%", "share of the first 50 ms in 3-15 kHz"},
+    {"3-15 kHz after peak", "%", "share in 3-15 kHz of the second after the loudest 10 ms"},
+    {"above 2 kHz early", "%", "share of the first 0.3 s above 2 kHz"},
+    {"above 2 kHz late", "%", "share of 0.3-1.3 s above 2 kHz"},
+    {"centroid", "Hz", "centroid of the first second at the reference note"},
+    {"peak time", "s", "note-on to the loudest 10 ms, for notes held 30 ms, 0.5 s and 2 s"},
+    {"stroke over wash", "dB", "median rise of a stroke over the ring before it, 8 strokes at 4/s"},
+    {"strongest pair off simple ratio", "%",
+     "how far the two strongest partials lie from the nearest ratio p/q (p, q up to 6)"},
+    {"second partial", "x", "the second strong partial over the lowest"},
+    {"partial at Rx", "dB", "strongest partial within 4 % of R times the fundamental, re it"},
+    {"strikes", "", "separate strikes (a rise of 6 dB or more, 50 ms apart) in the first 3 s"},
+    {"strike span", "s", "first to last of those strikes"},
+  };
+  return figures;
+}
+
+const char *signatureUnit(const std::string &figure, double *ratio)
+{
+  if (ratio) *ratio = 0;
+  const std::string head = "partial at ";
+  if (figure.rfind(head, 0) == 0 && figure.size() > head.size() + 1 && figure.back() == 'x') {
+    double r = 0;
+    if (!readNumber(figure.substr(head.size(), figure.size() - head.size() - 1), r) || r < 1.1
+        || r > 20)
+      return nullptr;
+    if (ratio) *ratio = r;
+    return "dB";
+  }
+  for (const auto &f : signatureFigures())
+    if (figure == f.name && figure != "partial at Rx") return f.unit;
+  return nullptr;
+}
+
+std::string signatureText(const Signature &s)
+{
+  const char *unit = signatureUnit(s.figure);
+  const std::string u = unit && *unit ? std::string(" ") + unit : std::string();
+  auto number = [](double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    return std::string(text);
+  };
+  if (s.least > -1e300 && s.most < 1e300)
+    return s.figure + " " + number(s.least) + " to " + number(s.most) + u;
+  if (s.least > -1e300) return s.figure + " >= " + number(s.least) + u;
+  return s.figure + " <= " + number(s.most) + u;
+}
 
 InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
 {
   const auto colon = line.find(':');
-  if (colon == std::string::npos || line.find('=') != std::string::npos) return InfoLine::notInfo;
+  if (colon == std::string::npos) return InfoLine::notInfo;
   const std::string key = trim(line.substr(0, colon));
+  // A signature's bound may hold '=' (">="); no other of these lines does.
+  if (key != "signature" && line.find('=') != std::string::npos) return InfoLine::notInfo;
   const std::string value = trim(line.substr(colon + 1));
   auto refuse = [&](const std::string &message) {
     error = message;
@@ -112,6 +227,16 @@ InfoLine parseInfoLine(const std::string &line, Info &info, std::string &error)
       return refuse("band shares must lie within 0..100 % and sum to at most 100 %");
     if (f.loudnessLufs > 0) return refuse("a loudness above 0 LUFS cannot be measured here");
     info.figures.push_back(f);
+    return InfoLine::read;
+  }
+  if (key == "signature") {
+    Signature signature;
+    std::string why;
+    if (!readSignature(value, signature, why)) return refuse(why);
+    for (const auto &s : info.signatures)
+      if (s.figure == signature.figure)
+        return refuse("the signature '" + printable(signature.figure) + "' is already stated");
+    info.signatures.push_back(signature);
     return InfoLine::read;
   }
   return InfoLine::notInfo;
