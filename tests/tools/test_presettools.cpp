@@ -147,6 +147,9 @@ std::string withoutFigures(const std::string &text)
 // and the source reads back; otherwise it writes nothing and says why in one line.
 TEST(SoundCheck, UpdateWritesOnlyASourceThatReadsBack)
 {
+#ifdef VANTREL_THREAD_SANITIZED
+  GTEST_SKIP() << "measures the sound at length; the plain and ASan builds run it";
+#endif
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   const std::string factory =
     withoutFigures(fileBytes(fs::path(VANTREL_SOURCE_PRESET_DIR) / "Cymbals" / "Crash.txt"));
@@ -202,6 +205,9 @@ TEST(SoundCheck, UpdateWritesOnlyASourceThatReadsBack)
 // run and is not updated, the others are.
 TEST(SoundCheck, UpdateLeavesASoundOutOfTheSetsLoudness)
 {
+#ifdef VANTREL_THREAD_SANITIZED
+  GTEST_SKIP() << "measures the sound at length; the plain and ASan builds run it";
+#endif
   const fs::path dir = scratchFolder(VANTREL_SCRATCH_DIR);
   const std::string factory =
     withoutFigures(fileBytes(fs::path(VANTREL_SOURCE_PRESET_DIR) / "Cymbals" / "Crash.txt"));

@@ -109,6 +109,9 @@ TEST(ToolWrites, ALinkedTargetIsWrittenThroughTheLink)
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     std::string earlier = k.earlier;
+#ifdef VANTREL_THREAD_SANITIZED
+    if (std::string(k.name) == "soundcheck --update") continue; // minutes under TSan
+#endif
     if (std::string(k.name) == "soundcheck --update") {
       // The source without its figures, for the update to write them in.
       std::string bare;
