@@ -128,21 +128,9 @@ if mode == "create" then
   end
 
   -- The factory presets, as Ardour lists them for the instrument.
-  local expectedNames = {}
-  for name in io.lines(namesFile) do expectedNames[name] = true end
-  local listed, found = 0, 0
-  for info in ARDOUR.LuaAPI.list_plugins():iter() do
-    if info.name == "Vantrel" and info.type == ARDOUR.PluginType.VST3 then
-      for preset in info:get_presets(false):iter() do
-        listed = listed + 1
-        if expectedNames[preset.label] and preset.valid then found = found + 1 end
-      end
-    end
-  end
-  local total = 0
-  for _ in pairs(expectedNames) do total = total + 1 end
-  print(string.format("presets listed: %d, factory presets: %d", listed, total))
-  check(total >= 16 and found == total and listed == total, "Ardour lists every factory preset")
+  checkFactoryPresetsListed(namesFile, function(info)
+    return info.name == "Vantrel" and info.type == ARDOUR.PluginType.VST3
+  end)
 
   local defaults = {}
   for i = 0, insert:plugin(0):parameter_count() - 1 do

@@ -51,3 +51,23 @@ function send(bytes)
     end
   end
 end
+
+-- Every factory preset named in `namesFile`, and no other, in Ardour's list for the plug-in
+-- whose scan entry `isOurs` picks.
+function checkFactoryPresetsListed(namesFile, isOurs)
+  local expectedNames = {}
+  for name in io.lines(namesFile) do expectedNames[name] = true end
+  local listed, found = 0, 0
+  for info in ARDOUR.LuaAPI.list_plugins():iter() do
+    if isOurs(info) then
+      for preset in info:get_presets(false):iter() do
+        listed = listed + 1
+        if expectedNames[preset.label] and preset.valid then found = found + 1 end
+      end
+    end
+  end
+  local total = 0
+  for _ in pairs(expectedNames) do total = total + 1 end
+  print(string.format("presets listed: %d, factory presets: %d", listed, total))
+  check(total >= 16 and found == total and listed == total, "Ardour lists every factory preset")
+end

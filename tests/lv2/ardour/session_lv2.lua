@@ -89,21 +89,9 @@ if mode == "create" then
   end
   check(controls == 449, "449 control ports")
 
-  local expectedNames = {}
-  for n in io.lines(namesFile) do expectedNames[n] = true end
-  local listed, found = 0, 0
-  for info in ARDOUR.LuaAPI.list_plugins():iter() do
-    if info.unique_id == uri and info.type == ARDOUR.PluginType.LV2 then
-      for preset in info:get_presets(false):iter() do
-        listed = listed + 1
-        if expectedNames[preset.label] and preset.valid then found = found + 1 end
-      end
-    end
-  end
-  local total = 0
-  for _ in pairs(expectedNames) do total = total + 1 end
-  print(string.format("presets listed: %d, factory presets: %d", listed, total))
-  check(total >= 16 and found == total and listed == total, "Ardour lists every factory preset")
+  checkFactoryPresetsListed(namesFile, function(info)
+    return info.unique_id == uri and info.type == ARDOUR.PluginType.LV2
+  end)
 
   local defaults = {}
   for i = 0, 448 do defaults[i] = ARDOUR.LuaAPI.get_processor_param(plugin, i, true) end
