@@ -179,6 +179,12 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
              full.substr(0, full.find("urn:mirelo:vantrel>")) + "urn:other:plugin>"
                + full.substr(full.find("urn:mirelo:vantrel>") + 19));
   writeBytes(dir / "nul.ttl", full.substr(0, 100) + '\0' + full.substr(100));
+  // A prefix that is no URI makes every name under it none either.
+  const std::string stateNs = "<http://lv2plug.in/ns/ext/state#>";
+  ASSERT_NE(full.find(stateNs), std::string::npos);
+  writeBytes(dir / "bad-prefix.ttl",
+             full.substr(0, full.find(stateNs)) + "<htt$://lv2plug.in/ns/ext/state#>"
+               + full.substr(full.find(stateNs) + stateNs.size()));
   // Every port but no property: the state of another host, taken. Half the ports: refused.
   std::string portsOnly = full.substr(0, property);
   portsOnly.replace(portsOnly.rfind(" ;"), 2, " .");
@@ -204,6 +210,8 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     {lv2 + " -l " + in(dir, "refused-blob.ttl"), "the plug-in refused the state"},
     {lv2 + " -l " + in(dir, "other-plugin.ttl"), "a state of another plug-in (urn:other:plugin)"},
     {lv2 + " -l " + in(dir, "nul.ttl"), "a NUL byte at byte 100"},
+    {lv2 + " -l " + in(dir, "bad-prefix.ttl"),
+     "a relative URI <htt$://lv2plug.in/ns/ext/state#state>"},
     {lv2 + " -l " + in(dir, "state.ttl"), "no LV2 state in it"},
     {lv2 + " -l " + in(dir, "half-ports.ttl"), "neither the plug-in's own state nor every port"},
     {lv2 + " -l " + in(dir, "full.ttl") + " -w " + in(dir, "x.wav"), "not a wav file"},

@@ -75,16 +75,20 @@ SerdStatus onError(void *handle, const SerdError *e)
   return SERD_SUCCESS;
 }
 
-SerdStatus onStatement(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *subject,
-                       const SerdNode *predicate, const SerdNode *object, const SerdNode *,
-                       const SerdNode *)
+SerdStatus onStatement(void *handle, SerdStatementFlags, const SerdNode *graph,
+                       const SerdNode *subject, const SerdNode *predicate, const SerdNode *object,
+                       const SerdNode *datatype, const SerdNode *)
 {
   auto *check = static_cast<TurtleCheck *>(handle);
-  // Text read from a string has no base to resolve a relative name against.
-  for (const SerdNode *node : {subject, predicate, object})
-    if (node && node->type == SERD_URI && check->relative.empty()
-        && !serd_uri_string_has_scheme(node->buf))
-      check->relative = reinterpret_cast<const char *>(node->buf);
+  // Text read from a string has no base to resolve a relative name against, and a prefixed name
+  // whose prefix is no URI is no URI either (lilv's store refuses it, and leaks it as it does).
+  for (const SerdNode *node : {graph, subject, predicate, object, datatype}) {
+    if (!check->relative.empty()) break;
+    const std::string uri = expanded(check->env, node);
+    if ((node && node->type == SERD_URI) || !uri.empty())
+      if (!serd_uri_string_has_scheme(reinterpret_cast<const uint8_t *>(uri.c_str())))
+        check->relative = uri.empty() ? reinterpret_cast<const char *>(node->buf) : uri;
+  }
   const std::string p = expanded(check->env, predicate);
   if (p == LILV_NS_RDF "type" && expanded(check->env, object) == LV2_PRESETS__Preset)
     check->hasState = true;
