@@ -179,6 +179,9 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
              full.substr(0, full.find("urn:mirelo:vantrel>")) + "urn:other:plugin>"
                + full.substr(full.find("urn:mirelo:vantrel>") + 19));
   writeBytes(dir / "nul.ttl", full.substr(0, 100) + '\0' + full.substr(100));
+  // Nesting deep enough to overflow a reader that recurses.
+  writeBytes(dir / "deep.ttl",
+             full.substr(0, property) + "\tstate:state " + std::string(400000, '(') + " .\n");
   // A prefix that is no URI makes every name under it none either.
   const std::string stateNs = "<http://lv2plug.in/ns/ext/state#>";
   ASSERT_NE(full.find(stateNs), std::string::npos);
@@ -210,6 +213,7 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     {lv2 + " -l " + in(dir, "refused-blob.ttl"), "the plug-in refused the state"},
     {lv2 + " -l " + in(dir, "other-plugin.ttl"), "a state of another plug-in (urn:other:plugin)"},
     {lv2 + " -l " + in(dir, "nul.ttl"), "a NUL byte at byte 100"},
+    {lv2 + " -l " + in(dir, "deep.ttl"), "nested more than 32 deep at byte "},
     {lv2 + " -l " + in(dir, "bad-prefix.ttl"),
      "a relative URI <htt$://lv2plug.in/ns/ext/state#state>"},
     {lv2 + " -l " + in(dir, "state.ttl"), "no LV2 state in it"},

@@ -106,6 +106,51 @@ SerdStatus onBase(void *handle, const SerdNode *uri)
   return serd_env_set_base_uri(static_cast<TurtleCheck *>(handle)->env, uri);
 }
 
+// The deepest nesting of blank nodes and collections a state may have; ours nest two deep.
+// serd and lilv read nesting by recursion, so a text nested thousands deep overflows the stack.
+constexpr int maxNesting = 32;
+
+// Where `turtle` first nests brackets or parentheses deeper than `maxNesting`, outside strings,
+// IRIs and comments (the text's own syntax errors are serd's to report); npos if nowhere.
+size_t tooDeep(const std::string &turtle)
+{
+  int depth = 0;
+  size_t i = 0;
+  const size_t n = turtle.size();
+  while (i < n) {
+    const char c = turtle[i];
+    if (c == '#') {
+      while (i < n && turtle[i] != '\n' && turtle[i] != '\r') ++i;
+    } else if (c == '<') {
+      while (++i < n && turtle[i] != '>')
+        if (turtle[i] == '\\') ++i;
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      const bool triple = i + 2 < n && turtle[i + 1] == c && turtle[i + 2] == c;
+      i += triple ? 3 : 1;
+      while (i < n) {
+        if (turtle[i] == '\\') {
+          i += 2;
+        } else if (turtle[i] == c
+                   && (!triple || (i + 2 < n && turtle[i + 1] == c && turtle[i + 2] == c))) {
+          i += triple ? 3 : 1;
+          break;
+        } else {
+          ++i;
+        }
+      }
+    } else {
+      if (c == '[' || c == '(') {
+        if (++depth > maxNesting) return i;
+      } else if ((c == ']' || c == ')') && depth > 0) {
+        --depth;
+      }
+      ++i;
+    }
+  }
+  return std::string::npos;
+}
+
 // The plug-in's restore as lilv calls it, seen through a stand-in instance: the call goes on to
 // the plug-in, and what it answered and whether it was given its own property are kept.
 struct RestoreWatch {
@@ -193,6 +238,11 @@ LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &tu
 {
   if (const size_t nul = turtle.find('\0'); nul != std::string::npos) {
     error = "not an LV2 state: a NUL byte at byte " + std::to_string(nul);
+    return nullptr;
+  }
+  if (const size_t deep = tooDeep(turtle); deep != std::string::npos) {
+    error = "not an LV2 state: nested more than " + std::to_string(maxNesting) + " deep at byte "
+      + std::to_string(deep);
     return nullptr;
   }
   SerdNode base = SERD_NODE_NULL;
