@@ -89,7 +89,8 @@ The next five visit every note of a sound's range, every 3 semitones from its bo
 12. Signatures: the one or two figures that make a sound what its name says, which its source
    states on `signature:` lines (listed with each sound below), hold. The figures, at the
    reference note: `T60`; `T60 over range` (the shortest at the range's notes); `high T60` (of
-   the 3–15 kHz band); `3-15 kHz` and `centroid` (first second); `attack 3-15 kHz` (first
+   the 3–15 kHz band); `roughness` (how much that band's level flutters at 20–200 Hz, the rate
+   of rough beats, in % of its level over 0.05–1.05 s; steady noise gives about 7 %); `3-15 kHz` and `centroid` (first second); `attack 3-15 kHz` (first
    50 ms); `3-15 kHz after peak` (the second after the loudest 10 ms); `above 2 kHz early`
    (first 0.3 s) and `above 2 kHz late` (0.3–1.3 s); `peak time` (note-on to the loudest 10 ms,
    for notes held 30 ms, 0.5 s and 2 s); `stroke over wash` (the median rise of a stroke over

@@ -211,6 +211,33 @@ TEST(Spectrum, HighsThatSwellAfterTheStrikePeakLate)
   EXPECT_GT(f.lowShare, 0.5);
 }
 
+TEST(Spectrum, RoughnessSeesFlutterAtTheRateOfBeatsNotASlowSwell)
+{
+  // Noise alone, and the same noise modulated at 70 Hz (rough) and at 4 Hz (a slow swell).
+  const double rate = 48000.0;
+  std::mt19937 random(7);
+  std::normal_distribution<float> gauss(0.0f, 0.1f);
+  std::vector<float> noise(size_t(1.2 * rate));
+  for (auto &v : noise) v = gauss(random);
+  auto modulated = [&](double hz) {
+    auto x = noise;
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] *= float(1.0 + 0.5 * std::sin(2.0 * 3.14159265358979 * hz * double(i) / rate));
+    return x;
+  };
+  const double plain = roughness(noise, rate);
+  EXPECT_GT(plain, 2.0);
+  EXPECT_LT(plain, 15.0);
+  EXPECT_GT(roughness(modulated(70.0), rate), 2.5 * plain);
+  EXPECT_LT(roughness(modulated(4.0), rate), 1.3 * plain);
+  // Two partials 60 Hz apart above 3 kHz beat; one alone is steady; below 3 kHz none counts.
+  auto pair = sine(5000.0, 0.2, 1.2, rate), other = sine(5060.0, 0.2, 1.2, rate);
+  for (size_t i = 0; i < pair.size(); ++i) pair[i] += other[i];
+  EXPECT_GT(roughness(pair, rate), 30.0);
+  EXPECT_LT(roughness(sine(5000.0, 0.2, 1.2, rate), rate), 1.0);
+  EXPECT_EQ(roughness(std::vector<float>(1000, 0.1f), rate), 0.0); // shorter than its window
+}
+
 // The rules a class applies, on figures made up to pass, each case changing one figure.
 TEST(SoundRules, EachClassAppliesItsRulesAndTheNameChoosesAVariant)
 {

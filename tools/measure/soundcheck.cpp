@@ -431,6 +431,32 @@ RangeFigures rangeFigures(const StereoRender &r, int note, bool tonal)
 
 } // namespace
 
+// The RMS of 2.5 ms frames about their 52.5 ms running mean, in percent of that mean. Steady
+// noise flutters too, so the figure compares sounds rather than standing alone.
+double roughness(const std::vector<float> &x, double rate)
+{
+  const auto high = highPassed(x, rate, 3000.0);
+  const size_t frame = std::max<size_t>(1, size_t(0.0025 * rate));
+  const size_t from = size_t(0.05 * rate) / frame, count = size_t(1.0 * rate) / frame;
+  const auto p = framePowers(high, frame);
+  if (p.size() < from + count) return 0.0;
+  std::vector<double> level(count);
+  for (size_t k = 0; k < count; ++k) level[k] = std::sqrt(p[from + k]);
+  constexpr size_t half = 10; // 21 frames: 52.5 ms
+  double flutter = 0, mean = 0;
+  size_t n = 0;
+  for (size_t k = half; k + half < count; ++k) {
+    double trend = 0;
+    for (size_t j = k - half; j <= k + half; ++j) trend += level[j];
+    trend /= double(2 * half + 1);
+    flutter += (level[k] - trend) * (level[k] - trend);
+    mean += trend;
+    ++n;
+  }
+  if (n == 0 || mean <= 0) return 0.0;
+  return 100.0 * std::sqrt(flutter / double(n)) / (mean / double(n));
+}
+
 std::vector<int> rangeNotes(const Preset::Info &info)
 {
   const int low = info.lowestNote >= 0 ? info.lowestNote : 36;
@@ -496,6 +522,7 @@ SoundReport checkSound(Host::PluginInstance &instance, const Preset::Info &info,
   for (const auto &[note, g] : report.range) shortest = std::min(shortest, g.t60Second);
   sig["T60 over range"] = {shortest};
   sig["high T60"] = {schroederT60(highPassed(x, rate, 3000.0), rate)};
+  sig["roughness"] = {roughness(x, rate)};
   const auto first = spectrogram(x, rate, 0, size_t(rate));
   sig["3-15 kHz"] = {100.0 * bandShare(first, 3000.0, 15000.0)};
   sig["centroid"] = {centroidHz(first)};

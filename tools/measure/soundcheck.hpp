@@ -34,6 +34,10 @@ struct NoteFigures {
 // The figures of one strike's render; `note` only labels them.
 NoteFigures measureStrike(const StereoRender &render, int note);
 
+// How much the 3-15 kHz band's level flutters at 20-200 Hz over 0.05-1.05 s of `signal`, in
+// percent of its level: partials close together beat at that rate and sound rough.
+double roughness(const std::vector<float> &signal, double sampleRate);
+
 // One strike under the fixed conditions.
 StereoRender renderStrike(Host::PluginInstance &instance, int pitch, double sampleRate = 48000.0);
 

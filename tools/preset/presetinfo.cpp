@@ -119,6 +119,7 @@ const std::vector<SignatureFigure> &signatureFigures()
     {"T60", "s", "T60 at the reference note"},
     {"T60 over range", "s", "the shortest T60 at the notes of the range (every 3 semitones)"},
     {"high T60", "s", "T60 of the 3-15 kHz band at the reference note"},
+    {"roughness", "%", "flutter of the 3-15 kHz band at 20-200 Hz, re its level, 0.05-1.05 s"},
     {"3-15 kHz", "%", "share of the first second in 3-15 kHz at the reference note"},
     {"attack 3-15 kHz", "%", "share of the first 50 ms in 3-15 kHz"},
     {"3-15 kHz after peak", "%", "share in 3-15 kHz of the second after the loudest 10 ms"},
