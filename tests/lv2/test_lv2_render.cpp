@@ -182,6 +182,9 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
   // Nesting deep enough to overflow a reader that recurses.
   writeBytes(dir / "deep.ttl",
              full.substr(0, property) + "\tstate:state " + std::string(400000, '(') + " .\n");
+  // The empty relative URI, which lilv resolves to nothing and then reads.
+  writeBytes(dir / "empty-uri.ttl",
+             "<u:> a rdf:. <> a pset:Preset; lv2:appliesTo <urn:mirelo:vantrel>.");
   // A prefix that is no URI makes every name under it none either.
   const std::string stateNs = "<http://lv2plug.in/ns/ext/state#>";
   ASSERT_NE(full.find(stateNs), std::string::npos);
@@ -214,6 +217,7 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     {lv2 + " -l " + in(dir, "other-plugin.ttl"), "a state of another plug-in (urn:other:plugin)"},
     {lv2 + " -l " + in(dir, "nul.ttl"), "a NUL byte at byte 100"},
     {lv2 + " -l " + in(dir, "deep.ttl"), "nested more than 32 deep at byte "},
+    {lv2 + " -l " + in(dir, "empty-uri.ttl"), "a relative URI <> (the state's text has no base)"},
     {lv2 + " -l " + in(dir, "bad-prefix.ttl"),
      "a relative URI <htt$://lv2plug.in/ns/ext/state#state>"},
     {lv2 + " -l " + in(dir, "state.ttl"), "no LV2 state in it"},

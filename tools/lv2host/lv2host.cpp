@@ -44,7 +44,8 @@ struct TurtleCheck {
   std::string firstError;
   bool hasState = false;
   std::vector<std::string> appliesTo;
-  std::string relative; // the first relative URI
+  bool hasRelative = false;
+  std::string relative; // the first relative URI (<> is one too)
 };
 
 std::string expanded(SerdEnv *env, const SerdNode *node)
@@ -83,11 +84,13 @@ SerdStatus onStatement(void *handle, SerdStatementFlags, const SerdNode *graph,
   // Text read from a string has no base to resolve a relative name against, and a prefixed name
   // whose prefix is no URI is no URI either (lilv's store refuses it, and leaks it as it does).
   for (const SerdNode *node : {graph, subject, predicate, object, datatype}) {
-    if (!check->relative.empty()) break;
+    if (check->hasRelative) break;
     const std::string uri = expanded(check->env, node);
-    if ((node && node->type == SERD_URI) || !uri.empty())
-      if (!serd_uri_string_has_scheme(reinterpret_cast<const uint8_t *>(uri.c_str())))
-        check->relative = uri.empty() ? reinterpret_cast<const char *>(node->buf) : uri;
+    if (node && (node->type == SERD_URI || node->type == SERD_CURIE)
+        && !serd_uri_string_has_scheme(reinterpret_cast<const uint8_t *>(uri.c_str()))) {
+      check->hasRelative = true;
+      check->relative = uri;
+    }
   }
   const std::string p = expanded(check->env, predicate);
   if (p == LILV_NS_RDF "type" && expanded(check->env, object) == LV2_PRESETS__Preset)
@@ -269,7 +272,7 @@ LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &tu
     error = "not valid Turtle (cut short or damaged): " + check.firstError;
     return nullptr;
   }
-  if (!check.relative.empty()) {
+  if (check.hasRelative) {
     error = "a relative URI <" + check.relative.substr(0, 80) + "> (the state's text has no base)";
     return nullptr;
   }
