@@ -77,6 +77,7 @@ double median(std::vector<double> x)
 
 bool singleEngineFigures(bool quick);
 bool stormFigures(bool quick);
+bool noteOnFigures(bool quick);
 bool pairedFigures(bool quick);
 
 const char *levelName(SomeDSP::SimdLevel level)
@@ -92,25 +93,29 @@ int main(int argc, char **argv)
 {
   // --portable or --avx2 caps the kernels of the single-engine figures; --quick runs every
   // part briefly (a smoke test); --paired-only skips the single-engine figures, --storm-only
-  // runs only the note storms.
-  bool quick = false, pairedOnly = false, stormOnly = false;
+  // runs only the note storms, --note-on-only only the note-on blocks by block size and rate.
+  bool quick = false, pairedOnly = false, stormOnly = false, noteOnOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--portable") == 0) setLineKernelLimit(SomeDSP::SimdLevel::baseline);
     else if (std::strcmp(argv[i], "--avx2") == 0) setLineKernelLimit(SomeDSP::SimdLevel::avx2);
     else if (std::strcmp(argv[i], "--quick") == 0) quick = true;
     else if (std::strcmp(argv[i], "--paired-only") == 0) pairedOnly = true;
     else if (std::strcmp(argv[i], "--storm-only") == 0) stormOnly = true;
+    else if (std::strcmp(argv[i], "--note-on-only") == 0) noteOnOnly = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--portable | --avx2] [--quick] [--paired-only | --storm-only]\n",
+                   "usage: %s [--portable | --avx2] [--quick]\n"
+                   "       [--paired-only | --storm-only | --note-on-only]\n",
                    argv[0]);
       return 2;
     }
   }
   const SomeDSP::SimdLevel limit = lineKernelLimit();
   if (stormOnly) return stormFigures(quick) ? 0 : 1;
+  if (noteOnOnly) return noteOnFigures(quick) ? 0 : 1;
   if (!pairedOnly && !singleEngineFigures(quick)) return 1;
   if (!pairedOnly && !stormFigures(quick)) return 1;
+  if (!pairedOnly && !noteOnFigures(quick)) return 1;
   setLineKernelLimit(limit);
   return pairedFigures(quick) ? 0 : 1;
 }
@@ -340,6 +345,89 @@ bool stormFigures(bool quick)
                     reset ? "on" : "off", label, median(worst) * 1e6, median(one) * 1e6,
                     median(ratio), median(releases) * 1e6, median(releaseRatio));
       }
+    }
+  }
+  return true;
+}
+
+// The blocks that hold a note-on, at the block sizes hosts use and at 48 and 96 kHz, with the
+// rings fitted to the patch as the plug-in faces size them. Each is paired with a block of a
+// held, settled note on a second engine right before it: the block holding a note-on from
+// rest, the one holding a note-on with the reset switch on while a note sounds (its 5 ms
+// transition rendered ahead), and the worst of the blocks after that one that the transition
+// can reach. A new note costs more than a settled one for a while (its smoothers, filters and
+// excitation move), so the blocks after a note-on from rest are given too. Medians of the
+// per-pair ratios.
+namespace {
+struct SizedPlayer {
+  std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+  std::vector<float> l, r;
+
+  SizedPlayer(double rate, size_t frames) : l(frames), r(frames)
+  {
+    engine->setRingSizing(SynthEngine::RingSizing::patchReach);
+    engine->setup(rate);
+  }
+  double block()
+  {
+    const auto t0 = Clock::now();
+    engine->setParameters();
+    engine->process(l.size(), l.data(), r.data());
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+};
+} // namespace
+
+bool noteOnFigures(bool quick)
+{
+  const int runs = quick ? 2 : 60;
+  std::printf(
+    "\nNote-on blocks, default patch, fitted rings, against a block of a settled held note on a\n"
+    "second engine right before each, paired; medians over %d note-ons.\n",
+    runs);
+  std::printf("  %-6s %-6s %10s %10s %12s %10s %13s\n", "rate", "frames", "steady us", "from rest",
+              "blocks after", "reset on", "blocks after");
+  for (double rate : {48000.0, 96000.0}) {
+    for (size_t frames : {size_t(64), size_t(128), size_t(256), size_t(512)}) {
+      SizedPlayer steady(rate, frames), player(rate, frames);
+      steady.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
+      player.engine->pushNoteEvent(true, 0, 1, 69, 0.0f, 1.0f);
+      for (int i = 0; i < 200; ++i) {
+        steady.block();
+        player.block();
+      }
+      // Blocks after the note-on's own that the 5 ms transition can reach.
+      const size_t after = size_t(0.005 * rate) / frames + 2;
+      std::vector<double> steadyTime, fromRest, fromRestAfter, restart, restartAfter;
+      int32_t id = 10;
+      // The note-on's block against the steady one, and the worst of the blocks after it.
+      auto measure = [&](std::vector<double> &own, std::vector<double> &later) {
+        const double s = steady.block();
+        steadyTime.push_back(s);
+        own.push_back(player.block() / s);
+        double worst = 0.0;
+        for (size_t k = 0; k < after; ++k) {
+          const double sk = steady.block();
+          worst = std::max(worst, player.block() / sk);
+        }
+        later.push_back(worst);
+        for (int k = 0; k < 20; ++k) {
+          steady.block();
+          player.block();
+        }
+      };
+      for (int run = 0; run < runs; ++run) {
+        player.engine->reset();
+        player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(0);
+        player.engine->pushNoteEvent(true, 0, id++, 60 + run % 12, 0.0f, 1.0f);
+        measure(fromRest, fromRestAfter);
+        player.engine->param.value[ParameterID::resetAtNoteOn]->setFromInt(1);
+        player.engine->pushNoteEvent(true, 0, id++, 72 - run % 12, 0.0f, 1.0f);
+        measure(restart, restartAfter);
+      }
+      std::printf("  %-6.0f %-6zu %10.1f %9.2fx %11.2fx %9.2fx %12.2fx\n", rate, frames,
+                  median(steadyTime) * 1e6, median(fromRest), median(fromRestAfter),
+                  median(restart), median(restartAfter));
     }
   }
   return true;
