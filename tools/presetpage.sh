@@ -90,18 +90,19 @@ The next five visit every note of a sound's range, every 3 semitones from its bo
    states on `signature:` lines (listed with each sound below), hold. The figures, at the
    reference note: `T60`; `T60 over range` (the shortest at the range's notes); `high T60` (of
    the 3–15 kHz band); `roughness` (how much that band's level flutters at 20–200 Hz, the rate
-   of rough beats, in % of its level over 0.05–1.05 s; steady noise gives about 7 %); `3-15 kHz` and `centroid` (first second); `attack 3-15 kHz` (first
-   50 ms); `3-15 kHz after peak` (the second after the loudest 10 ms); `above 2 kHz early`
-   (first 0.3 s) and `above 2 kHz late` (0.3–1.3 s); `peak time` (note-on to the loudest 10 ms,
-   for notes held 30 ms, 0.5 s and 2 s); `stroke over wash` (the median rise of a stroke over
-   the ring before it, 8 strokes at 4 per second); `strongest pair off simple ratio` (how far, in
+   of rough beats, in % of its level over 0.05–1.05 s; steady noise gives about 7 %);
+   `3-15 kHz` and `centroid` (first second); `attack 3-15 kHz` (first 50 ms);
+   `3-15 kHz after peak` (the second after the loudest 10 ms); `above 2 kHz early` (first
+   0.3 s) and `above 2 kHz late` (0.3–1.3 s); `peak time` (note-on to the loudest 10 ms, for
+   notes held 30 ms, 0.5 s and 2 s); `stroke over wash` (the median rise of a stroke over the
+   ring before it, 8 strokes at 4 per second); `strongest pair off simple ratio` (how far, in
    %, the two strongest partials lie from the nearest ratio p/q with p, q up to 6); `second
    partial` (over the lowest); `partial at Rx` (the strongest partial within 4 % of R times the
    fundamental, in dB re it); `strikes` and `strike span` (rises of 6 dB or more, 50 ms apart,
    in the first 3 s).
 
-The rules a sound does not meet yet are listed, with their figures, in
-`tests/host/knownsoundfailures.txt`.
+Every sound meets every rule of its class. A rule that one did not meet yet would be listed,
+with its figures, in `tests/host/knownsoundfailures.txt`.
 
 Velocity is a 60 dB level curve and leaves the timbre alone (velocity 64 plays about 30 dB
 down). The pictures show 0–24 kHz of the strike at the sound's reference note; the FLACs are
