@@ -54,18 +54,25 @@ TEST(ClapPluginRealtime, ProcessAndFlushNeverAllocate)
       const auto key = int16_t(byte());
       const auto id = int32_t(random() % 4) - 1;
       switch (random() % 9) {
-        case 0: p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, frame, key, unit(random), id)); break;
+        case 0:
+          p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, frame, key, unit(random), id));
+          break;
         case 1: p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, frame, key, 0.0, id)); break;
-        case 2: p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, frame, -1, 0.0, -1, -1)); break;
+        case 2:
+          p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, frame, -1, 0.0, -1, -1));
+          break;
         case 3: p.in.events.push_back(noteEvent(CLAP_EVENT_NOTE_CHOKE, frame, key, 0.0, id)); break;
         case 4: p.in.events.push_back(midiEvent(frame, 0x90, uint8_t(key), byte())); break;
-        case 5: p.in.events.push_back(midiEvent(frame, 0xb0, uint8_t(random() % 2 ? 7 : 123), byte())); break;
+        case 5:
+          p.in.events.push_back(midiEvent(frame, 0xb0, uint8_t(random() % 2 ? 7 : 123), byte()));
+          break;
         case 6: p.in.events.push_back(midiEvent(frame, 0xe0, byte(), byte())); break;
         default: {
           // Keep the bypass off so that the engine renders.
           const auto param = clap_id(1 + random() % (parameterCount - 1));
           const bool wild = random() % 8 == 0;
-          p.in.events.push_back(paramEvent(param, wild ? hostile[random() % 4] : unit(random), frame));
+          p.in.events.push_back(
+            paramEvent(param, wild ? hostile[random() % 4] : unit(random), frame));
         } break;
       }
     }
