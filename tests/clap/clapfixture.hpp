@@ -29,24 +29,31 @@
 namespace VantrelTest {
 namespace Clap {
 
-// The module, loaded once per program and never unloaded (it stays resident anyway).
-inline const clap_plugin_entry_t *entry()
+// The module, loaded once per program and never unloaded (it stays resident anyway): its
+// handle and its entry, initialised.
+struct Module {
+  void *handle = nullptr;
+  const clap_plugin_entry_t *entry = nullptr;
+};
+inline const Module &module()
 {
-  static const clap_plugin_entry_t *loaded = [] {
+  static const Module loaded = [] {
+    Module m;
 #ifdef _WIN32
-    HMODULE module = LoadLibraryA(VANTREL_CLAP_PATH);
-    void *symbol =
-      module ? reinterpret_cast<void *>(GetProcAddress(module, "clap_entry")) : nullptr;
+    HMODULE dll = LoadLibraryA(VANTREL_CLAP_PATH);
+    m.handle = dll;
+    void *symbol = dll ? reinterpret_cast<void *>(GetProcAddress(dll, "clap_entry")) : nullptr;
 #else
-    void *module = dlopen(VANTREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-    void *symbol = module ? dlsym(module, "clap_entry") : nullptr;
+    m.handle = dlopen(VANTREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+    void *symbol = m.handle ? dlsym(m.handle, "clap_entry") : nullptr;
 #endif
-    auto *e = static_cast<const clap_plugin_entry_t *>(symbol);
-    if (e && !e->init(VANTREL_CLAP_PATH)) e = nullptr;
-    return e;
+    m.entry = static_cast<const clap_plugin_entry_t *>(symbol);
+    if (m.entry && !m.entry->init(VANTREL_CLAP_PATH)) m.entry = nullptr;
+    return m;
   }();
   return loaded;
 }
+inline const clap_plugin_entry_t *entry() { return module().entry; }
 
 inline const clap_plugin_factory_t *factory()
 {

@@ -7,6 +7,7 @@
 #include "host/pluginmodule.hpp"
 #include "source/parametertable.hpp"
 #include "source/parametertext.hpp"
+#include "tests/support/peimage.hpp"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -79,6 +80,28 @@ TEST(ClapPlugin, EntryFactoryAndDescriptor)
   clap_host_t beforeOne = host.host; // the ABI before 1.0 is another one
   beforeOne.clap_version = {0, 26, 0};
   EXPECT_EQ(f->create_plugin(f, &beforeOne, d->id), nullptr);
+}
+
+// Only the entry leaves the module: the engine, the SDK and the toolkit stay private to it, so
+// nothing of a host's own copies can collide with ours. On Windows it needs only the system's
+// libraries.
+TEST(ClapPlugin, ExportsOnlyTheEntry)
+{
+  ASSERT_NE(module().handle, nullptr);
+#if defined(_WIN32)
+  EXPECT_EQ(PeImage::exportedNames(module().handle), std::vector<std::string>{"clap_entry"});
+  const auto &system = PeImage::systemLibraries();
+  const auto imports = PeImage::importedLibraries(module().handle);
+  EXPECT_FALSE(imports.empty());
+  for (const auto &name : imports)
+    EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name;
+#else
+  // Internal functions of the plug-in, the engine and the SDK, by their symbols.
+  for (const char *name :
+       {"_ZN9Steinberg5Synth14parameterTitleB5cxx11Ej",
+        "_ZN9Steinberg5Synth11SynthEngine7processEmPfS2_", "_ZN9Steinberg7FObject7releaseEv"})
+    EXPECT_EQ(dlsym(module().handle, name), nullptr) << name;
+#endif
 }
 
 TEST(ClapPlugin, PortsLatencyAndRender)

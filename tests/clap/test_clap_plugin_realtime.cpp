@@ -21,6 +21,8 @@ constexpr uint32_t parameterCount = uint32_t(Steinberg::Synth::parameterCount);
 TEST(ClapPluginRealtime, ProcessAndFlushNeverAllocate)
 {
   ASSERT_TRUE(AllocationCounter::isCountingOperatorNew());
+  // A DLL's own allocator calls are seen once its imports are pointed at the counter.
+  ASSERT_TRUE(AllocationCounter::watchModule(module().handle));
   {
     // The counter sees the plug-in's allocations at all.
     AllocationCounter counter;
