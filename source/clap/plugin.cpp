@@ -601,12 +601,8 @@ bool Plugin::loadBlob(const uint8_t *data, size_t size) noexcept
 {
   if (!data || size != stateBlobBytes || !scratch || !StateBlob::read(data, size, *scratch))
     return false;
-  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
-  auto &live = dsp.param.value;
-  for (uint32_t id = 0; id < live.size(); ++id) {
-    live[id]->setFromFloat(scratch->value[id]->getDouble());
-    markShown(id);
-  }
+  StateBlob::copyValues(*scratch, dsp.param);
+  for (uint32_t id = 0; id < parameterCount; ++id) markShown(id);
   return true;
 }
 

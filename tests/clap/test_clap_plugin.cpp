@@ -140,6 +140,14 @@ TEST(ClapPlugin, PortsLatencyAndRender)
   EXPECT_NE(p.params(), nullptr);
   EXPECT_NE(p.state(), nullptr);
   EXPECT_EQ(p.ext<void>("clap.no-such-extension"), nullptr);
+  // The panel, when the module carries it; on Linux the host's loop drives its window.
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_GUI) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+#if !defined(_WIN32)
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_TIMER_SUPPORT) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_POSIX_FD_SUPPORT) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+#endif
+  const auto *presets = p.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+  EXPECT_NE(presets, nullptr);
 }
 
 // Every parameter: the table's id, its range and flags as the VST 3 face's step count and list
