@@ -142,6 +142,14 @@ struct PluginCalls {
 
   static uint32_t latency(const clap_plugin_t *) { return 0; }
 
+  // One voice: a host's per-voice modulation and voice display treat it as monophonic.
+  static bool voiceInfo(const clap_plugin_t *, clap_voice_info_t *info)
+  {
+    if (!info) return false;
+    *info = {1, 1, 0};
+    return true;
+  }
+
   static bool loadPreset(const clap_plugin_t *p, uint32_t kind, const char *location,
                          const char *key)
   {
@@ -162,6 +170,7 @@ const clap_plugin_params_t params = {PluginCalls::paramCount,    PluginCalls::pa
                                      PluginCalls::paramFromText, PluginCalls::flush};
 const clap_plugin_state_t state = {PluginCalls::saveState, PluginCalls::loadState};
 const clap_plugin_latency_t latency = {PluginCalls::latency};
+const clap_plugin_voice_info_t voiceInfo = {PluginCalls::voiceInfo};
 const clap_plugin_preset_load_t presetLoad = {PluginCalls::loadPreset};
 const clap_plugin_render_t render = {PluginCalls::hardRealtime, PluginCalls::setRenderMode};
 } // namespace
@@ -246,6 +255,7 @@ const void *Plugin::extension(const char *id) const noexcept
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &state;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latency;
   if (std::strcmp(id, CLAP_EXT_RENDER) == 0) return &render;
+  if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0) return &voiceInfo;
   if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0
       || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
     return &presetLoad;

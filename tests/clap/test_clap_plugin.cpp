@@ -104,7 +104,7 @@ TEST(ClapPlugin, ExportsOnlyTheEntry)
 #endif
 }
 
-TEST(ClapPlugin, PortsLatencyAndRender)
+TEST(ClapPlugin, PortsLatencyVoicesAndRender)
 {
   Host host;
   Instance p(host);
@@ -133,6 +133,12 @@ TEST(ClapPlugin, PortsLatencyAndRender)
   const auto *latency = p.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY);
   ASSERT_NE(latency, nullptr);
   EXPECT_EQ(latency->get(p.plugin), 0u);
+  const auto *voices = p.ext<clap_plugin_voice_info_t>(CLAP_EXT_VOICE_INFO);
+  ASSERT_NE(voices, nullptr);
+  clap_voice_info_t voiceInfo{};
+  ASSERT_TRUE(voices->get(p.plugin, &voiceInfo));
+  EXPECT_EQ(voiceInfo.voice_count, 1u);
+  EXPECT_EQ(voiceInfo.voice_capacity, 1u);
   const auto *render = p.ext<clap_plugin_render_t>(CLAP_EXT_RENDER);
   ASSERT_NE(render, nullptr);
   EXPECT_TRUE(render->set(p.plugin, CLAP_RENDER_OFFLINE));
