@@ -249,7 +249,7 @@ LilvState *parseState(LilvWorld *world, LV2_URID_Map *map, const std::string &tu
     return nullptr;
   }
   SerdNode base = SERD_NODE_NULL;
-  TurtleCheck check{serd_env_new(&base), {}, false, {}, {}};
+  TurtleCheck check{serd_env_new(&base), {}, false, {}, false, {}};
   // The prefixes lilv knows without a directive: it writes a state to a string without them.
   const std::pair<const char *, const char *> known[] = {
     {"atom", LV2_ATOM_PREFIX}, {"lv2", LV2_CORE_PREFIX}, {"pset", LV2_PRESETS_PREFIX},
