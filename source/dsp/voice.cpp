@@ -160,6 +160,7 @@ void Voice::reset(float sampleRate) noexcept
 
   envelope.reset();
   excitation.clear();
+  excitation.setPulseDecay(settings.excitation, sampleRate); // else the first note's is 1
   pitchRatio.reset(1.0f);
   slideKp = SomeDSP::timeToKp(sampleRate, settings.slideSecond);
   fdn.clear();

@@ -105,6 +105,33 @@ TEST(Engine, ResetGivesExactZeroUntilTheNextNoteOn)
   EXPECT_GT(peakAbs(f.render(64)), 1e-3);
 }
 
+TEST(Engine, TheFirstNoteAfterSetUpPlaysAsTheSameNoteAfterAReset)
+{
+  // A short noise strike: the noise decays within 1 ms, well inside the first block. Both
+  // engines reseed at their reset, so the same note plays the same bits unless the first one
+  // strikes with a noise decay other than the parameters'.
+  auto patch = [](EngineFixture &f) {
+    f.set(ParameterID::oscNoisePulseRatio, 0.0);
+    f.set(ParameterID::oscNoiseDecay, 0.001);
+  };
+  EngineFixture fresh, played;
+  patch(fresh);
+  patch(played);
+  played.noteOn(1, 72);
+  played.render(256);
+  played.noteOff(1);
+  played.render(256);
+  played.engine->reset();
+  fresh.engine->reset();
+  fresh.noteOn(2, 60);
+  played.noteOn(2, 60);
+  for (int b = 0; b < 8; ++b) {
+    SCOPED_TRACE(b);
+    const auto first = fresh.render(128);
+    ASSERT_EQ(first, played.render(128));
+  }
+}
+
 TEST(Engine, RestartCrossFadesTheOldTail)
 {
   EngineFixture f(8000.0);
