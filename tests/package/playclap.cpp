@@ -35,7 +35,8 @@ const clap_plugin_entry_t *loadEntry(const std::string &path, std::string &error
 {
 #ifdef _WIN32
   HMODULE library = LoadLibraryW(std::filesystem::u8path(path).wstring().c_str());
-  void *symbol = library ? reinterpret_cast<void *>(GetProcAddress(library, "clap_entry")) : nullptr;
+  void *symbol =
+    library ? reinterpret_cast<void *>(GetProcAddress(library, "clap_entry")) : nullptr;
   if (!library) error = "cannot load " + path;
 #else
   void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -52,8 +53,21 @@ const clap_plugin_entry_t *loadEntry(const std::string &path, std::string &error
 // A host that offers no extension and ignores every request: enough to play.
 const void *noExtension(const clap_host_t *, const char *) { return nullptr; }
 void ignore(const clap_host_t *) {}
-const clap_host_t host = {CLAP_VERSION_INIT, nullptr,  "vantrel-playclap", "Vantrel", "", "1",
-                          noExtension,       ignore,   ignore,             ignore};
+clap_host_t makeHost()
+{
+  clap_host_t h{};
+  h.clap_version = CLAP_VERSION;
+  h.name = "vantrel-playclap";
+  h.vendor = "Vantrel";
+  h.url = "";
+  h.version = "1";
+  h.get_extension = noExtension;
+  h.request_restart = ignore;
+  h.request_process = ignore;
+  h.request_callback = ignore;
+  return h;
+}
+const clap_host_t host = makeHost();
 
 // The block's input events: at most the one note.
 struct InputEvents {
@@ -102,14 +116,18 @@ int main(int argc, char **argv)
   std::string error;
   const clap_plugin_entry_t *entry = loadEntry(path, error);
   if (!entry) return fail(error);
-  if (!clap_version_is_compatible(entry->clap_version)) return fail("the entry's CLAP version is not ours");
+  if (!clap_version_is_compatible(entry->clap_version))
+    return fail("the entry's CLAP version is not ours");
   if (!entry->init(path.c_str())) return fail("the entry's init failed");
   int status = 0;
   {
-    const auto *factory = static_cast<const clap_plugin_factory_t *>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-    if (!factory || factory->get_plugin_count(factory) != 1) return fail("no factory with one plug-in");
+    const auto *factory =
+      static_cast<const clap_plugin_factory_t *>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (!factory || factory->get_plugin_count(factory) != 1)
+      return fail("no factory with one plug-in");
     const clap_plugin_descriptor_t *d = factory->get_plugin_descriptor(factory, 0);
-    if (!d || !d->id || std::strcmp(d->id, pluginId) != 0 || !hasFeature(d, CLAP_PLUGIN_FEATURE_INSTRUMENT))
+    if (!d || !d->id || std::strcmp(d->id, pluginId) != 0
+        || !hasFeature(d, CLAP_PLUGIN_FEATURE_INSTRUMENT))
       return fail(std::string("the factory's plug-in is not the instrument ") + pluginId);
     const clap_plugin_t *plugin = factory->create_plugin(factory, &host, pluginId);
     if (!plugin || !plugin->init(plugin)) return fail("the plug-in could not be made");
@@ -148,7 +166,8 @@ int main(int argc, char **argv)
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
-    std::printf("%s: %s, note 60 peak %.1f dBFS\n", path.c_str(), d->id, peak > 0 ? 20 * std::log10(peak) : -999.0);
+    std::printf("%s: %s, note 60 peak %.1f dBFS\n", path.c_str(), d->id,
+                peak > 0 ? 20 * std::log10(peak) : -999.0);
     if (!finite || !same || !(peak > 1e-4)) {
       std::fprintf(stderr, "vantrel-playclap: the note is %s\n",
                    !finite   ? "not finite"
