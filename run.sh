@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Vantrel's one entry point.
 #   ./run.sh          build the plug-in and its tools, install the bundle and the factory presets
-#                     to ~/.vst3 and the LV2 bundle to ~/.lv2, render the demo
+#                     to ~/.vst3, the LV2 bundle to ~/.lv2 and Vantrel.clap to ~/.clap, render
+#                     the demo
 #   ./run.sh check    the fast lane for the edit-test loop: the format check, the plain build
 #                     and the tests labelled `fast` (no sanitizers, Windows, fuzz or packages)
 #   ./run.sh test     build and run the whole test suite (plain, ASan+UBSan, TSan, fuzz,
 #                     Windows under wine, the packages) and the checks of the code
-#   ./run.sh windows  cross-build the Windows bundle: build-win/Vantrel.vst3
+#   ./run.sh windows  cross-build the Windows bundle and CLAP plug-in: build-win/Vantrel.vst3,
+#                     build-win/Vantrel.clap
 #   ./run.sh package  both builds, then the packages in dist/
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -159,6 +161,7 @@ case "${1:-build}" in
     scripts/wine-run.sh "$PWD/build-win/wineprefix" --stop
     scripts/wine-x11-run.sh "$PWD/build-win/wineprefix-x11" --stop
     echo "Windows bundle: build-win/Vantrel.vst3 (copy it to %CommonProgramFiles%\\VST3)"
+    echo "CLAP plug-in: build-win/Vantrel.clap (copy it to %CommonProgramFiles%\\CLAP)"
     echo "Factory presets: build-win/vst3-presets (copy them to %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel)"
     ;;
   package)

@@ -4,9 +4,9 @@
 #   packaging/package.sh [LINUX BUILD] [WINDOWS BUILD] [OUTPUT]      (build, build-win, dist)
 # into OUTPUT: vantrel_<version>_amd64.deb, Vantrel-<version>-linux-x86_64.tar.gz,
 # Vantrel-<version>-win64-setup.exe, Vantrel-<version>-win64.zip and SHA256SUMS. Both builds
-# must be whole (the bundles with their module description and snapshots, the presets) and of
-# one version. Every package carries the Linux build's presets as they are (the Windows build
-# makes the same bytes). Staging goes to build-package/.
+# must be whole (the bundles with their module description and snapshots, the CLAP plug-ins,
+# the presets) and of one version. Every package carries the Linux build's presets as they are
+# (the Windows build makes the same bytes). Staging goes to build-package/.
 #   packaging/package.sh --installer VERSION PAYLOAD SETUP.exe
 # makes only an installer from a staged payload (the tests build a second version with it).
 set -euo pipefail
@@ -31,7 +31,7 @@ make_installer() { # version, payload, output
   win() { printf '%s' "$1" | tr '/' '\\'; }
   : >"$nsh"
   : >"$unsh"
-  # Each source folder to its target: the bundle, the presets, the documents.
+  # Each source folder to its target: the bundle, the CLAP plug-in, the presets, the documents.
   list() { # payload folder, target variable
     local from=$1 to=$2
     (cd "$payload/$from" && find . -type d | sort) | while IFS= read -r dir; do
@@ -51,6 +51,7 @@ make_installer() { # version, payload, output
     echo "  RMDir \"$to\"" >>"$unsh"
   }
   list Vantrel.vst3 '$Bundle'
+  list clap '$Clap'
   list presets '$Presets'
   echo '  RMDir "$APPDATA\VST3 Presets\${PUBLISHER}"' >>"$unsh"
   list docs '$INSTDIR'
@@ -81,6 +82,9 @@ for bundle in "$build/Vantrel.vst3" "$winbuild/Vantrel.vst3"; do
 done
 [ -f "$winbuild/Vantrel.vst3/Contents/x86_64-win/Vantrel.vst3" ] || die "no Windows module in $winbuild"
 [ -f "$winbuild/Vantrel.vst3/Contents/Resources/Tinos-Regular.ttf" ] || die "no fonts in the Windows bundle"
+for clap in "$build/Vantrel.clap" "$winbuild/Vantrel.clap"; do
+  [ -f "$clap" ] || die "no $clap: build it whole first"
+done
 presets=("$build"/vst3-presets/*.vstpreset)
 sources=(presets/*/*.txt)
 [ -f "${presets[0]}" ] && [ ${#presets[@]} -eq ${#sources[@]} ] ||
@@ -124,17 +128,18 @@ Installed-Size: $size
 Depends: $depends, fonts-croscore
 Section: sound
 Priority: optional
-Description: struck, metallic, cymbal-like tones (VST 3 and LV2 instrument)
- Vantrel is a monophonic VST 3 and LV2 instrument that synthesises cymbals,
- gongs, bells, plates and other struck metal. An impulse and a noise/pulse
- oscillator excite a feedback delay network of 64 lines tuned to an overtone
- series of the note, run at twice the host rate.
+Description: struck, metallic, cymbal-like tones (VST 3, CLAP and LV2 instrument)
+ Vantrel is a monophonic VST 3, CLAP and LV2 instrument that synthesises
+ cymbals, gongs, bells, plates and other struck metal. An impulse and a
+ noise/pulse oscillator excite a feedback delay network of 64 lines tuned to
+ an overtone series of the note, run at twice the host rate.
  .
  The package holds the plug-in (/usr/lib/vst3/Vantrel.vst3) with its own
  editor, the factory presets (/usr/share/vst3/presets/Mirelo/Vantrel), the
- same plug-in, editor and presets for LV2 hosts (/usr/lib/lv2/Vantrel.lv2),
- and command-line tools that play MIDI files through it into WAV or FLAC files
- (vantrel-render) and measure, compile and picture presets.
+ same plug-in, editor and presets for CLAP hosts (/usr/lib/clap/Vantrel.clap)
+ and for LV2 hosts (/usr/lib/lv2/Vantrel.lv2), and command-line tools that
+ play MIDI files through it into WAV or FLAC files (vantrel-render) and
+ measure, compile and picture presets.
 EOF
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 deb=$out/vantrel_${version}_amd64.deb
@@ -151,10 +156,11 @@ tar --sort=name --owner=0 --group=0 --numeric-owner -C "$abswork/tar" -czf "$out
 
 # --- Windows: the payload, the installer, the archive ----------------------------------------
 payload=$abswork/win/payload
-mkdir -p "$payload/presets" "$payload/docs"
+mkdir -p "$payload/presets" "$payload/docs" "$payload/clap"
 cp -r "$winbuild/Vantrel.vst3" "$payload/Vantrel.vst3"
-x86_64-w64-mingw32-strip --strip-unneeded "$payload/Vantrel.vst3/Contents/x86_64-win/Vantrel.vst3" ||
-  die "cannot strip the Windows module (mingw-w64 binutils)"
+cp "$winbuild/Vantrel.clap" "$payload/clap/Vantrel.clap"
+x86_64-w64-mingw32-strip --strip-unneeded "$payload/Vantrel.vst3/Contents/x86_64-win/Vantrel.vst3" \
+  "$payload/clap/Vantrel.clap" || die "cannot strip the Windows modules (mingw-w64 binutils)"
 cp "${presets[@]}" "$payload/presets/"
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; } # for Notepad
 crlf README.md "$payload/docs/README.md"
@@ -169,6 +175,7 @@ zipname=Vantrel-$version-win64
 ziptree=$abswork/zip/$zipname
 mkdir -p "$ziptree/Presets"
 cp -r "$payload/Vantrel.vst3" "$ziptree/"
+cp "$payload/clap/Vantrel.clap" "$ziptree/"
 cp "$payload"/presets/*.vstpreset "$ziptree/Presets/"
 cp "$payload"/docs/*.txt "$payload/docs/README.md" "$ziptree/"
 sed "s/@VERSION@/$version/g" packaging/windows/INSTALL.txt | sed 's/\r*$/\r/' >"$ziptree/INSTALL.txt"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built bundle and the factory presets for the current user (~/.vst3 and
-# ~/.vst3/presets/Mirelo/Vantrel, where Linux hosts look), the LV2 bundle to ~/.lv2, and renders
-# the demo phrase, played across several of those presets, to out/demo.wav.
+# ~/.vst3/presets/Mirelo/Vantrel, where Linux hosts look), the LV2 bundle to ~/.lv2, the CLAP
+# plug-in to ~/.clap, and renders the demo phrase, played across several of those presets, to
+# out/demo.wav.
 #   tools/demo.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,16 @@ if [ -d "$build/Vantrel.lv2" ]; then
   rm -rf "$HOME/.lv2/Vantrel.lv2"
   cp -r "$build/Vantrel.lv2" "$HOME/.lv2/"
   echo "Installed Vantrel.lv2 to $HOME/.lv2/"
+fi
+
+# The CLAP plug-in, one file with the presets inside, where CLAP hosts look for the user's;
+# copied beside the old one and moved over it, so a host that has the old one loaded keeps its
+# file whole.
+if [ -f "$build/Vantrel.clap" ]; then
+  mkdir -p "$HOME/.clap"
+  cp "$build/Vantrel.clap" "$HOME/.clap/Vantrel.clap.new"
+  mv -f "$HOME/.clap/Vantrel.clap.new" "$HOME/.clap/Vantrel.clap"
+  echo "Installed Vantrel.clap to $HOME/.clap/"
 fi
 
 userPresets=$HOME/.vst3/presets/Mirelo/Vantrel

@@ -4,6 +4,7 @@
 #   the plug-in      ~/.vst3/Vantrel.vst3
 #   the presets      ~/.vst3/presets/Mirelo/Vantrel/
 #   the LV2 plug-in  ~/.lv2/Vantrel.lv2 (with its presets)
+#   the CLAP plug-in ~/.clap/Vantrel.clap (its presets inside)
 #   the tools        ~/.local/bin/ (manual pages in ~/.local/share/man/man1/)
 #   ./install.sh              install, replacing an earlier install
 #   ./install.sh --uninstall  remove exactly what an install put down
@@ -48,6 +49,7 @@ esac
 vst3=$HOME/.vst3
 presets=$vst3/presets/Mirelo/Vantrel
 lv2=$HOME/.lv2
+clap=$HOME/.clap
 bin=$HOME/.local/bin
 man1=$HOME/.local/share/man/man1
 store=$HOME/.local/share/vantrel
@@ -284,6 +286,7 @@ fi
   cd "$here"
   find lib/vst3/Vantrel.vst3 -type f
   if [ -d lib/lv2/Vantrel.lv2 ]; then find lib/lv2/Vantrel.lv2 -type f; fi
+  if [ -f lib/clap/Vantrel.clap ]; then printf '%s\n' lib/clap/Vantrel.clap; fi
   for f in share/vst3/presets/Mirelo/Vantrel/*.vstpreset bin/* share/man/man1/*.1; do
     if [ -f "$f" ]; then printf '%s\n' "$f"; fi
   done
@@ -295,6 +298,7 @@ target_of() { # source, relative to here
   case $1 in
     lib/vst3/*) target=$vst3/${1#lib/vst3/} ;;
     lib/lv2/*) target=$lv2/${1#lib/lv2/} ;;
+    lib/clap/*) target=$clap/${1#lib/clap/} ;;
     share/vst3/presets/*) target=$presets/${1##*/} ;;
     bin/*) target=$bin/${1#bin/} ;;
     share/man/man1/*) target=$man1/${1##*/} ;;
@@ -408,7 +412,9 @@ remove_empty_folders
 compact || die "cannot write $record"
 
 count=$(grep -c -e '^put [0-9a-f]* share/vst3/presets/' -e '^keep [0-9a-f]* share/vst3/presets/' "$work/plan" || true)
-printf '%s\n' "Vantrel installed: $vst3/Vantrel.vst3, $count presets in $presets, $lv2/Vantrel.lv2, tools in $bin."
+also=
+if grep -q -e ' lib/clap/Vantrel.clap$' "$work/plan"; then also=" $clap/Vantrel.clap,"; fi
+printf '%s\n' "Vantrel installed: $vst3/Vantrel.vst3, $count presets in $presets, $lv2/Vantrel.lv2,$also tools in $bin."
 if [ "$kept" -gt 0 ]; then
   echo "Kept as they are: $(files "$kept") named above; move them aside and run ./install.sh again for Vantrel's own."
 fi

@@ -1,8 +1,9 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer. packaging/package.sh stages the files and writes the two lists:
 ;   makensis -DVERSION=a.b.c.d -DPAYLOAD=<staged folder> -DOUTFILE=<setup.exe> vantrel.nsi
-; PAYLOAD holds Vantrel.vst3\, presets\, docs\, install.nsh and uninstall.nsh; uninstall.nsh
-; deletes exactly what install.nsh puts down, so files the user made beside ours stay.
+; PAYLOAD holds Vantrel.vst3\, clap\Vantrel.clap, presets\, docs\, install.nsh and
+; uninstall.nsh; uninstall.nsh deletes exactly what install.nsh puts down, so files the user
+; made beside ours (and other plug-ins in Common Files\CLAP) stay.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -24,8 +25,8 @@ ManifestDPIAware true
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-; Only the documents and the uninstaller go here; the bundle and the presets go where hosts
-; look for them.
+; Only the documents and the uninstaller go here; the bundle, the CLAP plug-in and the presets
+; go where hosts look for them.
 InstallDir "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
@@ -42,8 +43,9 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 Vantrel developers, GPL-3.0-or-
 !define MUI_ICON "${PAYLOAD}/docs/Vantrel.ico"
 !define MUI_UNICON "${PAYLOAD}/docs/Vantrel.ico"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST 3 instrument for all users:$\r$\n$\r$\n\
-  the plug-in in $\"Common Files\VST3$\",$\r$\nthe factory presets in $\"ProgramData\VST3 Presets\Mirelo\Vantrel$\".$\r$\n$\r$\n\
+!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST 3 and CLAP instrument for all users:$\r$\n$\r$\n\
+  the VST 3 plug-in in $\"Common Files\VST3$\",$\r$\nthe CLAP plug-in in $\"Common Files\CLAP$\",$\r$\n\
+  the factory presets in $\"ProgramData\VST3 Presets\Mirelo\Vantrel$\".$\r$\n$\r$\n\
   An earlier version is replaced. Let your host rescan its plug-ins afterwards."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${PAYLOAD}/docs/COPYING.txt"
@@ -54,12 +56,14 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 Vantrel developers, GPL-3.0-or-
 !insertmacro MUI_LANGUAGE "English"
 
 Var Bundle  ; the VST 3 bundle, %CommonProgramFiles%\VST3\Vantrel.vst3
+Var Clap    ; the CLAP plug-ins' folder, %CommonProgramFiles%\CLAP, shared with other plug-ins
 Var Presets ; the shared factory presets, %ProgramData%\VST3 Presets\Mirelo\Vantrel
 
 !macro SetFolders
   SetRegView 64
   SetShellVarContext all
   StrCpy $Bundle "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+  StrCpy $Clap "$COMMONFILES64\CLAP"
   StrCpy $Presets "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
 !macroend
 
@@ -99,8 +103,10 @@ Section "Vantrel" SecMain
   ${GetSize} "$Bundle" "/S=0K" $3 $4 $5
   ${GetSize} "$Presets" "/S=0K" $6 $4 $5
   ${GetSize} "$INSTDIR" "/S=0K" $7 $4 $5
+  ${GetSize} "$Clap" "/M=${PRODUCT}.clap /S=0K /G=0" $8 $4 $5
   IntOp $3 $3 + $6
   IntOp $3 $3 + $7
+  IntOp $3 $3 + $8
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"

@@ -1,5 +1,5 @@
-# cmake --install into a scratch prefix lays out the bundle and every factory preset where
-# Linux hosts look for them.
+# cmake --install into a scratch prefix lays out the bundle, every factory preset and the CLAP
+# plug-in where Linux hosts look for them.
 #   cmake -DBUILD=<build dir> -DPREFIX=<scratch> -DSOURCES=<preset sources> [-DLV2=ON
 #         [-DLV2_UI="vantrel_ui.ttl;vantrel_ui.so"]] -P installtest.cmake
 file(REMOVE_RECURSE "${PREFIX}")
@@ -26,6 +26,9 @@ endforeach()
 file(GLOB module "${PREFIX}/lib/vst3/Vantrel.vst3/Contents/*/Vantrel.*")
 if(NOT module)
   message(FATAL_ERROR "no module in ${PREFIX}/lib/vst3/Vantrel.vst3")
+endif()
+if(NOT EXISTS "${PREFIX}/lib/clap/Vantrel.clap")
+  message(FATAL_ERROR "no lib/clap/Vantrel.clap in ${PREFIX}")
 endif()
 # The LV2 bundle, where LV2 hosts look, with a preset per source.
 if(LV2)

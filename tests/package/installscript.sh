@@ -4,7 +4,8 @@
 # layout into scratch HOMEs, and what it must leave in each case:
 #   tests/package/installscript.sh INSTALL.SH SCRATCH
 # - installs whole and uninstalls to the HOME as it was, HOME's path holding spaces, quotes,
-#   glob characters, a tab or bytes that are not UTF-8, and through a linked ~/.vst3;
+#   glob characters, a tab or bytes that are not UTF-8, through a linked ~/.vst3, and beside
+#   another plug-in in ~/.clap;
 # - refuses, changing nothing, with one error line: a HOME with a line break, a file or a
 #   broken link where a folder goes, a folder where a file goes, an unwritable folder (also for
 #   a re-install or --uninstall), a record it did not write or that points outside HOME;
@@ -46,11 +47,12 @@ check() { # description, command...
 make_tree() { # folder, version
   local t=$1 v=$2
   mkdir -p "$t/lib/vst3/Vantrel.vst3/Contents/x86_64-linux" "$t/lib/vst3/Vantrel.vst3/Contents/Resources" \
-    "$t/lib/lv2/Vantrel.lv2/presets" "$t/share/vst3/presets/Mirelo/Vantrel" "$t/bin" "$t/share/man/man1" \
-    "$t/share/doc/vantrel"
+    "$t/lib/lv2/Vantrel.lv2/presets" "$t/lib/clap" "$t/share/vst3/presets/Mirelo/Vantrel" "$t/bin" \
+    "$t/share/man/man1" "$t/share/doc/vantrel"
   echo "vst3 module $v" >"$t/lib/vst3/Vantrel.vst3/Contents/x86_64-linux/Vantrel.so"
   echo "{ \"version\": $v }" >"$t/lib/vst3/Vantrel.vst3/Contents/Resources/moduleinfo.json"
   echo "lv2 module $v" >"$t/lib/lv2/Vantrel.lv2/vantrel.so"
+  echo "clap module $v" >"$t/lib/clap/Vantrel.clap"
   echo "manifest" >"$t/lib/lv2/Vantrel.lv2/manifest.ttl"
   echo "crash $v" >"$t/lib/lv2/Vantrel.lv2/presets/cymbals-crash.ttl"
   echo "crash $v" >"$t/share/vst3/presets/Mirelo/Vantrel/Cymbals - Crash.vstpreset"
@@ -99,10 +101,11 @@ expected_home() { # tree, folder
   local t=$1 e=$2
   rm -rf "$e"
   cp -a "$home" "$e"
-  rm -rf "$e/.vst3/Vantrel.vst3" "$e/.lv2/Vantrel.lv2" "$e/.local/share/vantrel"
-  mkdir -p "$e/.vst3" "$e/.lv2" "$e/.local/share/man/man1"
+  rm -rf "$e/.vst3/Vantrel.vst3" "$e/.lv2/Vantrel.lv2" "$e/.clap/Vantrel.clap" "$e/.local/share/vantrel"
+  mkdir -p "$e/.vst3" "$e/.lv2" "$e/.clap" "$e/.local/share/man/man1"
   cp -r "$t/lib/vst3/Vantrel.vst3" "$e/.vst3/"
   cp -r "$t/lib/lv2/Vantrel.lv2" "$e/.lv2/"
+  cp "$t/lib/clap/Vantrel.clap" "$e/.clap/"
   cp "$t"/share/vst3/presets/Mirelo/Vantrel/* "$e/.vst3/presets/Mirelo/Vantrel/"
   cp "$t"/bin/* "$e/.local/bin/"
   cp "$t"/share/man/man1/* "$e/.local/share/man/man1/"
@@ -368,6 +371,16 @@ linked_vst3() { # shell
     diff <(echo "$there") <(snapshot "$scratch/elsewhere")
 }
 
+# Another plug-in in ~/.clap, the folder every CLAP host shares: both stay through an install
+# and --uninstall.
+other_clap() { # shell
+  new_home other
+  mkdir -p "$home/.clap" && echo "another plug-in" >"$home/.clap/Other.clap"
+  initial=$(snapshot "$home")
+  run "$1" "$v1" && [ "$status" -eq 0 ] && installed_as "$v1" && [ -f "$home/.clap/Vantrel.clap" ] &&
+    run "$1" "$v1" --uninstall && [ "$status" -eq 0 ] && [ "$out" = "Vantrel removed." ] && back_to_initial
+}
+
 # --- the cases -------------------------------------------------------------------------------
 homeNames=("plain" "with  two spaces" " leading and trailing " "quotes ' \" and \\ * ? [ab] \$HOME"
   $'a\ttab' $'bytes \xff\xfe not UTF-8' "-dash" "trailing slash/")
@@ -380,6 +393,9 @@ for sh in "${shells[@]}"; do
     check "$sh: a HOME with a line break is refused, nothing changed: $(printf %q "$name")" newline_home "$sh" "$name"
   done
   check "$sh: ~/.lv2 a file: refused, nothing changed" in_the_way "$sh" .lv2 touch .lv2
+  check "$sh: ~/.clap a file: refused, nothing changed" in_the_way "$sh" .clap touch .clap
+  check "$sh: a folder where the CLAP plug-in goes: refused, nothing changed" in_the_way "$sh" \
+    .clap/Vantrel.clap mkdir -p .clap/Vantrel.clap
   check "$sh: ~/.local a file: refused, nothing changed" in_the_way "$sh" .local sh -c 'rm -rf .local && touch .local'
   check "$sh: ~/.local/share/vantrel a file: refused, nothing changed" in_the_way "$sh" .local/share/vantrel \
     sh -c 'mkdir -p .local/share && touch .local/share/vantrel'
@@ -390,6 +406,7 @@ for sh in "${shells[@]}"; do
   if read_only_works; then
     check "$sh: ~/.local/bin unwritable: install refused, nothing changed" unwritable "$sh" fresh .local/bin
     check "$sh: ~/.lv2 unwritable: install refused, nothing changed" unwritable "$sh" fresh .lv2
+    check "$sh: ~/.clap unwritable: install refused, nothing changed" unwritable "$sh" fresh .clap
     check "$sh: the presets folder unwritable: re-install refused, nothing changed" \
       unwritable "$sh" reinstall .vst3/presets/Mirelo/Vantrel
     check "$sh: the presets folder unwritable: --uninstall refused, nothing changed" \
@@ -417,6 +434,7 @@ for sh in "${shells[@]}"; do
   check "$sh: a record naming a file through HOME/..: refused both ways, nothing changed" foreign_record "$sh" dotdot
   check "$sh: a record's last entry cut short is left out" cut_entry "$sh"
   check "$sh: a linked ~/.vst3 is installed through, and stays" linked_vst3 "$sh"
+  check "$sh: another CLAP plug-in in ~/.clap stays, and the folder with it" other_clap "$sh"
 done
 
 echo "install.sh: $passed passed, $failed failed"

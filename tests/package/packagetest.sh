@@ -4,14 +4,17 @@
 #   tests/package/packagetest.sh [DIST] [LINUX BUILD] [WINDOWS BUILD]       (dist, build, build-win)
 # - the .deb: lintian (an error fails), unpacked into a scratch root: its layout, the presets
 #   byte for byte, the bundle played through the host library, the LV2 bundle (the build's
-#   files), and the unpacked vantrel-render run with the build tree hidden (a mount namespace
-#   lays an empty folder over it), through either bundle;
-# - the Linux archive: install.sh into a scratch HOME (the LV2 bundle into ~/.lv2), its tools
-#   with the build tree hidden, a reinstall, --uninstall, and the archive's install.sh through
-#   the cases of tests/package/installscript.sh;
+#   files), the CLAP plug-in in /usr/lib/clap played through its entry (vantrel-playclap), and
+#   the unpacked vantrel-render run with the build tree hidden (a mount namespace lays an
+#   empty folder over it), through either bundle;
+# - the Linux archive: install.sh into a scratch HOME (the LV2 bundle into ~/.lv2, the CLAP
+#   plug-in into ~/.clap, played), its tools with the build tree hidden, a reinstall,
+#   --uninstall, and the archive's install.sh through the cases of
+#   tests/package/installscript.sh;
 # - Windows, under wine in a fresh prefix: the installer with /S, the files and the uninstall
-#   entry (64-bit view), the installed module played, a user preset and style file, a second
-#   installer of a higher version over it, the silent uninstall; the zip's layout.
+#   entry (64-bit view), the installed VST 3 module and CLAP plug-in played, a user preset,
+#   style file and other CLAP plug-in, a second installer of a higher version over it, the
+#   silent uninstall; the zip's layout.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 dist=$(cd "${1:-dist}" && pwd)
@@ -99,13 +102,19 @@ deb_docs() {
   local d=$root/usr/share/doc/vantrel
   [ -f "$d/README.md" ] && [ -f "$d/docs/presets.md" ] &&
     grep -q 'License: GPL-3.0-or-later' "$d/copyright" && grep -q 'Steinberg' "$d/copyright" &&
-    grep -q 'License: OFL-1.1' "$d/copyright"
+    grep -q 'License: OFL-1.1' "$d/copyright" &&
+    grep -A3 '^Files: include/clap/\*' "$d/copyright" | grep -q 'tag 1.2.10' &&
+    sed -n '/^Files: include\/clap\/\*/,/^$/p' "$d/copyright" | grep -q '^License: MIT$'
 }
-check ".deb: README, presets page, copyright naming our licence, the SDK's and Tinos's" deb_docs
+check ".deb: README, presets page, copyright naming our licence, the SDK's, the CLAP headers' and Tinos's" \
+  deb_docs
 deb_depends() { dpkg-deb -f "$deb" Depends | grep -E 'libc6 \(>= [0-9.]+\)' | grep libsndfile1; }
 check ".deb: Depends computed from the binaries" deb_depends
 check ".deb: the bundle found at usr/lib/vst3 plays a note through the host library" \
   "$build/tests/package/vantrel-playnote" "$lib"
+
+check ".deb: the CLAP plug-in at usr/lib/clap/Vantrel.clap plays a note through its entry" \
+  "$build/tests/package/vantrel-playclap" "$root/usr/lib/clap/Vantrel.clap"
 
 # The LV2 bundle: every file the build made (the binaries stripped), and it plays.
 same_lv2() { # installed bundle
@@ -168,6 +177,8 @@ check "archive: install.sh puts bundle, presets (the build's bytes), tools and m
 check "archive: install.sh puts the LV2 bundle into ~/.lv2, whole" same_lv2 "$home/.lv2/Vantrel.lv2"
 check "archive: the LV2 bundle in ~/.lv2 plays a note through the installed vantrel-render" \
   lv2_note "$home/.local/bin/vantrel-render" "$home/.lv2/Vantrel.lv2" "$home"
+check "archive: install.sh puts the CLAP plug-in into ~/.clap, and it plays a note" \
+  "$build/tests/package/vantrel-playclap" "$home/.clap/Vantrel.clap"
 tar_render() {
   rm -f "$scratch/tar.wav"
   hidden_build env -u VANTREL_PLUGIN HOME="$home" "$home/.local/bin/vantrel-render" -q -t 0.5 -P "Hats - Closed" -o "$scratch/tar.wav" &&
@@ -176,13 +187,14 @@ tar_render() {
 check "archive: the installed vantrel-render plays ~/.vst3's module, the build tree hidden" tar_render
 cp "${factory[0]}" "$userPresets/Mine - Own.vstpreset"
 echo mine >"$home/.local/bin/my-tool"
+echo "another plug-in" >"$home/.clap/Other.clap"
 tar_reinstall() {
   HOME=$home "$tree/install.sh" && [ -f "$userPresets/Mine - Own.vstpreset" ] && [ -f "$home/.local/bin/my-tool" ]
 }
 check "archive: installing again keeps the user's preset and files" tar_reinstall
 tar_uninstall() {
   HOME=$home "$tree/install.sh" --uninstall && [ ! -e "$home/.vst3/Vantrel.vst3" ] &&
-    [ ! -e "$home/.lv2/Vantrel.lv2" ] &&
+    [ ! -e "$home/.lv2/Vantrel.lv2" ] && [ ! -e "$home/.clap/Vantrel.clap" ] && [ -f "$home/.clap/Other.clap" ] &&
     [ ! -e "$home/.local/share/vantrel" ] && ! ls "$home"/.local/bin/vantrel-* &&
     ! ls "$home"/.local/share/man/man1/vantrel-* &&
     [ "$(ls "$userPresets")" = "Mine - Own.vstpreset" ] && [ -f "$home/.local/bin/my-tool" ]
@@ -198,6 +210,7 @@ mkdir -p "$wineprefix"
 w() { scripts/wine-run.sh "$wineprefix" "$@"; }
 c=$wineprefix/drive_c
 bundle="$c/Program Files/Common Files/VST3/Vantrel.vst3"
+clapfolder="$c/Program Files/Common Files/CLAP"
 presets="$c/ProgramData/VST3 Presets/Mirelo/Vantrel"
 docs="$c/Program Files/Mirelo/Vantrel"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel'
@@ -211,6 +224,14 @@ same_bundle() { # bundle
 
 check "installer: /S installs silently" w "$setup" /S
 check "installer: the bundle in %CommonProgramFiles%\\VST3\\Vantrel.vst3, whole" same_bundle "$bundle"
+# The staged CLAP plug-in, the Windows build's stripped: what the installer and the zip carry.
+same_clap() { # file
+  cmp build-package/win/payload/clap/Vantrel.clap "$1" &&
+    [ "$(stat -c %s "$1")" -lt "$(stat -c %s "$winbuild/Vantrel.clap")" ]
+}
+check "installer: Vantrel.clap in %CommonProgramFiles%\\CLAP, alone there" \
+  sh -c '[ "$(ls "$1")" = Vantrel.clap ]' _ "$clapfolder"
+check "installer: that Vantrel.clap is the Windows build's, stripped" same_clap "$clapfolder/Vantrel.clap"
 check "installer: the presets in %ProgramData%\\VST3 Presets\\Mirelo\\Vantrel, the build's bytes" \
   same_presets "$presets"
 win_docs() {
@@ -231,9 +252,12 @@ check "installer: the uninstall entry in the 64-bit view (publisher, version, si
   win_entry "$version"
 check "installer: the installed module plays a note through the host library under wine" \
   w "$winbuild/tests/package/vantrel-playnote.exe" 'C:\Program Files\Common Files\VST3\Vantrel.vst3'
+check "installer: the installed CLAP plug-in plays a note through its entry under wine" \
+  w "$winbuild/tests/package/vantrel-playclap.exe" 'C:\Program Files\Common Files\CLAP\Vantrel.clap'
 
-# The user's own files: a preset beside the factory's, a style file.
+# The user's own files: a preset beside the factory's, a style file, another CLAP plug-in.
 cp "${factory[0]}" "$presets/Mine - Own.vstpreset"
+echo "another plug-in" >"$clapfolder/Other.clap"
 style=$(ls -d "$c"/users/*/AppData/Roaming | head -1)/MireloPlugins/style
 mkdir -p "$style"
 echo '{}' >"$style/style.json"
@@ -249,19 +273,22 @@ check "installer: a second installer, version $next, is made" \
 check "upgrade: version $next installs over $version with /S" w "$scratch/Vantrel-$next-win64-setup.exe" /S
 check "upgrade: one entry, now version $next" win_entry "$next"
 upgraded() {
-  same_bundle "$bundle" && [ ! -e "$presets/$dropped" ] &&
+  same_bundle "$bundle" && same_clap "$clapfolder/Vantrel.clap" && [ ! -e "$presets/$dropped" ] &&
     [ "$(ls "$presets" | wc -l)" -eq "${#factory[@]}" ] && [ -f "$presets/Mine - Own.vstpreset" ]
 }
-check "upgrade: in place: the bundle whole, the preset the new version lacks gone, the user's kept" upgraded
+check "upgrade: in place: the bundle whole, Vantrel.clap, the preset the new version lacks gone, the user's kept" \
+  upgraded
 
 check "uninstaller: /S" w 'C:\Program Files\Mirelo\Vantrel\Uninstall.exe' /S
 # The uninstaller goes on from a copy of itself: wait until it has removed the original.
 for _ in $(seq 1 60); do [ -e "$docs/Uninstall.exe" ] || break; sleep 1; done
 uninstalled() {
   [ ! -e "$bundle" ] && [ ! -e "$c/Program Files/Mirelo" ] && ! w reg query "$key" /reg:64 &&
-    [ "$(ls "$presets")" = "Mine - Own.vstpreset" ] && [ -f "$style/style.json" ]
+    [ "$(ls "$presets")" = "Mine - Own.vstpreset" ] && [ -f "$style/style.json" ] &&
+    [ "$(ls "$clapfolder")" = Other.clap ]
 }
-check "uninstall: everything installed is gone, the user's preset and style file are still there" uninstalled
+check "uninstall: everything installed is gone, the user's preset, style file and other CLAP plug-in are still there" \
+  uninstalled
 w --stop
 
 # --- the Windows zip ---------------------------------------------------------------------------
@@ -269,10 +296,11 @@ mkdir -p "$scratch/zip"
 unzip -q "$zipfile" -d "$scratch/zip"
 ztree=$scratch/zip/Vantrel-$version-win64
 zip_layout() {
-  same_bundle "$ztree/Vantrel.vst3" && same_presets "$ztree/Presets" &&
-    grep -F 'Common Files\VST3' "$ztree/INSTALL.txt" && grep -F 'VST3 Presets\Mirelo\Vantrel' "$ztree/INSTALL.txt"
+  same_bundle "$ztree/Vantrel.vst3" && same_clap "$ztree/Vantrel.clap" && same_presets "$ztree/Presets" &&
+    grep -F 'Common Files\VST3' "$ztree/INSTALL.txt" && grep -F 'Common Files\CLAP' "$ztree/INSTALL.txt" &&
+    grep -F 'VST3 Presets\Mirelo\Vantrel' "$ztree/INSTALL.txt"
 }
-check "zip: the bundle, the presets, and a text naming the two folders" zip_layout
+check "zip: the bundle, Vantrel.clap, the presets, and a text naming the three folders" zip_layout
 
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
