@@ -38,11 +38,12 @@ PACKAGE_PACKAGES=(dpkg-dev lintian nsis zip)
 # MIDI fixtures, an X server with a screen grabber, the fonts the text tests compare, a real
 # host (Ardour), clang with libFuzzer, git for the baseline engine, unzip for the package tests;
 # for the LV2 bundle lv2info, sord_validate (which lv2_validate runs), jalv, and a JACK server
-# with the headers of its client library; clang-format and clang-tidy for the code's checks.
+# with the headers of its client library; Qtractor, a CLAP host, with Python for its session
+# test; clang-format and clang-tidy for the code's checks.
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev libsmf-dev
   xvfb x11-apps imagemagick fonts-dejavu-core
-  ardour
+  ardour qtractor python3
   lilv-utils sordi jalv jackd2 libjack-jackd2-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   git unzip
