@@ -8,17 +8,16 @@
 // open.
 #include "clapfixture.hpp"
 #include "editbrackets.hpp"
+#include "tests/support/opensockets.hpp"
 #include "tests/support/x11host.hpp"
 
 #include "source/parametertable.hpp"
 
 #include <chrono>
-#include <dirent.h>
 #include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
-#include <sys/stat.h>
 
 namespace VantrelTest {
 namespace Clap {
@@ -28,21 +27,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace ParameterID = Steinberg::Synth::ParameterID;
 constexpr uint32_t parameterCount = uint32_t(Steinberg::Synth::parameterCount);
-
-// The process's open sockets: an X connection left open is one of them.
-int openSockets()
-{
-  int count = 0;
-  DIR *dir = ::opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (const dirent *entry = ::readdir(dir)) {
-    struct stat st;
-    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
 
 // One instance and its panel, with the host's side of the session.
 struct Session {

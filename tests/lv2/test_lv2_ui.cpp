@@ -7,6 +7,7 @@
 // input leave no window and no connection behind.
 #include "editbrackets.hpp"
 #include "lv2fixture.hpp"
+#include "tests/support/opensockets.hpp"
 #include "tests/support/x11host.hpp"
 
 #include "lv2host/lv2ui.hpp"
@@ -15,11 +16,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <dirent.h>
 #include <functional>
 #include <limits>
 #include <random>
-#include <sys/stat.h>
 #include <thread>
 
 namespace VantrelTest {
@@ -29,21 +28,6 @@ using namespace std::chrono_literals;
 using Vantrel::Lv2Host::UiInstance;
 namespace PortValue = Steinberg::Synth::PortValue;
 namespace ParameterID = Steinberg::Synth::ParameterID;
-
-// The process's open sockets: an X connection left open is one of them.
-int openSockets()
-{
-  int count = 0;
-  DIR *dir = ::opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (const dirent *entry = ::readdir(dir)) {
-    struct stat st;
-    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
 
 struct Lv2Ui : X11Host {
   void SetUp() override
