@@ -61,10 +61,18 @@ install_packages() { # packages...
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)} # JOBS=n to share the machine
 
+# The CLAP headers: the copy beside the project where the machine has one (no network needed;
+# VANTREL_CLAP_HEADERS=folder names another), else the build fetches them.
+CLAP_HEADERS=${VANTREL_CLAP_HEADERS:-}
+if [ -z "$CLAP_HEADERS" ] && [ -f ../shared/third_party/clap/include/clap/clap.h ]; then
+  CLAP_HEADERS="$(cd ../shared/third_party/clap && pwd)"
+fi
+CLAP_ARGS=(-DVANTREL_CLAP_HEADERS="$CLAP_HEADERS")
+
 configure_and_build() { # dir, extra cmake args...
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${CLAP_ARGS[@]}" "$@"
   cmake --build "$dir" -j "$JOBS"
 }
 # Without the test suite and the benchmarks (what ./run.sh, windows and package build), and
@@ -81,7 +89,7 @@ run_suite() { # dir
 
 # The libFuzzer targets only, each over its seed corpus for a fixed number of inputs.
 fuzz_suite() {
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release \
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release "${CLAP_ARGS[@]}" \
     -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
   cmake --build build-fuzz -j "$JOBS" --target vantrel_fuzzers
   (cd build-fuzz && ctest --output-on-failure -j "$JOBS" -R '^Fuzz\.' --timeout 900)
