@@ -43,7 +43,8 @@ const clap_plugin_descriptor_t *pluginDescriptor(const clap_plugin_factory_t *, 
 const clap_plugin_t *createPlugin(const clap_plugin_factory_t *, const clap_host_t *host,
                                   const char *id)
 {
-  if (!host || !id || std::strcmp(id, pluginId) != 0 || !clap_version_is_compatible(host->clap_version))
+  if (!host || !id || std::strcmp(id, pluginId) != 0
+      || !clap_version_is_compatible(host->clap_version))
     return nullptr;
   try {
     return (new Plugin(host))->clapPlugin();

@@ -45,10 +45,7 @@ double wireValue(const GlobalParameter &store, uint32_t id)
   return parameterStepCount(id) > 0 ? double(value.getInt()) : value.getNormalized();
 }
 
-bool isBypass(uint32_t id)
-{
-  return (parameterRow(id).flags & ParameterFlag::isBypass) != 0;
-}
+bool isBypass(uint32_t id) { return (parameterRow(id).flags & ParameterFlag::isBypass) != 0; }
 
 } // namespace
 
@@ -153,8 +150,8 @@ namespace {
 const clap_plugin_note_ports_t notePorts = {PluginCalls::notePortCount, PluginCalls::notePortInfo};
 const clap_plugin_audio_ports_t audioPorts = {PluginCalls::audioPortCount,
                                               PluginCalls::audioPortInfo};
-const clap_plugin_params_t params = {PluginCalls::paramCount, PluginCalls::paramInfo,
-                                     PluginCalls::paramValue, PluginCalls::paramText,
+const clap_plugin_params_t params = {PluginCalls::paramCount,    PluginCalls::paramInfo,
+                                     PluginCalls::paramValue,    PluginCalls::paramText,
                                      PluginCalls::paramFromText, PluginCalls::flush};
 const clap_plugin_state_t state = {PluginCalls::saveState, PluginCalls::loadState};
 const clap_plugin_latency_t latency = {PluginCalls::latency};
@@ -185,7 +182,8 @@ Plugin::~Plugin() = default;
 bool Plugin::init() noexcept
 {
   if (host && host->get_extension) {
-    hostParams = static_cast<const clap_host_params_t *>(host->get_extension(host, CLAP_EXT_PARAMS));
+    hostParams =
+      static_cast<const clap_host_params_t *>(host->get_extension(host, CLAP_EXT_PARAMS));
     threadCheck = static_cast<const clap_host_thread_check_t *>(
       host->get_extension(host, CLAP_EXT_THREAD_CHECK));
     if (threadCheck && !threadCheck->is_main_thread) threadCheck = nullptr;
@@ -360,10 +358,8 @@ void Plugin::noteOff(int64_t frame, int32_t noteId, int16_t key, int16_t channel
   if (key < 0) return releaseAll(frame, channel);
   if (key > 127) return;
   HeldNotes::Note note{};
-  if (held.takeOldest(key, channel, note))
-    Block::noteOff(dsp, frame, note.engineId, note.key);
-  else
-    Block::noteOff(dsp, frame, -1, key); // a note this list forgot
+  if (held.takeOldest(key, channel, note)) Block::noteOff(dsp, frame, note.engineId, note.key);
+  else Block::noteOff(dsp, frame, -1, key); // a note this list forgot
 }
 
 // Every held note of the channel (-1: all). Once the engine releases everything anyway, the
@@ -406,10 +402,8 @@ void Plugin::queueNotes(const clap_input_events_t *in, uint32_t frames) noexcept
           const Midi::Message m = Midi::decode(e->data, sizeof(e->data));
           const auto channel = int16_t(m.channel);
           using Kind = Midi::Message::Kind;
-          if (m.kind == Kind::noteOn)
-            noteOn(frame, -1, int16_t(m.number), channel, m.value);
-          else if (m.kind == Kind::noteOff)
-            noteOff(frame, -1, int16_t(m.number), channel);
+          if (m.kind == Kind::noteOn) noteOn(frame, -1, int16_t(m.number), channel, m.value);
+          else if (m.kind == Kind::noteOff) noteOff(frame, -1, int16_t(m.number), channel);
           else if (m.kind == Kind::allNotesOff)
             releaseAll(frame, -1); // every channel alike, as the LV2 face
         }

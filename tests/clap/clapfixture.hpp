@@ -34,7 +34,8 @@ inline const clap_plugin_entry_t *entry()
   static const clap_plugin_entry_t *loaded = [] {
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(VANTREL_CLAP_PATH);
-    void *symbol = module ? reinterpret_cast<void *>(GetProcAddress(module, "clap_entry")) : nullptr;
+    void *symbol =
+      module ? reinterpret_cast<void *>(GetProcAddress(module, "clap_entry")) : nullptr;
 #else
     void *module = dlopen(VANTREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
     void *symbol = module ? dlsym(module, "clap_entry") : nullptr;
@@ -67,22 +68,33 @@ inline AnyEvent noteEvent(uint16_t type, uint32_t time, int16_t key, double velo
 {
   AnyEvent e{};
   e.note = {{sizeof(clap_event_note_t), time, CLAP_CORE_EVENT_SPACE_ID, type, 0},
-            noteId, 0, channel, key, velocity};
+            noteId,
+            0,
+            channel,
+            key,
+            velocity};
   return e;
 }
 inline AnyEvent paramEvent(clap_id id, double value, uint32_t time = 0)
 {
   AnyEvent e{};
-  e.param = {{sizeof(clap_event_param_value_t), time, CLAP_CORE_EVENT_SPACE_ID,
-              CLAP_EVENT_PARAM_VALUE, 0},
-             id, nullptr, -1, -1, -1, -1, value};
+  e.param = {
+    {sizeof(clap_event_param_value_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0},
+    id,
+    nullptr,
+    -1,
+    -1,
+    -1,
+    -1,
+    value};
   return e;
 }
 inline AnyEvent midiEvent(uint32_t time, uint8_t status, uint8_t a, uint8_t b)
 {
   AnyEvent e{};
   e.midi = {{sizeof(clap_event_midi_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0},
-            0, {status, a, b}};
+            0,
+            {status, a, b}};
   return e;
 }
 
@@ -136,9 +148,9 @@ struct OutputStream {
 
 struct InputStream {
   std::vector<uint8_t> bytes;
-  size_t chunk = SIZE_MAX;   // the most one read gives
-  size_t failAt = SIZE_MAX;  // a read at or past this offset fails
-  bool overstate = false;    // claims one byte more than it gave
+  size_t chunk = SIZE_MAX;  // the most one read gives
+  size_t failAt = SIZE_MAX; // a read at or past this offset fails
+  bool overstate = false;   // claims one byte more than it gave
   size_t at = 0;
   clap_istream_t stream{this, read};
 
@@ -167,8 +179,8 @@ public:
   Host(const Host &) = delete;
   Host &operator=(const Host &) = delete;
 
-  clap_host_t host{CLAP_VERSION_INIT, nullptr, "Vantrel test", "Mirelo", "", "1", nullptr,
-                   nullptr, nullptr, nullptr};
+  clap_host_t host{CLAP_VERSION_INIT, nullptr, "Vantrel test", "Mirelo", "", "1",
+                   nullptr,           nullptr, nullptr,        nullptr};
   std::thread::id mainThread = std::this_thread::get_id();
   bool threadCheckOffered;
   int flushRequests = 0;

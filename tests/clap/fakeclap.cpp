@@ -14,7 +14,8 @@
 #ifndef FAKE_ENTRY
   #define FAKE_ENTRY 0
 #endif
-// 1: CLAP 0.x; 2: init refuses; 3: no factory; 4: a function missing in the entry.
+// 1: CLAP 0.x; 2: init refuses; 3: no factory; 4: a function missing in the entry; 5: the rude
+// plug-in under Vantrel's id, for the render tool.
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Kind {
 };
 constexpr Kind kinds[] = {
   {"fake.echo", Mode::echo},
-  {"fake.rude", Mode::rude},
+  {FAKE_ENTRY == 5 ? "example.mirelo.vantrel" : "fake.rude", Mode::rude},
   {"fake.endless-state", Mode::endless},
   {"fake.many-ports", Mode::manyPorts},
   {"fake.no-channels", Mode::noChannels},

@@ -147,7 +147,8 @@ TEST(ClapPlugin, ParametersMatchTheVst3Face)
     EXPECT_EQ(info.max_value, top);
     EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_STEPPED), steps > 0);
     EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_ENUM), bool(v.flags & Vst::ParameterInfo::kIsList));
-    EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_BYPASS), bool(v.flags & Vst::ParameterInfo::kIsBypass));
+    EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_BYPASS),
+              bool(v.flags & Vst::ParameterInfo::kIsBypass));
     EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_AUTOMATABLE),
               bool(v.flags & Vst::ParameterInfo::kCanAutomate));
     EXPECT_DOUBLE_EQ(info.default_value, v.defaultNormalizedValue * top);
@@ -212,8 +213,8 @@ TEST(ClapPlugin, ParameterEventsAreLimitedToTheRange)
   };
   for (bool viaFlush : {false, true}) {
     for (const Case &c : cases) {
-      SCOPED_TRACE(testing::Message() << "id " << c.id << " sent " << c.sent << " flush "
-                                      << viaFlush);
+      SCOPED_TRACE(testing::Message()
+                   << "id " << c.id << " sent " << c.sent << " flush " << viaFlush);
       Host host;
       Instance p(host);
       ASSERT_NE(p.plugin, nullptr);
@@ -320,9 +321,12 @@ TEST(ClapPlugin, StateRefusesAnyOtherStreamUnchanged)
   };
   const size_t whole = Synth::stateBlobBytes;
   const Case cases[] = {
-    {"empty", 0, SIZE_MAX, false},        {"one short", whole - 1, SIZE_MAX, false},
-    {"one long", whole + 1, SIZE_MAX, false}, {"twice", 2 * whole, SIZE_MAX, false},
-    {"fails midway", whole, 1000, false}, {"fails at the end", whole, whole, false},
+    {"empty", 0, SIZE_MAX, false},
+    {"one short", whole - 1, SIZE_MAX, false},
+    {"one long", whole + 1, SIZE_MAX, false},
+    {"twice", 2 * whole, SIZE_MAX, false},
+    {"fails midway", whole, 1000, false},
+    {"fails at the end", whole, whole, false},
     {"overstates", whole, SIZE_MAX, true},
   };
   for (const Case &c : cases) {
@@ -358,7 +362,8 @@ constexpr size_t blockCount = 40;
 // A phrase of notes, the pitch wheel and a parameter change, block by block: `noteOn(frame, key,
 // velocity)`, `noteOff(frame, key)`, `param(id, normalized)`. Velocities and the wheel are
 // values raw MIDI can carry exactly.
-template<typename On, typename Off, typename Param> void phrase(size_t block, On on, Off off, Param param)
+template<typename On, typename Off, typename Param>
+void phrase(size_t block, On on, Off off, Param param)
 {
   using namespace Synth::ParameterID;
   if (block == 0) on(10, 60, 102 / 127.0);
@@ -367,7 +372,7 @@ template<typename On, typename Off, typename Param> void phrase(size_t block, On
   if (block == 12) on(0, 67, 64 / 127.0);
   if (block == 14) on(255, 64, 1.0); // a second held note takes the voice
   if (block == 20) param(gain, 0.3);
-  if (block == 22) off(3, 64);      // back to the first held one
+  if (block == 22) off(3, 64); // back to the first held one
   if (block == 30) off(200, 67);
 }
 
