@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #ifndef FAKE_ENTRY
   #define FAKE_ENTRY 0
@@ -66,11 +67,14 @@ struct Fake {
   const clap_host_state_t *hostState = nullptr;
   const clap_host_latency_t *hostLatency = nullptr;
   const clap_host_timer_support_t *hostTimer = nullptr;
+  const clap_host_log_t *hostLog = nullptr;
   double gain = 0.5;
   double steps = 1.0;
   uint32_t timerCalls = 0;
   clap_id timerId = CLAP_INVALID_ID;
   bool wrongThread = false;
+  const clap_output_events_t *keptOutput = nullptr; // the rude one uses it after the block
+  uint32_t callbacks = 0;
 };
 
 Fake *self(const clap_plugin_t *p) { return static_cast<Fake *>(p->plugin_data); }
@@ -91,6 +95,8 @@ bool init(const clap_plugin_t *p)
   f->hostState = hostExtension<clap_host_state_t>(f->host, CLAP_EXT_STATE);
   f->hostLatency = hostExtension<clap_host_latency_t>(f->host, CLAP_EXT_LATENCY);
   f->hostTimer = hostExtension<clap_host_timer_support_t>(f->host, CLAP_EXT_TIMER_SUPPORT);
+  f->hostLog = hostExtension<clap_host_log_t>(f->host, CLAP_EXT_LOG);
+  if (f->mode == Mode::echo && f->hostLog) f->hostLog->log(f->host, CLAP_LOG_INFO, "echo ready");
   if (f->mode == Mode::timer && f->hostTimer) f->hostTimer->register_timer(f->host, 1, &f->timerId);
   if (!onMain(f)) f->wrongThread = true;
   return f->mode != Mode::noInit;
@@ -136,6 +142,15 @@ clap_process_status process(const clap_plugin_t *p, const clap_process_t *data)
     f->hostParams->rescan(f->host, CLAP_PARAM_RESCAN_VALUES);
     f->hostParams->request_flush(f->host);
     f->hostState->mark_dirty(f->host);
+    f->hostLog->log(f->host, CLAP_LOG_ERROR, nullptr);
+    // The block's output list from another thread, and later from the main thread.
+    clap_event_param_value_t late{};
+    late.header = {sizeof(late), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    late.param_id = 7;
+    std::thread other([&] { data->out_events->try_push(data->out_events, &late.header); });
+    other.join();
+    f->keptOutput = data->out_events;
+    f->host->request_callback(f->host);
   }
   if (f->mode == Mode::badEvents) {
     clap_event_header_t tiny{};
@@ -302,7 +317,18 @@ const void *getExtension(const clap_plugin_t *p, const char *id)
   if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && mode == Mode::timer) return &timerSupport;
   return nullptr;
 }
-void onMainThread(const clap_plugin_t *) {}
+void onMainThread(const clap_plugin_t *p)
+{
+  Fake *f = self(p);
+  ++f->callbacks;
+  if (!onMain(f)) f->wrongThread = true;
+  if (f->keptOutput) {
+    clap_event_param_value_t late{};
+    late.header = {sizeof(late), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    late.param_id = 7;
+    f->keptOutput->try_push(f->keptOutput, &late.header);
+  }
+}
 
 uint32_t pluginCount(const clap_plugin_factory_t *) { return kindCount; }
 const clap_plugin_descriptor_t *pluginDescriptor(const clap_plugin_factory_t *, uint32_t index)

@@ -197,6 +197,9 @@ TEST_F(ClapHostFake, EventsReachTheAudioThreadInTimeOrderAndComeBack)
   ASSERT_EQ(state.size(), 17u);
   EXPECT_EQ(state[16], 0);
   EXPECT_GT(echo->calls().threadChecks.load(), 10u);
+  ASSERT_EQ(echo->logLines().size(), 1u);
+  EXPECT_EQ(echo->logLines()[0].message, "echo ready");
+  EXPECT_EQ(echo->logLines()[0].severity, CLAP_LOG_INFO);
   EXPECT_TRUE(echo->faults().empty()) << joined(echo->faults());
 }
 
@@ -211,8 +214,17 @@ TEST_F(ClapHostFake, CallsOnTheWrongThreadAreFaults)
   EXPECT_TRUE(holds(faults, "clap_host_params.request_flush on the audio thread"))
     << joined(faults);
   EXPECT_TRUE(holds(faults, "clap_host_state.mark_dirty off the main thread")) << joined(faults);
+  EXPECT_TRUE(holds(faults, "clap_host_log.log without a message")) << joined(faults);
   EXPECT_EQ(rude->calls().paramsRescan.load(), 1u);
   EXPECT_EQ(rude->calls().markDirty.load(), 1u);
+  // The block's event list from a thread of the plug-in's own, and after the block, in the
+  // callback it asked for: refused, and said.
+  EXPECT_TRUE(holds(faults, "clap_output_events.try_push off the audio thread")) << joined(faults);
+  EXPECT_TRUE(rude->outputEvents().empty());
+  EXPECT_EQ(rude->calls().requestCallback.load(), 1u);
+  rude->idle();
+  EXPECT_TRUE(holds(rude->faults(), "clap_output_events.try_push outside process and flush"))
+    << joined(rude->faults());
 
   // The host's own user is held to it too.
   auto echo = make("fake.echo");

@@ -89,6 +89,14 @@ struct Render {
   std::vector<float> left, right;
 };
 
+// A sample's bits: the same sound is the same bits, -0 and NaN included.
+uint32_t bitsOf(float sample)
+{
+  uint32_t bits = 0;
+  std::memcpy(&bits, &sample, sizeof(bits));
+  return bits;
+}
+
 Render renderVst3(std::string &problem)
 {
   Render out;
@@ -211,8 +219,8 @@ TEST_F(ClapVantrel, AutomationAndNotesPlayTheVst3FacesSamples)
   ASSERT_GT(peak, 1e-3);
   size_t firstDifference = reference.left.size();
   for (size_t i = 0; i < reference.left.size() && firstDifference == reference.left.size(); ++i)
-    if (std::memcmp(&reference.left[i], &clap.left[i], sizeof(float)) != 0
-        || std::memcmp(&reference.right[i], &clap.right[i], sizeof(float)) != 0)
+    if (bitsOf(reference.left[i]) != bitsOf(clap.left[i])
+        || bitsOf(reference.right[i]) != bitsOf(clap.right[i]))
       firstDifference = i;
   EXPECT_EQ(firstDifference, reference.left.size())
     << "the faces part at frame " << firstDifference;

@@ -140,6 +140,7 @@ struct Instance::Callbacks {
     if (!std::strcmp(id, CLAP_EXT_AUDIO_PORTS)) return &audioPorts;
     if (!std::strcmp(id, CLAP_EXT_NOTE_PORTS)) return &notePorts;
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &timer;
+    if (!std::strcmp(id, CLAP_EXT_GUI)) return &gui;
 #if !defined(_WIN32)
     if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &fd;
 #endif
@@ -280,6 +281,32 @@ struct Instance::Callbacks {
   }
   static constexpr clap_host_timer_support_t timer{registerTimer, unregisterTimer};
 
+  // The editor's requests: counted, and a resize granted as asked.
+  static void guiResizeHintsChanged(const clap_host_t *host)
+  {
+    if (Instance *s = self(host)) ++s->counts.guiRequests;
+  }
+  static bool guiRequestResize(const clap_host_t *host, uint32_t width, uint32_t height)
+  {
+    Instance *s = self(host);
+    if (!s) return false;
+    ++s->counts.guiRequests;
+    s->guiSize = uint64_t(width) << 32 | height;
+    return true;
+  }
+  static bool guiRequestShowHide(const clap_host_t *host)
+  {
+    Instance *s = self(host);
+    if (s) ++s->counts.guiRequests;
+    return s != nullptr;
+  }
+  static void guiClosed(const clap_host_t *host, bool)
+  {
+    if (Instance *s = self(host)) ++s->counts.guiClosed;
+  }
+  static constexpr clap_host_gui_t gui{guiResizeHintsChanged, guiRequestResize, guiRequestShowHide,
+                                       guiRequestShowHide, guiClosed};
+
   static constexpr clap_posix_fd_flags_t allFdFlags =
     CLAP_POSIX_FD_READ | CLAP_POSIX_FD_WRITE | CLAP_POSIX_FD_ERROR;
   static bool registerFd(const clap_host_t *host, int fd, clap_posix_fd_flags_t flags)
@@ -316,15 +343,33 @@ struct Instance::Callbacks {
   static constexpr clap_host_posix_fd_support_t fd{registerFd, modifyFd, unregisterFd};
 
   // The block's input events.
+  // The lists hold only within process or flush, on the thread that called it.
+  static bool listOpen(Instance *s, const char *call)
+  {
+    if (!s->listThread.load()) {
+      s->fault(call, "outside process and flush");
+      return false;
+    }
+    if (s->listThread.load() == ListThread::audio && !s->onAudioThread()) {
+      s->fault(call, "off the audio thread");
+      return false;
+    }
+    if (s->listThread.load() == ListThread::main && !s->onMainThread()) {
+      s->fault(call, "off the main thread");
+      return false;
+    }
+    return true;
+  }
   static uint32_t inputSize(const clap_input_events_t *list)
   {
     auto *s = list ? static_cast<Instance *>(list->ctx) : nullptr;
-    return s ? uint32_t(s->inputOffsets.size()) : 0;
+    return s && listOpen(s, "clap_input_events.size") ? uint32_t(s->inputOffsets.size()) : 0;
   }
   static const clap_event_header_t *inputGet(const clap_input_events_t *list, uint32_t index)
   {
     auto *s = list ? static_cast<Instance *>(list->ctx) : nullptr;
-    if (!s || index >= s->inputOffsets.size()) {
+    if (!s || !listOpen(s, "clap_input_events.get")) return nullptr;
+    if (index >= s->inputOffsets.size()) {
       if (s) s->fault("clap_input_events.get", "past the list");
       return nullptr;
     }
@@ -334,7 +379,7 @@ struct Instance::Callbacks {
   static bool outputPush(const clap_output_events_t *list, const clap_event_header_t *event)
   {
     auto *s = list ? static_cast<Instance *>(list->ctx) : nullptr;
-    return s && s->push(event);
+    return s && listOpen(s, "clap_output_events.try_push") && s->push(event);
   }
 
   // A state through the plug-in's stream functions, bounded.
@@ -552,8 +597,8 @@ bool Instance::paramInfos(std::vector<ParamInfo> &infos, std::string &error)
     }
     infos.push_back(std::move(info));
   }
-  std::vector<clap_id> ids;
-  for (const auto &info : infos) ids.push_back(info.id);
+  std::vector<clap_id> ids(infos.size());
+  for (size_t i = 0; i < infos.size(); ++i) ids[i] = infos[i].id;
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) {
     error = "two parameters have the same id";
@@ -972,6 +1017,7 @@ void Instance::processNow()
     outputBuffers[i] = outputs[i].buffer;
   }
   for (size_t i = 0; i < inputs.size(); ++i) inputBuffers[i] = inputs[i].buffer;
+  listThread = ListThread::audio;
   clap_process_t data{};
   data.steady_time = steadyTime;
   data.frames_count = blockFrames;
@@ -983,6 +1029,7 @@ void Instance::processNow()
   data.in_events = &inputList;
   data.out_events = &outputList;
   status = clapPlugin->process(clapPlugin, &data);
+  listThread = ListThread::none;
   if (status < CLAP_PROCESS_ERROR || status > CLAP_PROCESS_SLEEP) {
     fault("clap_plugin.process", "answered no status");
     status = CLAP_PROCESS_ERROR;
@@ -1007,7 +1054,9 @@ const float *Instance::right() const
 void Instance::flushNow()
 {
   outEvents.clear();
+  listThread = active ? ListThread::audio : ListThread::main;
   extParams->flush(clapPlugin, &inputList, &outputList);
+  listThread = ListThread::none;
 }
 
 bool Instance::flushParams()

@@ -217,9 +217,14 @@ public:
     std::atomic<uint32_t> requestProcess{0};
     std::atomic<uint32_t> requestCallback{0};
     std::atomic<uint32_t> threadChecks{0};
+    std::atomic<uint32_t> guiRequests{0}; // resize hints, resize, show, hide
+    std::atomic<uint32_t> guiClosed{0};
   };
   const Calls &calls() const { return counts; }
   uint32_t lastRescanFlags() const { return rescanFlags; }
+  // The size the editor last asked for (width, height), 0 x 0 before it asks.
+  uint32_t guiWidth() const { return uint32_t(guiSize.load() >> 32); }
+  uint32_t guiHeight() const { return uint32_t(guiSize.load()); }
 
   // The timers and file descriptors the plug-in registered.
   struct Timer {
@@ -326,6 +331,10 @@ private:
   std::atomic<bool> callbackWanted{false};
   std::atomic<bool> flushWanted{false};
   std::atomic<bool> restartWanted{false};
+  std::atomic<uint64_t> guiSize{0};
+  // Which thread may use the event lists now: within process, within flush, or none.
+  enum ListThread : uint8_t { none = 0, main, audio };
+  std::atomic<ListThread> listThread{ListThread::none};
 
   std::vector<Timer> timerList;
   clap_id nextTimerId = 1;
