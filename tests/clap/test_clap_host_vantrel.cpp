@@ -4,11 +4,13 @@
 // automation (parameter values at frames inside blocks, continuous and stepped) and notes play
 // the same samples bit for bit on both faces; the render matches the stored excerpt of the
 // Linux render, as the engine's golden phrase does; and the host sees no call on a wrong thread
-// from the plug-in through parameters, flushes, states and blocks.
+// from the plug-in through parameters, flushes, states and blocks, and nothing on the audio
+// thread allocates: neither the host's side nor the plug-in.
 #include "claphost/claphost.hpp"
 #include "host/plugininstance.hpp"
 #include "host/pluginmodule.hpp"
 #include "source/parametertable.hpp"
+#include "tests/support/allocationcounter.hpp"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +316,81 @@ TEST_F(ClapVantrel, TheHostSeesNoCallOnAWrongThread)
   ASSERT_TRUE(instance->paramValue(gain, value));
   EXPECT_EQ(value, 0.75);
   instance->idle();
+  expectNoFault();
+}
+
+// The allocations of the audio thread's turns, counted there.
+struct AudioCount {
+  AllocationCounter counter;
+  uint64_t total = 0;
+  uint32_t turns = 0;
+  bool allocateOnce = false; // the first turn allocates itself: the counter sees that thread
+};
+
+TEST_F(ClapVantrel, NothingOnTheAudioThreadAllocates)
+{
+  ASSERT_TRUE(AllocationCounter::isCountingOperatorNew());
+  ASSERT_TRUE(AllocationCounter::watchModule(bundle->nativeHandle()));
+  AudioCount count;
+  count.allocateOnce = true;
+  ClapHost::Instance::AudioWatch watch;
+  watch.begin = [](void *c) {
+    auto *a = static_cast<AudioCount *>(c);
+    a->counter.start();
+    if (a->allocateOnce) {
+      a->allocateOnce = false;
+      delete new volatile int(1);
+    }
+  };
+  watch.end = [](void *c) {
+    auto *a = static_cast<AudioCount *>(c);
+    a->counter.stop();
+    a->total += a->counter.count();
+    ++a->turns;
+  };
+  watch.context = &count;
+  instance->watchAudioThread(watch);
+  std::string error;
+  ASSERT_TRUE(instance->activate(rate, 1, 512, error)) << error;
+  // The first turn: only the allocation of the watch itself.
+  ASSERT_TRUE(instance->process(64, error)) << error;
+  ASSERT_EQ(count.total, 1u);
+  count.total = 0;
+
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> key(24, 108);
+  std::uniform_int_distribution<uint32_t> frame(0, 511);
+  const uint32_t gain = idOf("gain");
+  int32_t noteId = 0;
+  for (int block = 0; block < 120; ++block) {
+    // Queued on the main thread, outside the count: the host's own work.
+    if (block % 3 == 0)
+      for (int n = 0; n < 8; ++n) {
+        instance->noteOn(frame(random), int16_t(key(random)), unit(random), noteId++);
+        instance->noteOff(frame(random), int16_t(key(random)), 0.0, n % 2 ? -1 : noteId - 3);
+      }
+    if (block % 5 == 0)
+      for (const auto &[id, info] : infos)
+        if (id % (1 + block % 7) == 0)
+          instance->paramValueEvent(frame(random), id,
+                                    info.minValue + unit(random) * (info.maxValue - info.minValue),
+                                    info.cookie);
+    if (block % 7 == 0) {
+      instance->midi(frame(random), 0xb0, 7, uint8_t(key(random)));
+      instance->midi(frame(random), 0xe0, 0x10, uint8_t(key(random) & 0x7f));
+      instance->midi(frame(random), 0xb0, 123, 0);
+    }
+    if (block % 11 == 0) {
+      instance->paramValueEvent(0, gain, unit(random), infos[gain].cookie);
+      ASSERT_TRUE(instance->flushParams());
+    }
+    ASSERT_TRUE(instance->process(block % 4 == 0 ? 512 : 1 + uint32_t(block), error)) << error;
+    instance->idle();
+  }
+  instance->deactivate();
+  EXPECT_GT(count.turns, 120u);
+  EXPECT_EQ(count.total, 0u) << "allocations on the audio thread";
   expectNoFault();
 }
 

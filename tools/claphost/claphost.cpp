@@ -108,6 +108,8 @@ std::unique_ptr<Bundle> Bundle::load(const std::string &path, std::string &error
   return bundle;
 }
 
+void *Bundle::nativeHandle() const { return library ? library->nativeHandle() : nullptr; }
+
 Bundle::~Bundle()
 {
   if (initialised) clapEntry->deinit();
@@ -788,8 +790,13 @@ void Instance::audioLoop()
       case Job::startProcessing:
         processingStarted = clapPlugin->start_processing(clapPlugin);
         break;
-      case Job::process: processNow(); break;
-      case Job::flush: flushNow(); break;
+      case Job::process:
+      case Job::flush:
+        if (audioWatch.begin) audioWatch.begin(audioWatch.context);
+        if (now == Job::process) processNow();
+        else flushNow();
+        if (audioWatch.end) audioWatch.end(audioWatch.context);
+        break;
       case Job::stopProcessing:
         if (processingStarted) clapPlugin->stop_processing(clapPlugin);
         processingStarted = false;

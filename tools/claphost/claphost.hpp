@@ -52,6 +52,8 @@ public:
   const clap_plugin_entry_t *entry() const { return clapEntry; }
   const clap_plugin_factory_t *factory() const { return pluginFactory; }
   const std::vector<Description> &plugins() const { return descriptions; }
+  // The platform's handle of the loaded file (a dlopen handle or an HMODULE).
+  void *nativeHandle() const;
 
   // More plug-ins than this in one file is a damaged factory.
   static constexpr uint32_t maxPlugins = 4096;
@@ -244,6 +246,15 @@ public:
   bool onMainThread() const;
   bool onAudioThread() const;
 
+  // Called on the audio thread just before and after the plug-in's process or flush there,
+  // as a test's allocation counter needs it. Set while inactive.
+  struct AudioWatch {
+    void (*begin)(void *context) = nullptr;
+    void (*end)(void *context) = nullptr;
+    void *context = nullptr;
+  };
+  void watchAudioThread(const AudioWatch &watch) { audioWatch = watch; }
+
   // The host's side, for the C callbacks (not part of the interface).
   struct Callbacks;
 
@@ -332,6 +343,7 @@ private:
   std::atomic<bool> flushWanted{false};
   std::atomic<bool> restartWanted{false};
   std::atomic<uint64_t> guiSize{0};
+  AudioWatch audioWatch;
   // Which thread may use the event lists now: within process, within flush, or none.
   enum ListThread : uint8_t { none = 0, main, audio };
   std::atomic<ListThread> listThread{ListThread::none};

@@ -19,6 +19,8 @@ public:
 
   // An exported symbol, or null.
   void *symbol(const char *name) const;
+  // The platform's handle (a dlopen handle or an HMODULE).
+  void *nativeHandle() const { return handle; }
 
 private:
   SharedLibrary() = default;
