@@ -394,5 +394,78 @@ TEST_F(ClapVantrel, NothingOnTheAudioThreadAllocates)
   expectNoFault();
 }
 
+// A few blocks of one note at `sampleRate`, the left channel, on either face.
+template<typename Face> std::vector<float> strike(Face &&face, double sampleRate, int16_t key)
+{
+  std::vector<float> out;
+  EXPECT_TRUE(face.start(sampleRate));
+  face.noteOn(5, key);
+  for (int b = 0; b < 30; ++b) {
+    if (b == 20) face.noteOff(7, key);
+    const float *left = face.process();
+    EXPECT_NE(left, nullptr);
+    if (!left) break;
+    out.insert(out.end(), left, left + 128);
+  }
+  face.stop();
+  return out;
+}
+
+struct ClapFace {
+  ClapHost::Instance &instance;
+  bool start(double rate)
+  {
+    std::string error;
+    const bool ok = instance.activate(rate, 1, 128, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+  void noteOn(uint32_t frame, int16_t key) { instance.noteOn(frame, key, 0.875, 40); }
+  void noteOff(uint32_t frame, int16_t key) { instance.noteOff(frame, key, 0.0, 40); }
+  const float *process() { return instance.process(128) ? instance.left() : nullptr; }
+  void stop() { instance.deactivate(); }
+};
+
+struct Vst3Face {
+  Host::PluginInstance &instance;
+  bool start(double rate)
+  {
+    return instance.start(rate, 128, Steinberg::Vst::kOffline) == Steinberg::kResultOk;
+  }
+  void noteOn(int32_t frame, int16_t key) { instance.noteOn(frame, key, 0.875f, 40); }
+  void noteOff(int32_t frame, int16_t key) { instance.noteOff(frame, key, 40); }
+  const float *process()
+  {
+    return instance.process(128) == Steinberg::kResultOk ? instance.left() : nullptr;
+  }
+  void stop() { instance.stop(); }
+};
+
+TEST_F(ClapVantrel, ARateChangeThroughReactivationPlaysAsOnTheVst3Face)
+{
+  std::string error;
+  auto module = Host::PluginModule::load(VANTREL_PLUGIN_PATH, error);
+  ASSERT_NE(module, nullptr) << error;
+  auto vst3 = Host::PluginInstance::create(*module, error);
+  ASSERT_NE(vst3, nullptr) << error;
+  // Deactivated with a note still sounding, then started at another rate, twice.
+  std::vector<float> clap, reference;
+  for (const double rate : {44100.0, 96000.0, 48000.0}) {
+    const auto c = strike(ClapFace{*instance}, rate, int16_t(rate > 50000 ? 67 : 60));
+    const auto v = strike(Vst3Face{*vst3}, rate, int16_t(rate > 50000 ? 67 : 60));
+    clap.insert(clap.end(), c.begin(), c.end());
+    reference.insert(reference.end(), v.begin(), v.end());
+  }
+  ASSERT_EQ(clap.size(), reference.size());
+  double peak = 0;
+  for (float v : reference) peak = std::fmax(peak, std::fabs(double(v)));
+  ASSERT_GT(peak, 1e-3);
+  size_t firstDifference = reference.size();
+  for (size_t i = 0; i < reference.size() && firstDifference == reference.size(); ++i)
+    if (bitsOf(clap[i]) != bitsOf(reference[i])) firstDifference = i;
+  EXPECT_EQ(firstDifference, reference.size()) << "the faces part at frame " << firstDifference;
+  expectNoFault();
+}
+
 } // namespace
 } // namespace VantrelTest
