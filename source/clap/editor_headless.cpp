@@ -6,11 +6,13 @@ namespace Steinberg {
 namespace Synth {
 namespace Clap {
 
-class Editor {};
+class Panel {};
 
-void EditorDeleter::operator()(Editor *editor) const noexcept { delete editor; }
+void EditorDeleter::operator()(Panel *panel) const noexcept { delete panel; }
 
 const void *editorExtension(const char *) noexcept { return nullptr; }
+
+void panelOnMainThread(Plugin &) noexcept {}
 
 } // namespace Clap
 } // namespace Synth

@@ -10,14 +10,19 @@ namespace Steinberg {
 namespace Synth {
 namespace Clap {
 
-class Editor;
+class Panel;
+class Plugin;
 
 struct EditorDeleter {
-  void operator()(Editor *editor) const noexcept;
+  void operator()(Panel *panel) const noexcept;
 };
 
 // The editor's extension of that id, or null.
 const void *editorExtension(const char *id) noexcept;
+
+// Main thread, when the host calls back as the plug-in asked: an open panel takes the values
+// that changed.
+void panelOnMainThread(Plugin &plugin) noexcept;
 
 } // namespace Clap
 } // namespace Synth

@@ -76,7 +76,7 @@ struct PluginCalls {
   {
     return Plugin::of(p).extension(id);
   }
-  static void onMainThread(const clap_plugin_t *) {}
+  static void onMainThread(const clap_plugin_t *p) { panelOnMainThread(Plugin::of(p)); }
 
   // Note ports: one input, CLAP notes preferred, raw MIDI taken too.
   static uint32_t notePortCount(const clap_plugin_t *, bool isInput) { return isInput ? 1 : 0; }
@@ -303,10 +303,13 @@ void Plugin::flush(const clap_input_events_t *in, const clap_output_events_t *ou
   reportEdits(out);
 }
 
+// The first change since the panel last looked asks the host for a call on the main thread.
 void Plugin::markShown(uint32_t id) noexcept
 {
   shown[id].store(true, std::memory_order_relaxed);
-  anyShown.store(true, std::memory_order_release);
+  if (!anyShown.exchange(true, std::memory_order_acq_rel)
+      && panelOpen.load(std::memory_order_acquire) && host->request_callback)
+    host->request_callback(host);
 }
 
 // Block granularity, as on the VST 3 face: every value event of the block reaches the store

@@ -45,13 +45,18 @@ public:
   void editValue(uint32_t id, double normalized) noexcept;
   void editEnd(uint32_t id) noexcept;
   // Main thread: calls `show(id, normalized)` for every value changed since the last call by
-  // anything but the editor.
+  // anything but the editor. `forgetShown` drops what changed before a panel opened.
   template<typename Show> void takeShown(Show show)
   {
     if (!anyShown.exchange(false, std::memory_order_acquire)) return;
     for (uint32_t id = 0; id < parameterCount; ++id)
       if (shown[id].exchange(false, std::memory_order_relaxed))
         show(id, dsp.param.value[id]->getNormalized());
+  }
+  void forgetShown() noexcept
+  {
+    anyShown.store(false, std::memory_order_release);
+    for (auto &flag : shown) flag.store(false, std::memory_order_relaxed);
   }
   const GlobalParameter &store() const { return dsp.param; }
 
@@ -90,7 +95,8 @@ private:
   void requestFlush() const noexcept;
 
   friend struct PluginCalls;
-  friend class Editor;
+  friend class Panel;
+  friend void panelOnMainThread(Plugin &plugin) noexcept;
 
   clap_plugin_t plugin;
   const clap_host_params_t *hostParams = nullptr;
@@ -110,10 +116,11 @@ private:
   std::atomic<bool> anyEdit{false};
   std::array<std::atomic<bool>, parameterCount> shown{};
   std::atomic<bool> anyShown{false};
+  std::atomic<bool> panelOpen{false}; // only an open panel has the host call back for them
   // The gestures the host heard begin and not end, so that one never ends twice.
   std::array<bool, parameterCount> gestureOpen{};
 
-  std::unique_ptr<Editor, EditorDeleter> editor;
+  std::unique_ptr<Panel, EditorDeleter> panel;
 };
 
 } // namespace Clap

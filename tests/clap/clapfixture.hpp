@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -28,24 +29,31 @@
 namespace VantrelTest {
 namespace Clap {
 
-// The module, loaded once per program and never unloaded (it stays resident anyway).
-inline const clap_plugin_entry_t *entry()
+// The module, loaded once per program and never unloaded (it stays resident anyway): its
+// handle and its entry, initialised.
+struct Module {
+  void *handle = nullptr;
+  const clap_plugin_entry_t *entry = nullptr;
+};
+inline const Module &module()
 {
-  static const clap_plugin_entry_t *loaded = [] {
+  static const Module loaded = [] {
+    Module m;
 #ifdef _WIN32
-    HMODULE module = LoadLibraryA(VANTREL_CLAP_PATH);
-    void *symbol =
-      module ? reinterpret_cast<void *>(GetProcAddress(module, "clap_entry")) : nullptr;
+    HMODULE dll = LoadLibraryA(VANTREL_CLAP_PATH);
+    m.handle = dll;
+    void *symbol = dll ? reinterpret_cast<void *>(GetProcAddress(dll, "clap_entry")) : nullptr;
 #else
-    void *module = dlopen(VANTREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-    void *symbol = module ? dlsym(module, "clap_entry") : nullptr;
+    m.handle = dlopen(VANTREL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+    void *symbol = m.handle ? dlsym(m.handle, "clap_entry") : nullptr;
 #endif
-    auto *e = static_cast<const clap_plugin_entry_t *>(symbol);
-    if (e && !e->init(VANTREL_CLAP_PATH)) e = nullptr;
-    return e;
+    m.entry = static_cast<const clap_plugin_entry_t *>(symbol);
+    if (m.entry && !m.entry->init(VANTREL_CLAP_PATH)) m.entry = nullptr;
+    return m;
   }();
   return loaded;
 }
+inline const clap_plugin_entry_t *entry() { return module().entry; }
 
 inline const clap_plugin_factory_t *factory()
 {
@@ -147,6 +155,8 @@ struct OutputStream {
 };
 
 struct InputStream {
+  InputStream() = default;
+  explicit InputStream(std::vector<uint8_t> b) : bytes(std::move(b)) {}
   std::vector<uint8_t> bytes;
   size_t chunk = SIZE_MAX;  // the most one read gives
   size_t failAt = SIZE_MAX; // a read at or past this offset fails
@@ -166,6 +176,7 @@ struct InputStream {
 };
 
 // The host side of one instance: what it offers the plug-in and what the plug-in asked of it.
+// Its timers and file descriptors are only recorded; a test's own loop runs them (pump).
 class Host {
 public:
   explicit Host(bool offerThreadCheck = true) : threadCheckOffered(offerThreadCheck)
@@ -174,17 +185,33 @@ public:
     host.get_extension = extension;
     host.request_restart = [](const clap_host_t *) {};
     host.request_process = [](const clap_host_t *) {};
-    host.request_callback = [](const clap_host_t *) {};
+    host.request_callback = [](const clap_host_t *h) { ++of(h).callbackRequests; };
   }
   Host(const Host &) = delete;
   Host &operator=(const Host &) = delete;
+
+  struct Timer {
+    clap_id id;
+    uint32_t periodMs;
+  };
+  struct Watch {
+    int fd;
+    clap_posix_fd_flags_t flags;
+  };
 
   clap_host_t host{CLAP_VERSION_INIT, nullptr, "Vantrel test", "Mirelo", "", "1",
                    nullptr,           nullptr, nullptr,        nullptr};
   std::thread::id mainThread = std::this_thread::get_id();
   bool threadCheckOffered;
+  bool offerTimers = true;
+  bool offerFds = true;
   int flushRequests = 0;
+  int callbackRequests = 0;
   int rescans = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+  std::vector<Timer> timers;
+  std::vector<Watch> watches;
+  clap_id nextTimer = 1;
 
 private:
   static Host &of(const clap_host_t *h) { return *static_cast<Host *>(h->host_data); }
@@ -197,9 +224,62 @@ private:
       [](const clap_host_t *h, clap_param_rescan_flags) { ++of(h).rescans; },
       [](const clap_host_t *, clap_id, clap_param_clear_flags) {},
       [](const clap_host_t *h) { ++of(h).flushRequests; }};
+    static const clap_host_gui_t gui = {[](const clap_host_t *) {},
+                                        [](const clap_host_t *h, uint32_t width, uint32_t height) {
+                                          of(h).resizeRequests.emplace_back(width, height);
+                                          return true;
+                                        },
+                                        [](const clap_host_t *) { return false; },
+                                        [](const clap_host_t *) { return false; },
+                                        [](const clap_host_t *, bool) {}};
+    static const clap_host_timer_support_t timerSupport = {
+      [](const clap_host_t *h, uint32_t period, clap_id *id) {
+        auto &self = of(h);
+        *id = self.nextTimer++;
+        self.timers.push_back({*id, period});
+        return true;
+      },
+      [](const clap_host_t *h, clap_id id) {
+        auto &t = of(h).timers;
+        const auto it =
+          std::find_if(t.begin(), t.end(), [&](const Timer &x) { return x.id == id; });
+        if (it == t.end()) return false;
+        t.erase(it);
+        return true;
+      }};
+    static const clap_host_posix_fd_support_t fdSupport = {
+      [](const clap_host_t *h, int fd, clap_posix_fd_flags_t flags) {
+        auto &w = of(h).watches;
+        if (std::any_of(w.begin(), w.end(), [&](const Watch &x) { return x.fd == fd; }))
+          return false;
+        w.push_back({fd, flags});
+        return true;
+      },
+      [](const clap_host_t *h, int fd, clap_posix_fd_flags_t flags) {
+        for (auto &x : of(h).watches)
+          if (x.fd == fd) {
+            x.flags = flags;
+            return true;
+          }
+        return false;
+      },
+      [](const clap_host_t *h, int fd) {
+        auto &w = of(h).watches;
+        const auto it =
+          std::find_if(w.begin(), w.end(), [&](const Watch &x) { return x.fd == fd; });
+        if (it == w.end()) return false;
+        w.erase(it);
+        return true;
+      }};
+    const Host &self = of(h);
     if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0)
-      return of(h).threadCheckOffered ? &threadCheck : nullptr;
+      return self.threadCheckOffered ? &threadCheck : nullptr;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &gui;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+      return self.offerTimers ? &timerSupport : nullptr;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+      return self.offerFds ? &fdSupport : nullptr;
     return nullptr;
   }
 };

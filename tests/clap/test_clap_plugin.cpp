@@ -7,6 +7,7 @@
 #include "host/pluginmodule.hpp"
 #include "source/parametertable.hpp"
 #include "source/parametertext.hpp"
+#include "tests/support/peimage.hpp"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #ifndef VANTREL_PLUGIN_PATH
   #error "VANTREL_PLUGIN_PATH must name the built VST 3 module"
@@ -78,6 +80,28 @@ TEST(ClapPlugin, EntryFactoryAndDescriptor)
   clap_host_t beforeOne = host.host; // the ABI before 1.0 is another one
   beforeOne.clap_version = {0, 26, 0};
   EXPECT_EQ(f->create_plugin(f, &beforeOne, d->id), nullptr);
+}
+
+// Only the entry leaves the module: the engine, the SDK and the toolkit stay private to it, so
+// nothing of a host's own copies can collide with ours. On Windows it needs only the system's
+// libraries.
+TEST(ClapPlugin, ExportsOnlyTheEntry)
+{
+  ASSERT_NE(module().handle, nullptr);
+#if defined(_WIN32)
+  EXPECT_EQ(PeImage::exportedNames(module().handle), std::vector<std::string>{"clap_entry"});
+  const auto &system = PeImage::systemLibraries();
+  const auto imports = PeImage::importedLibraries(module().handle);
+  EXPECT_FALSE(imports.empty());
+  for (const auto &name : imports)
+    EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name;
+#else
+  // Internal functions of the plug-in, the engine and the SDK, by their symbols.
+  for (const char *name :
+       {"_ZN9Steinberg5Synth14parameterTitleB5cxx11Ej",
+        "_ZN9Steinberg5Synth11SynthEngine7processEmPfS2_", "_ZN9Steinberg7FObject7releaseEv"})
+    EXPECT_EQ(dlsym(module().handle, name), nullptr) << name;
+#endif
 }
 
 TEST(ClapPlugin, PortsLatencyAndRender)
@@ -432,6 +456,158 @@ TEST(ClapPlugin, NotesPlayAsOnTheVst3Face)
     EXPECT_TRUE(channelsAlike);
     EXPECT_EQ(out, expected);
   }
+}
+
+// The held note's release in the host's ways of sending it, each against the note released by
+// a plain note-off at the same place: the same samples, and other samples than a note held on.
+TEST(ClapPlugin, EveryWayOfEndingANoteEndsIt)
+{
+  struct Way {
+    const char *name;
+    std::vector<AnyEvent> onEvents;  // block 0, frame 10
+    std::vector<AnyEvent> offEvents; // start of block 8
+    bool zeroFrameBlock;             // the end comes in a block of 0 frames before block 8
+  };
+  const auto on = [](int32_t id, int16_t channel) {
+    return noteEvent(CLAP_EVENT_NOTE_ON, 10, 62, 0.9, id, channel);
+  };
+  const auto off = [](uint16_t type, int16_t key, int32_t id, int16_t channel) {
+    return noteEvent(type, 0, key, 0.0, id, channel);
+  };
+  const Way reference{"note-off", {on(-1, 0)}, {off(CLAP_EVENT_NOTE_OFF, 62, -1, 0)}, false};
+  const Way heldOn{"held on", {on(-1, 0)}, {}, false};
+  const Way ways[] = {
+    {"note-off in a block of 0 frames", {on(-1, 0)}, {off(CLAP_EVENT_NOTE_OFF, 62, -1, 0)}, true},
+    {"by its id", {on(77, 0)}, {off(CLAP_EVENT_NOTE_OFF, 62, 77, 0)}, false},
+    {"by its id, key unknown", {on(77, 0)}, {off(CLAP_EVENT_NOTE_OFF, -1, 77, -1)}, false},
+    {"by its key, id unknown", {on(77, 0)}, {off(CLAP_EVENT_NOTE_OFF, 62, -1, -1)}, false},
+    {"every note", {on(77, 3)}, {off(CLAP_EVENT_NOTE_OFF, -1, -1, -1)}, false},
+    {"every note of its channel", {on(-1, 3)}, {off(CLAP_EVENT_NOTE_OFF, -1, -1, 3)}, false},
+    {"choke", {on(77, 0)}, {off(CLAP_EVENT_NOTE_CHOKE, 62, 77, 0)}, false},
+    {"choke of every note", {on(-1, 0)}, {off(CLAP_EVENT_NOTE_CHOKE, -1, -1, -1)}, false},
+    {"MIDI note-off", {on(-1, 5)}, {midiEvent(0, 0x85, 62, 64)}, false},
+    {"MIDI note-on of velocity 0",
+     {midiEvent(10, 0x95, 62, 115)},
+     {midiEvent(0, 0x95, 62, 0)},
+     false},
+    {"MIDI all notes off", {on(77, 0)}, {midiEvent(0, 0xb7, 123, 0)}, false},
+    {"MIDI all sound off", {on(-1, 0)}, {midiEvent(0, 0xb0, 120, 0)}, false},
+    {"MIDI all notes off, 0 frames", {on(-1, 0)}, {midiEvent(0, 0xb0, 123, 0)}, true},
+  };
+  const auto play = [](const Way &way) {
+    Host host;
+    Instance p(host);
+    EXPECT_TRUE(p.activate(48000.0, 512));
+    std::vector<float> out;
+    for (size_t b = 0; b < 30; ++b) {
+      if (b == 0) p.in.events = way.onEvents;
+      if (b == 8) {
+        p.in.events = way.offEvents;
+        if (way.zeroFrameBlock) p.process(0);
+      }
+      p.process(512);
+      out.insert(out.end(), p.left.begin(), p.left.end());
+    }
+    return out;
+  };
+  const auto released = play(reference);
+  const auto held = play(heldOn);
+  ASSERT_NE(released, held);
+  // MIDI's velocity 115 is not 0.9: that way is compared with its own reference.
+  Way midiReference = reference;
+  midiReference.onEvents = {midiEvent(10, 0x95, 62, 115)};
+  const auto midiReleased = play(midiReference);
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    const bool midiVelocity = std::string(way.name) == "MIDI note-on of velocity 0";
+    EXPECT_EQ(play(way), midiVelocity ? midiReleased : released);
+  }
+  // A note-off for another key, another id or another channel ends nothing.
+  const Way others[] = {
+    {"another key", {on(-1, 0)}, {off(CLAP_EVENT_NOTE_OFF, 63, -1, 0)}, false},
+    {"another id", {on(77, 0)}, {off(CLAP_EVENT_NOTE_OFF, 62, 78, 0)}, false},
+    {"another channel", {on(-1, 0)}, {off(CLAP_EVENT_NOTE_OFF, -1, -1, 4)}, false},
+  };
+  for (const Way &way : others) {
+    SCOPED_TRACE(way.name);
+    EXPECT_EQ(play(way), held);
+  }
+}
+
+// Activation as CLAP has it: on the main thread, at a rate the engine runs at, once until
+// deactivated; another rate after a deactivation plays at that rate.
+TEST(ClapPlugin, ActivationTakesSupportedRatesOnTheMainThread)
+{
+  Host host;
+  {
+    Instance p(host);
+    for (double rate : {0.0, -48000.0, 7999.0, 384001.0, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()})
+      EXPECT_FALSE(p.plugin->activate(p.plugin, rate, 1, 512)) << rate;
+    ASSERT_TRUE(p.plugin->activate(p.plugin, 44100.0, 1, 512));
+    EXPECT_FALSE(p.plugin->activate(p.plugin, 48000.0, 1, 512)); // already active
+    p.plugin->deactivate(p.plugin);
+    p.active = p.activate(96000.0, 512);
+    ASSERT_TRUE(p.active);
+  }
+  // From another thread than the host's main thread nothing main-thread-only is done.
+  Instance p(host);
+  const auto before = p.save();
+  bool activated = true, saved = true, loaded = true;
+  std::thread([&] {
+    activated = p.plugin->activate(p.plugin, 48000.0, 1, 512);
+    OutputStream out;
+    saved = p.state()->save(p.plugin, &out.stream);
+    InputStream in;
+    in.bytes.assign(Synth::stateBlobBytes, 0xff);
+    loaded = p.state()->load(p.plugin, &in.stream);
+  }).join();
+  EXPECT_FALSE(activated);
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(p.save(), before);
+  // A host without the thread check is taken at its word.
+  Host trusting(false);
+  Instance q(trusting);
+  bool activatedElsewhere = false;
+  std::thread([&] { activatedElsewhere = q.plugin->activate(q.plugin, 48000.0, 1, 512); }).join();
+  EXPECT_TRUE(activatedElsewhere);
+  q.plugin->deactivate(q.plugin);
+}
+
+// The wheel, volume and expression from raw MIDI move their parameters and the host hears of
+// the new value; the bypass silences the block and says so.
+TEST(ClapPlugin, MidiControllersAndBypass)
+{
+  using namespace Synth::ParameterID;
+  Host host;
+  Instance p(host);
+  ASSERT_TRUE(p.activate());
+  p.in.events = {midiEvent(0, 0xb2, 7, 127), midiEvent(3, 0xe0, 0, 0x40),
+                 midiEvent(4, 0xb0, 1, 100)};
+  p.process(64);
+  EXPECT_DOUBLE_EQ(p.value(gain), 1.0);
+  EXPECT_DOUBLE_EQ(p.value(pitchBend), 8192 / 16383.0);
+  std::set<clap_id> reported;
+  for (const auto &e : p.out.events)
+    if (e.header.type == CLAP_EVENT_PARAM_VALUE) {
+      reported.insert(e.param.param_id);
+      EXPECT_DOUBLE_EQ(e.param.value, p.value(e.param.param_id));
+    }
+  EXPECT_EQ(reported, (std::set<clap_id>{gain, pitchBend}));
+  p.in.events = {midiEvent(0, 0xbf, 11, 0)};
+  p.process(64);
+  EXPECT_DOUBLE_EQ(p.value(gain), 0.0);
+
+  p.in.events = {paramEvent(gain, 0.5), noteEvent(CLAP_EVENT_NOTE_ON, 0, 60)};
+  p.process(512);
+  EXPECT_GT(peakOf(p.left), 0.0f);
+  EXPECT_EQ(p.constantMask, 0u);
+  p.in.events = {paramEvent(bypass, 1.0)};
+  p.process(512);
+  EXPECT_EQ(peakOf(p.left), 0.0f);
+  EXPECT_EQ(peakOf(p.right), 0.0f);
+  EXPECT_EQ(p.constantMask, 3u);
 }
 
 } // namespace

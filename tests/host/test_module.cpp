@@ -3,6 +3,7 @@
 #include "hostfixture.hpp"
 
 #include "source/version.hpp"
+#include "tests/support/peimage.hpp"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -16,10 +17,6 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-  #include <windows.h>
-#endif
-
 namespace VantrelTest {
 namespace {
 
@@ -32,46 +29,14 @@ bool zeroAfterText(const char *field, size_t size)
 }
 
 #if defined(_WIN32)
-// A loaded DLL's image, as the loader mapped it.
-const unsigned char *imageOf(const PluginModule &module)
-{
-  return static_cast<const unsigned char *>(module.nativeHandle());
-}
-
-// One of the image's data directories; null when the DLL has none of that kind.
-template<typename Entry> const Entry *directoryOf(const PluginModule &module, int kind)
-{
-  const auto *base = imageOf(module);
-  const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-  const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-  const auto &directory = nt->OptionalHeader.DataDirectory[kind];
-  if (directory.VirtualAddress == 0) return nullptr;
-  return reinterpret_cast<const Entry *>(base + directory.VirtualAddress);
-}
-
 std::vector<std::string> exportedNames(const PluginModule &module)
 {
-  std::vector<std::string> names;
-  const auto *exports = directoryOf<IMAGE_EXPORT_DIRECTORY>(module, IMAGE_DIRECTORY_ENTRY_EXPORT);
-  if (!exports) return names;
-  const auto *base = imageOf(module);
-  const auto *nameTable = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-    names.emplace_back(reinterpret_cast<const char *>(base + nameTable[i]));
-  std::sort(names.begin(), names.end());
-  return names;
+  return PeImage::exportedNames(module.nativeHandle());
 }
 
 std::vector<std::string> importedLibraries(const PluginModule &module)
 {
-  std::vector<std::string> names;
-  const auto *import = directoryOf<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
-  for (; import && import->Name != 0; ++import) {
-    std::string name = reinterpret_cast<const char *>(imageOf(module) + import->Name);
-    for (auto &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    names.push_back(name);
-  }
-  return names;
+  return PeImage::importedLibraries(module.nativeHandle());
 }
 
 TEST(Module, ExportsExactlyTheWindowsEntryPoints)
@@ -89,11 +54,7 @@ TEST(Module, NeedsOnlyTheSystemsLibraries)
 {
   auto module = loadModule();
   ASSERT_TRUE(module);
-  // What every Windows installation has (Direct2D and DirectWrite since Windows 7); the
-  // compiler's runtime is linked in.
-  const std::vector<std::string> system = {"kernel32.dll", "user32.dll",   "ole32.dll",
-                                           "msvcrt.dll",   "advapi32.dll", "shell32.dll",
-                                           "d2d1.dll",     "dwrite.dll"};
+  const auto &system = PeImage::systemLibraries();
   const auto imports = importedLibraries(*module);
   EXPECT_FALSE(imports.empty());
   for (const auto &name : imports)
