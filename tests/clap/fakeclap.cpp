@@ -12,6 +12,10 @@
 #include <new>
 #include <thread>
 
+#if !defined(_WIN32)
+  #include <unistd.h>
+#endif
+
 #ifndef FAKE_ENTRY
   #define FAKE_ENTRY 0
 #endif
@@ -68,6 +72,9 @@ struct Fake {
   const clap_host_latency_t *hostLatency = nullptr;
   const clap_host_timer_support_t *hostTimer = nullptr;
   const clap_host_log_t *hostLog = nullptr;
+  const clap_host_posix_fd_support_t *hostFd = nullptr;
+  int pipeEnds[2] = {-1, -1}; // the timer one watches a pipe's read end
+  uint32_t fdCalls = 0;
   double gain = 0.5;
   double steps = 1.0;
   uint32_t timerCalls = 0;
@@ -98,10 +105,26 @@ bool init(const clap_plugin_t *p)
   f->hostLog = hostExtension<clap_host_log_t>(f->host, CLAP_EXT_LOG);
   if (f->mode == Mode::echo && f->hostLog) f->hostLog->log(f->host, CLAP_LOG_INFO, "echo ready");
   if (f->mode == Mode::timer && f->hostTimer) f->hostTimer->register_timer(f->host, 1, &f->timerId);
+#if !defined(_WIN32)
+  f->hostFd = hostExtension<clap_host_posix_fd_support_t>(f->host, CLAP_EXT_POSIX_FD_SUPPORT);
+  if (f->mode == Mode::timer && f->hostFd && ::pipe(f->pipeEnds) == 0)
+    f->hostFd->register_fd(f->host, f->pipeEnds[0], CLAP_POSIX_FD_READ);
+#endif
   if (!onMain(f)) f->wrongThread = true;
   return f->mode != Mode::noInit;
 }
-void destroy(const clap_plugin_t *p) { delete self(p); }
+void destroy(const clap_plugin_t *p)
+{
+#if !defined(_WIN32)
+  Fake *f = self(p);
+  if (f->pipeEnds[0] >= 0) {
+    f->hostFd->unregister_fd(f->host, f->pipeEnds[0]);
+    ::close(f->pipeEnds[0]);
+    ::close(f->pipeEnds[1]);
+  }
+#endif
+  delete self(p);
+}
 bool activate(const clap_plugin_t *p, double, uint32_t, uint32_t)
 {
   Fake *f = self(p);
@@ -207,6 +230,8 @@ bool paramValue(const clap_plugin_t *p, clap_id id, double *value)
   Fake *f = self(p);
   if (id == 7) *value = f->gain;
   else if (id == 9) *value = f->mode == Mode::timer ? double(f->timerCalls) : f->steps;
+  else if (id == 11) *value = double(f->pipeEnds[1]); // the pipe's write end
+  else if (id == 12) *value = double(f->fdCalls);
   else return false;
   return true;
 }
@@ -307,6 +332,18 @@ void onTimer(const clap_plugin_t *p, clap_id id)
 }
 const clap_plugin_timer_support_t timerSupport{onTimer};
 
+void onFd(const clap_plugin_t *p, int fd, clap_posix_fd_flags_t flags)
+{
+  Fake *f = self(p);
+  if (!onMain(f)) f->wrongThread = true;
+#if !defined(_WIN32)
+  char byte = 0;
+  if (fd == f->pipeEnds[0] && (flags & CLAP_POSIX_FD_READ) && ::read(fd, &byte, 1) == 1)
+    ++f->fdCalls;
+#endif
+}
+const clap_plugin_posix_fd_support_t fdSupport{onFd};
+
 const void *getExtension(const clap_plugin_t *p, const char *id)
 {
   const Mode mode = self(p)->mode;
@@ -315,6 +352,7 @@ const void *getExtension(const clap_plugin_t *p, const char *id)
   if (!std::strcmp(id, CLAP_EXT_AUDIO_PORTS)) return &audioPorts;
   if (!std::strcmp(id, CLAP_EXT_NOTE_PORTS)) return &notePorts;
   if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && mode == Mode::timer) return &timerSupport;
+  if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) && mode == Mode::timer) return &fdSupport;
   return nullptr;
 }
 void onMainThread(const clap_plugin_t *p)

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <thread>
 
+#if !defined(_WIN32)
+  #include <unistd.h>
+#endif
+
 #ifndef FAKE_CLAP_DIR
   #error "FAKE_CLAP_DIR must name the folder of the built fake plug-ins"
 #endif
@@ -299,6 +303,27 @@ TEST_F(ClapHostFake, TimersFireOnTheMainThread)
   EXPECT_GE(calls, 5.0);
   EXPECT_TRUE(timed->faults().empty()) << joined(timed->faults());
 }
+
+#if !defined(_WIN32)
+TEST_F(ClapHostFake, AReadyFileDescriptorIsHandedToThePluginOnTheMainThread)
+{
+  auto watched = make("fake.timer");
+  ASSERT_EQ(watched->fds().size(), 1u);
+  EXPECT_EQ(watched->fds()[0].flags, uint32_t(CLAP_POSIX_FD_READ));
+  double writeEnd = -1, calls = -1;
+  ASSERT_TRUE(watched->paramValue(11, writeEnd));
+  watched->idle();
+  ASSERT_TRUE(watched->paramValue(12, calls));
+  EXPECT_EQ(calls, 0.0) << "nothing was ready";
+  ASSERT_EQ(::write(int(writeEnd), "xy", 2), 2);
+  for (int i = 0; i < 4; ++i) watched->idle(5);
+  ASSERT_TRUE(watched->paramValue(12, calls));
+  EXPECT_EQ(calls, 2.0);
+  EXPECT_TRUE(watched->faults().empty()) << joined(watched->faults());
+  // The plug-in ends its watch as it goes.
+  watched.reset();
+}
+#endif
 
 } // namespace
 } // namespace VantrelTest

@@ -112,6 +112,7 @@ TEST_F(ClapEditorWin32, InAHostWindowASlowDragReachesTheHostAsAGesture)
   auto listen = [&] {
     for (const auto &e : instance->outputEvents())
       if (e.paramId == octave) heard.push_back(e);
+    instance->clearOutputEvents();
     return false;
   };
   const int x = 140, y = 180;

@@ -178,6 +178,8 @@ public:
   bool flushParams();
   // What the last block or flush pushed; events refused are counted as faults.
   const std::vector<OutputEvent> &outputEvents() const { return outEvents; }
+  // Once read: the next turn's events are then all new ones.
+  void clearOutputEvents() { outEvents.clear(); }
   static constexpr size_t maxOutputEvents = 1u << 16;
 
   // The plug-in's state, its stream stopped at `limit` bytes: false and `error` when the
