@@ -75,6 +75,7 @@ struct Fake {
   const clap_host_posix_fd_support_t *hostFd = nullptr;
   int pipeEnds[2] = {-1, -1}; // the timer one watches a pipe's read end
   uint32_t fdCalls = 0;
+  uint32_t activations = 0;
   double gain = 0.5;
   double steps = 1.0;
   uint32_t timerCalls = 0;
@@ -129,6 +130,7 @@ bool activate(const clap_plugin_t *p, double, uint32_t, uint32_t)
 {
   Fake *f = self(p);
   if (!onMain(f) || onAudio(f)) f->wrongThread = true;
+  ++f->activations;
   return f->mode != Mode::noActivate;
 }
 void deactivate(const clap_plugin_t *p)
@@ -152,6 +154,8 @@ void takeParam(Fake *f, const clap_event_header_t *h, const clap_output_events_t
   const auto *v = reinterpret_cast<const clap_event_param_value_t *>(h);
   if (v->param_id == 7) f->gain = v->value;
   if (v->param_id == 9) f->steps = v->value;
+  // The top step needs a restart, as a change of latency would.
+  if (v->param_id == 9 && v->value == 4.0) f->host->request_restart(f->host);
   clap_event_param_value_t echo = *v;
   out->try_push(out, &echo.header);
 }
@@ -232,6 +236,7 @@ bool paramValue(const clap_plugin_t *p, clap_id id, double *value)
   else if (id == 9) *value = f->mode == Mode::timer ? double(f->timerCalls) : f->steps;
   else if (id == 11) *value = double(f->pipeEnds[1]); // the pipe's write end
   else if (id == 12) *value = double(f->fdCalls);
+  else if (id == 13) *value = double(f->activations);
   else return false;
   return true;
 }

@@ -207,6 +207,28 @@ TEST_F(ClapHostFake, EventsReachTheAudioThreadInTimeOrderAndComeBack)
   EXPECT_TRUE(echo->faults().empty()) << joined(echo->faults());
 }
 
+TEST_F(ClapHostFake, ARestartAskedForIsDoneOnTheMainThreadsTurn)
+{
+  auto echo = make("fake.echo");
+  std::string error;
+  ASSERT_TRUE(echo->activate(44100.0, 1, 64, error)) << error;
+  ASSERT_TRUE(echo->paramValueEvent(0, 9, 4.0));
+  ASSERT_TRUE(echo->process(64, error)) << error;
+  EXPECT_EQ(echo->calls().requestRestart.load(), 1u);
+  double activations = 0;
+  ASSERT_TRUE(echo->paramValue(13, activations));
+  EXPECT_EQ(activations, 1.0);
+  echo->idle();
+  ASSERT_TRUE(echo->paramValue(13, activations));
+  EXPECT_EQ(activations, 2.0);
+  EXPECT_TRUE(echo->isActive());
+  ASSERT_TRUE(echo->process(64, error)) << error;
+  echo->idle();
+  ASSERT_TRUE(echo->paramValue(13, activations));
+  EXPECT_EQ(activations, 2.0) << "restarted without being asked";
+  EXPECT_TRUE(echo->faults().empty()) << joined(echo->faults());
+}
+
 TEST_F(ClapHostFake, CallsOnTheWrongThreadAreFaults)
 {
   auto rude = make("fake.rude");
