@@ -18,6 +18,13 @@ bool read(const uint8_t *data, size_t size, GlobalParameter &store) noexcept
   return StateCodec::read(data, size, store.value, stateEntryOf);
 }
 
+void copyValues(const GlobalParameter &from, GlobalParameter &to) noexcept
+{
+  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
+  for (size_t i = 0; i < to.value.size() && i < from.value.size(); ++i)
+    to.value[i]->setFromFloat(from.value[i]->getDouble());
+}
+
 } // namespace StateBlob
 } // namespace Synth
 } // namespace Steinberg

@@ -24,6 +24,10 @@ void write(const GlobalParameter &store, Bytes &out) noexcept;
 // them. No allocation.
 bool read(const uint8_t *data, size_t size, GlobalParameter &store) noexcept;
 
+// Every value of `from` into `to` exactly, for both value kinds: how a state read into a
+// scratch store becomes the live one. No allocation.
+void copyValues(const GlobalParameter &from, GlobalParameter &to) noexcept;
+
 } // namespace StateBlob
 } // namespace Synth
 } // namespace Steinberg

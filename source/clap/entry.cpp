@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The module's one export: the entry with the plug-in factory and its one descriptor.
+#include "factorypresets.hpp"
 #include "plugin.hpp"
 
 #include "source/version.hpp"
@@ -57,7 +58,11 @@ const clap_plugin_factory_t pluginFactory = {pluginCount, pluginDescriptor, crea
 
 const void *factory(const char *id)
 {
-  if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &pluginFactory;
+  if (!id) return nullptr;
+  if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &pluginFactory;
+  if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0
+      || std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+    return &presetDiscoveryFactory();
   return nullptr;
 }
 

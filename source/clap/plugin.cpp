@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin.hpp"
+#include "factorypresets.hpp"
 #include "wire.hpp"
 
 #include "common/dsp/denormal.hpp"
@@ -141,6 +142,20 @@ struct PluginCalls {
 
   static uint32_t latency(const clap_plugin_t *) { return 0; }
 
+  // One voice: a host's per-voice modulation and voice display treat it as monophonic.
+  static bool voiceInfo(const clap_plugin_t *, clap_voice_info_t *info)
+  {
+    if (!info) return false;
+    *info = {1, 1, 0};
+    return true;
+  }
+
+  static bool loadPreset(const clap_plugin_t *p, uint32_t kind, const char *location,
+                         const char *key)
+  {
+    return Plugin::of(p).loadPreset(kind, location, key);
+  }
+
   // Real time and offline render alike: nothing in the engine depends on the mode.
   static bool hardRealtime(const clap_plugin_t *) { return false; }
   static bool setRenderMode(const clap_plugin_t *, clap_plugin_render_mode) { return true; }
@@ -155,6 +170,8 @@ const clap_plugin_params_t params = {PluginCalls::paramCount,    PluginCalls::pa
                                      PluginCalls::paramFromText, PluginCalls::flush};
 const clap_plugin_state_t state = {PluginCalls::saveState, PluginCalls::loadState};
 const clap_plugin_latency_t latency = {PluginCalls::latency};
+const clap_plugin_voice_info_t voiceInfo = {PluginCalls::voiceInfo};
+const clap_plugin_preset_load_t presetLoad = {PluginCalls::loadPreset};
 const clap_plugin_render_t render = {PluginCalls::hardRealtime, PluginCalls::setRenderMode};
 } // namespace
 
@@ -238,6 +255,10 @@ const void *Plugin::extension(const char *id) const noexcept
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &state;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latency;
   if (std::strcmp(id, CLAP_EXT_RENDER) == 0) return &render;
+  if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0) return &voiceInfo;
+  if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0
+      || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+    return &presetLoad;
   return editorExtension(id);
 }
 
@@ -554,16 +575,44 @@ bool Plugin::loadState(const clap_istream_t *stream) noexcept
   return loadBlob(bytes.data(), got);
 }
 
+// A factory preset, by the key its discovery gave: all or nothing, as a state. The host hears
+// that it loaded, or why not, and rereads the values.
+bool Plugin::loadPreset(uint32_t kind, const char *location, const char *key) noexcept
+{
+  if (!isMainThread()) return false;
+  const auto *hostPresets = host->get_extension
+    ? static_cast<const clap_host_preset_load_t *>(host->get_extension(host, CLAP_EXT_PRESET_LOAD))
+    : nullptr;
+  if (!hostPresets && host->get_extension)
+    hostPresets = static_cast<const clap_host_preset_load_t *>(
+      host->get_extension(host, CLAP_EXT_PRESET_LOAD_COMPAT));
+  try {
+    std::string error;
+    std::vector<uint8_t> blob;
+    bool loaded = false;
+    if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || location)
+      error = "the factory presets are inside the plug-in; no other location holds any";
+    else if (factoryPresetBlob(key, blob, error)) loaded = loadBlob(blob.data(), blob.size());
+    if (!loaded) {
+      if (error.empty()) error = std::string("the preset ") + key + " does not load";
+      if (hostPresets && hostPresets->on_error)
+        hostPresets->on_error(host, kind, location, key, 0, error.c_str());
+      return false;
+    }
+  } catch (...) {
+    return false; // no memory to read the preset
+  }
+  if (hostPresets && hostPresets->loaded) hostPresets->loaded(host, kind, location, key);
+  if (hostParams && hostParams->rescan) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+  return true;
+}
+
 bool Plugin::loadBlob(const uint8_t *data, size_t size) noexcept
 {
   if (!data || size != stateBlobBytes || !scratch || !StateBlob::read(data, size, *scratch))
     return false;
-  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
-  auto &live = dsp.param.value;
-  for (uint32_t id = 0; id < live.size(); ++id) {
-    live[id]->setFromFloat(scratch->value[id]->getDouble());
-    markShown(id);
-  }
+  StateBlob::copyValues(*scratch, dsp.param);
+  for (uint32_t id = 0; id < parameterCount; ++id) markShown(id);
   return true;
 }
 

@@ -62,6 +62,7 @@ public:
 
   // A preset's blob, main thread: all or nothing, as a state is.
   bool loadBlob(const uint8_t *data, size_t size) noexcept;
+  bool loadPreset(uint32_t kind, const char *location, const char *key) noexcept;
 
   const clap_host_t *host;
   bool isMainThread() const noexcept;

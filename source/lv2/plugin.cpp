@@ -364,9 +364,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve,
   if (size != stateBlobBytes || !StateBlob::read(static_cast<const uint8_t *>(data), size, scratch))
     return LV2_STATE_ERR_UNKNOWN;
 
-  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
-  auto &live = dsp.param.value;
-  for (size_t i = 0; i < live.size(); ++i) live[i]->setFromFloat(scratch.value[i]->getDouble());
+  StateBlob::copyValues(scratch, dsp.param);
   recheckPorts.store(true, std::memory_order_release);
   return LV2_STATE_SUCCESS;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugprocessor.hpp"
 #include "../blocksteps.hpp"
+#include "../stateblob.hpp"
 #include "ids.hpp"
 
 #include "../../common/dsp/denormal.hpp"
@@ -176,10 +177,7 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream *state)
   for (auto &value : scratch)
     if (value->setState(streamer) != kResultOk) return kResultFalse;
 
-  // getDouble/setFromFloat copy the raw value exactly for both value kinds.
-  auto &live = dsp.param.value;
-  for (size_t i = 0; i < live.size() && i < scratch.size(); ++i)
-    live[i]->setFromFloat(scratch[i]->getDouble());
+  StateBlob::copyValues(*stateScratch, dsp.param);
   return kResultOk;
 }
 

@@ -205,6 +205,7 @@ public:
   bool threadCheckOffered;
   bool offerTimers = true;
   bool offerFds = true;
+  const clap_host_preset_load_t *presetLoad = nullptr; // offered when set
   int flushRequests = 0;
   int callbackRequests = 0;
   int rescans = 0;
@@ -276,6 +277,7 @@ private:
       return self.threadCheckOffered ? &threadCheck : nullptr;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &gui;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return self.presetLoad;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
       return self.offerTimers ? &timerSupport : nullptr;
     if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)

@@ -104,7 +104,7 @@ TEST(ClapPlugin, ExportsOnlyTheEntry)
 #endif
 }
 
-TEST(ClapPlugin, PortsLatencyAndRender)
+TEST(ClapPlugin, PortsLatencyVoicesAndRender)
 {
   Host host;
   Instance p(host);
@@ -133,6 +133,12 @@ TEST(ClapPlugin, PortsLatencyAndRender)
   const auto *latency = p.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY);
   ASSERT_NE(latency, nullptr);
   EXPECT_EQ(latency->get(p.plugin), 0u);
+  const auto *voices = p.ext<clap_plugin_voice_info_t>(CLAP_EXT_VOICE_INFO);
+  ASSERT_NE(voices, nullptr);
+  clap_voice_info_t voiceInfo{};
+  ASSERT_TRUE(voices->get(p.plugin, &voiceInfo));
+  EXPECT_EQ(voiceInfo.voice_count, 1u);
+  EXPECT_EQ(voiceInfo.voice_capacity, 1u);
   const auto *render = p.ext<clap_plugin_render_t>(CLAP_EXT_RENDER);
   ASSERT_NE(render, nullptr);
   EXPECT_TRUE(render->set(p.plugin, CLAP_RENDER_OFFLINE));
@@ -140,6 +146,14 @@ TEST(ClapPlugin, PortsLatencyAndRender)
   EXPECT_NE(p.params(), nullptr);
   EXPECT_NE(p.state(), nullptr);
   EXPECT_EQ(p.ext<void>("clap.no-such-extension"), nullptr);
+  // The panel, when the module carries it; on Linux the host's loop drives its window.
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_GUI) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+#if !defined(_WIN32)
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_TIMER_SUPPORT) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+  EXPECT_EQ(p.ext<void>(CLAP_EXT_POSIX_FD_SUPPORT) != nullptr, bool(VANTREL_MODULE_HAS_EDITOR));
+#endif
+  const auto *presets = p.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+  EXPECT_NE(presets, nullptr);
 }
 
 // Every parameter: the table's id, its range and flags as the VST 3 face's step count and list
