@@ -12,6 +12,9 @@
 #if !defined(_WIN32)
   #include <poll.h>
 #endif
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+  #include <immintrin.h>
+#endif
 
 namespace Vantrel {
 namespace ClapHost {
@@ -743,11 +746,6 @@ bool Instance::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrame
   minBlock = minFrames;
   maxBlock = maxFrames;
   steadyTime = 0;
-  {
-    std::lock_guard<std::mutex> guard(jobLock);
-    job = Job::none;
-    jobDone = true;
-  }
   audioThread = std::thread([this] { audioLoop(); });
   runOnAudio(Job::startProcessing);
   if (!processingStarted) {
@@ -769,23 +767,63 @@ void Instance::deactivate()
   active = false;
 }
 
+namespace {
+// A short wait on a core that will see the change within microseconds.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+// Spins until `ready` holds or the spin's time is up; whether it holds.
+template<typename Ready> bool spinFor(Ready ready)
+{
+  // Long enough for the other side's next turn in a render, short enough to cost nothing
+  // when the other side waits on something slower.
+  constexpr auto spinTime = std::chrono::microseconds(200);
+  const auto end = std::chrono::steady_clock::now() + spinTime;
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= end) return ready();
+  }
+}
+} // namespace
+
+// A job is handed over by its ticket: the audio thread runs the job of each new ticket and
+// then marks it finished. Each side spins a little before it sleeps, so that the blocks of a
+// render follow each other without a wake-up between every two.
 void Instance::runOnAudio(Job next)
 {
-  std::unique_lock<std::mutex> lock(jobLock);
-  job = next;
-  jobDone = false;
+  const uint32_t ticket = jobPosted.load(std::memory_order_relaxed) + 1;
+  {
+    std::lock_guard<std::mutex> guard(jobLock);
+    job = next;
+    jobPosted.store(ticket, std::memory_order_release);
+  }
   jobChanged.notify_all();
-  jobChanged.wait(lock, [&] { return jobDone; });
+  auto finished = [&] { return jobFinished.load(std::memory_order_acquire) == ticket; };
+  if (spinFor(finished)) return;
+  std::unique_lock<std::mutex> lock(jobLock);
+  jobChanged.wait(lock, finished);
 }
 
 void Instance::audioLoop()
 {
   audioThreadId = std::this_thread::get_id();
-  std::unique_lock<std::mutex> lock(jobLock);
+  uint32_t seen = jobFinished.load(std::memory_order_relaxed);
   while (true) {
-    jobChanged.wait(lock, [&] { return job != Job::none; });
+    auto posted = [&] { return jobPosted.load(std::memory_order_acquire) != seen; };
+    if (!spinFor(posted)) {
+      std::unique_lock<std::mutex> lock(jobLock);
+      jobChanged.wait(lock, posted);
+    }
+    seen = jobPosted.load(std::memory_order_acquire);
     const Job now = job;
-    lock.unlock();
     switch (now) {
       case Job::startProcessing:
         processingStarted = clapPlugin->start_processing(clapPlugin);
@@ -804,9 +842,10 @@ void Instance::audioLoop()
       case Job::quit:
       case Job::none: break;
     }
-    lock.lock();
-    job = Job::none;
-    jobDone = true;
+    {
+      std::lock_guard<std::mutex> guard(jobLock);
+      jobFinished.store(seen, std::memory_order_release);
+    }
     jobChanged.notify_all();
     if (now == Job::quit) return;
   }

@@ -295,8 +295,9 @@ private:
   std::thread audioThread;
   std::mutex jobLock;
   std::condition_variable jobChanged;
-  Job job = Job::none;
-  bool jobDone = true;
+  Job job = Job::none;                  // the job of the last ticket posted
+  std::atomic<uint32_t> jobPosted{0};   // tickets handed to the audio thread
+  std::atomic<uint32_t> jobFinished{0}; // the last ticket it finished
   bool processingStarted = false;
 
   bool active = false;
