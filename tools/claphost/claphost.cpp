@@ -871,7 +871,8 @@ bool Instance::pushEvent(const void *event, uint32_t size)
 
 bool Instance::event(const clap_event_header_t *header)
 {
-  if (!header || header->size < sizeof(clap_event_header_t) || header->size > 4096) return false;
+  if (!header || header->size < sizeof(clap_event_header_t) || header->size > maxEventSize)
+    return false;
   return pushEvent(header, header->size);
 }
 
@@ -958,7 +959,7 @@ bool Instance::push(const clap_event_header_t *header)
     fault("clap_output_events.try_push", "with no event");
     return false;
   }
-  if (header->size < sizeof(clap_event_header_t) || header->size > 4096) {
+  if (header->size < sizeof(clap_event_header_t) || header->size > maxEventSize) {
     fault("clap_output_events.try_push", "with an event of an impossible size");
     return false;
   }

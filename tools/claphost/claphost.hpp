@@ -155,8 +155,10 @@ public:
                  int16_t port = 0);
   bool midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint16_t port = 0);
   bool paramValueEvent(uint32_t time, clap_id id, double value, void *cookie = nullptr);
-  // Any event, copied as it is (its header's size says how much).
+  // Any event, copied as it is (its header's size says how much, at most maxEventSize).
   bool event(const clap_event_header_t *header);
+  // No event of the format comes near this; a larger size is a damaged header.
+  static constexpr uint32_t maxEventSize = 4096;
   size_t queuedEvents() const { return inputOffsets.size(); }
   static constexpr size_t maxEventBytes = size_t(64) << 20;
 
