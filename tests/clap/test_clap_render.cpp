@@ -46,7 +46,8 @@ TEST_P(ClapRender, WritesTheFileTheVst3FaceWrites)
   ASSERT_EQ(run.exitCode, 0) << run.errorText;
   const Audio a = readAudio(dir / "vst3.wav");
   ASSERT_GT(a.peak(), 1e-4) << "the render is silent";
-  EXPECT_TRUE(sameSamples(a, readAudio(dir / "clap.wav")));
+  const Audio b = readAudio(dir / "clap.wav");
+  EXPECT_TRUE(sameSamples(a, b)) << "they part at frame " << firstDifferentFrame(a, b);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ClapRender, ::testing::ValuesIn(faceCases()),

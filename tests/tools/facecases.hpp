@@ -6,6 +6,8 @@
 #include "midibytes.hpp"
 #include "renderrun.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -73,6 +75,21 @@ inline bool sameSamples(const Audio &a, const Audio &b)
 {
   return a.rate == b.rate && a.channels == b.channels && a.samples.size() == b.samples.size()
     && std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
+}
+
+// Where two sounds part: the first frame whose samples differ (-1 when none does, or the
+// whole length when the files differ in their layout).
+inline long firstDifferentFrame(const Audio &a, const Audio &b)
+{
+  if (a.rate != b.rate || a.channels != b.channels || a.samples.size() != b.samples.size())
+    return long(std::max(a.samples.size(), b.samples.size()));
+  for (size_t i = 0; i < a.samples.size(); ++i) {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a.samples[i], sizeof(x));
+    std::memcpy(&y, &b.samples[i], sizeof(y));
+    if (x != y) return long(i / size_t(std::max(1, a.channels)));
+  }
+  return -1;
 }
 
 // A file of the test's folder, quoted for the command line.
