@@ -7,7 +7,8 @@
 // preset and the editor all write it, each value a single atomic. What the host did not do
 // itself reaches it as output events: an edit of the panel as a gesture with its values, a
 // controller's move as a value. What the panel did not do itself reaches the panel through
-// `shown` flags that its timer takes on the main thread.
+// `shown` flags: the first asks the host for a call on the main thread, where an open panel
+// takes them.
 #pragma once
 
 #include "editorface.hpp"

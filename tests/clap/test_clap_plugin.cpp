@@ -624,6 +624,40 @@ TEST(ClapPlugin, MidiControllersAndBypass)
   EXPECT_EQ(p.constantMask, 3u);
 }
 
+// A host's event that states a size smaller than its kind's, or belongs to another event
+// space, is not read: no note sounds, no value moves. The same events whole play and move.
+TEST(ClapPlugin, EventsCutShortOrOfAnotherSpaceAreIgnored)
+{
+  using namespace Synth::ParameterID;
+  const auto play = [](auto damage) {
+    Host host;
+    Instance p(host);
+    EXPECT_TRUE(p.activate(48000.0, 512));
+    std::vector<AnyEvent> events = {noteEvent(CLAP_EVENT_NOTE_ON, 0, 60),
+                                    midiEvent(0, 0x90, 64, 100), midiEvent(0, 0xb0, 7, 127),
+                                    paramEvent(gain, 0.9)};
+    for (auto &e : events) damage(e.header);
+    p.in.events = events;
+    std::vector<float> out;
+    p.render(out, 8, 512);
+    return std::make_pair(peakOf(out), p.value(gain));
+  };
+  const auto whole = play([](clap_event_header_t &) {});
+  const auto defaults = [] {
+    Host host;
+    Instance p(host);
+    return p.value(gain);
+  }();
+  EXPECT_GT(whole.first, 0.01f);
+  EXPECT_DOUBLE_EQ(whole.second, 0.9);
+  const auto shortened = play([](clap_event_header_t &h) { h.size -= 1; });
+  EXPECT_EQ(shortened.first, 0.0f);
+  EXPECT_EQ(shortened.second, defaults);
+  const auto elsewhere = play([](clap_event_header_t &h) { h.space_id = 7; });
+  EXPECT_EQ(elsewhere.first, 0.0f);
+  EXPECT_EQ(elsewhere.second, defaults);
+}
+
 } // namespace
 } // namespace Clap
 } // namespace VantrelTest

@@ -307,6 +307,25 @@ TEST_F(ClapGui, APanelClosedMidDragEndsItsGesture)
   for (const auto &fault : editBracketFaults(s.edits())) ADD_FAILURE() << fault;
 }
 
+// A host that destroys the plug-in with its panel open (no gui destroy first) is left with no
+// window and no timer or descriptor of it.
+TEST_F(ClapGui, APluginDestroyedWithItsPanelOpenTakesItsWindowAlong)
+{
+  const xcb_window_t parent = makeParent(0, 0);
+  auto s = std::make_unique<Session>();
+  ASSERT_TRUE(s->openIn(parent));
+  pump({s.get()}, 200ms);
+  ASSERT_EQ(childWindows(c, parent).size(), 1u);
+  const clap_plugin_t *plugin = s->instance.plugin;
+  s->instance.plugin = nullptr; // destroyed here, not by the fixture
+  plugin->destroy(plugin);
+  xcb_flush(c);
+  EXPECT_TRUE(childWindows(c, parent).empty());
+  EXPECT_TRUE(s->host.timers.empty());
+  EXPECT_TRUE(s->host.watches.empty());
+  s->open = false;
+}
+
 TEST_F(ClapGui, HundredsOfOpenAndCloseCyclesUnderRandomInputLeaveNothingBehind)
 {
   const int socketsBefore = openSockets();
