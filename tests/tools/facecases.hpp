@@ -51,6 +51,25 @@ inline std::string allNotesOffFile()
   return header(0, 1, 480) + chunk("MTrk", track);
 }
 
+// One key struck twice before either note-off, and overlapping notes ended out of the order
+// they began: each note-off ends the oldest note of its key, as MIDI's do.
+inline std::string sameKeyFile()
+{
+  std::string track = tempo(0, 500000);
+  track += event(0, {0x90, 60, 100});
+  track += event(60, {0x90, 60, 40});
+  track += event(120, {0x80, 60, 0});
+  track += event(200, {0x80, 60, 0});
+  track += event(10, {0x90, 64, 90});
+  track += event(40, {0x90, 67, 70});
+  track += event(90, {0x80, 64, 0});
+  track += event(0, {0x90, 64, 127});
+  track += event(150, {0x80, 67, 0});
+  track += event(100, {0x80, 64, 0});
+  track += endOfTrack;
+  return header(0, 1, 480) + chunk("MTrk", track);
+}
+
 // 5000 note-ons on one tick, more than a block's first 64 KiB of events, and their note-offs
 // on another.
 inline std::string crowdedTickFile()
@@ -68,6 +87,7 @@ inline void writeFaceMidiFiles(const fs::path &dir)
   writeBytes(dir / "phrase.mid", phraseFile());
   writeBytes(dir / "allnotesoff.mid", allNotesOffFile());
   writeBytes(dir / "crowded.mid", crowdedTickFile());
+  writeBytes(dir / "samekey.mid", sameKeyFile());
 }
 
 // The same sound, bit for bit (the files' headers carry the time they were written).
@@ -113,6 +133,7 @@ inline std::vector<FaceCase> faceCases()
           FaceCase{"notes", "--note 60,64,67 --velocity 1 --length 0.3 -P Glass"},
           FaceCase{"builtInPhrase", "-P Crash"},
           FaceCase{"allNotesOff", "%", "allnotesoff.mid"},
+          FaceCase{"sameKeyTwice", "%", "samekey.mid"},
           FaceCase{"crowdedTick", "%", "crowded.mid"}};
 }
 
