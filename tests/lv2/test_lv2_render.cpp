@@ -2,8 +2,7 @@
 // vantrel-render through the LV2 bundle, as a user runs it: the same file as through the VST 3
 // bundle for the same state and events, byte for byte; a state saved on one face loads on the
 // other; what the LV2 face cannot read is refused with one line.
-#include "midibytes.hpp"
-#include "renderrun.hpp"
+#include "facecases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,72 +19,7 @@ namespace {
 const std::string vst3 = std::string("--plugin ") + quoted(VANTREL_VST3_BUNDLE);
 const std::string lv2 = std::string("--plugin ") + quoted(VANTREL_LV2_BUNDLE);
 
-// Notes, volume and expression, the wheel, on two channels: MIDI's own values, which both
-// faces receive alike.
-std::string phraseFile()
-{
-  std::string track = tempo(0, 500000);
-  track += event(0, {0x90, 60, 110});
-  track += event(96, {0xb0, 7, 90});
-  track += event(96, {0xe1, 0x10, 0x50});
-  track += event(192, {0x80, 60, 0});
-  track += event(0, {0x91, 67, 64});
-  track += event(96, {0xb1, 11, 70});
-  track += event(96, {0xe0, 0x00, 0x20});
-  track += event(192, {0x81, 67, 0});
-  track += event(0, {0x90, 48, 127});
-  track += event(384, {0x80, 48, 0});
-  track += endOfTrack;
-  return header(0, 1, 480) + chunk("MTrk", track);
-}
-
-// Notes on two channels, one pitch struck twice, ended by all notes off (on another channel
-// than the notes) and, after more notes, by all sound off: every one of them ends on both faces.
-std::string allNotesOffFile()
-{
-  std::string track = tempo(0, 500000);
-  track += event(0, {0x90, 60, 110});
-  track += event(30, {0x91, 67, 64});
-  track += event(30, {0x90, 60, 90});
-  track += event(30, {0x91, 48, 127});
-  track += event(200, {0xb2, 123, 0});
-  track += event(400, {0x90, 72, 100});
-  track += event(20, {0x90, 52, 70});
-  track += event(300, {0xb0, 120, 0});
-  track += endOfTrack;
-  return header(0, 1, 480) + chunk("MTrk", track);
-}
-
-// 5000 note-ons on one tick, more than a block's first 64 KiB of events, and their note-offs
-// on another.
-std::string crowdedTickFile()
-{
-  std::string track = tempo(0, 500000);
-  for (int i = 0; i < 5000; ++i) track += event(0, {0x90, 24 + i % 80, 1 + i % 127});
-  for (int i = 0; i < 5000; ++i) track += event(i ? 0 : 240, {0x80, 24 + i % 80, 0});
-  track += endOfTrack;
-  return header(0, 1, 480) + chunk("MTrk", track);
-}
-
-// The same sound, bit for bit (the files' headers carry the time they were written).
-bool sameSamples(const Audio &a, const Audio &b)
-{
-  return a.rate == b.rate && a.channels == b.channels && a.samples.size() == b.samples.size()
-    && std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
-}
-
-// A file of the test's folder, quoted for the command line.
-std::string in(const fs::path &dir, const std::string &name)
-{
-  return quoted((dir / name).string());
-}
-
-struct Case {
-  friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
-  const char *name;
-  std::string arguments; // besides the plug-in and the output; "%" stands for the MIDI file
-  const char *midi = "phrase.mid";
-};
+using Case = FaceCase;
 
 class Lv2Render : public ::testing::TestWithParam<Case> {};
 
@@ -97,12 +31,8 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
 #endif
   const fs::path dir = scratch() / GetParam().name;
   fs::create_directories(dir);
-  writeBytes(dir / "phrase.mid", phraseFile());
-  writeBytes(dir / "allnotesoff.mid", allNotesOffFile());
-  writeBytes(dir / "crowded.mid", crowdedTickFile());
-  std::string args = GetParam().arguments + " -q -t 1 -b 256";
-  if (const auto at = args.find('%'); at != std::string::npos)
-    args.replace(at, 1, in(dir, GetParam().midi));
+  writeFaceMidiFiles(dir);
+  const std::string args = faceArguments(GetParam(), dir);
   const VantrelTest::Run reference = render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir);
   ASSERT_EQ(reference.exitCode, 0) << reference.errorText;
   const VantrelTest::Run run = render(lv2 + " " + args + " -o " + in(dir, "lv2.wav"), dir);
@@ -112,14 +42,8 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
   EXPECT_TRUE(sameSamples(a, readAudio(dir / "lv2.wav")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  States, Lv2Render,
-  ::testing::Values(Case{"midiFile", "%"}, Case{"preset", "-P 'Cymbals - Crash' %"},
-                    Case{"settings", "-s gain=-6 -s octave=-1 -s tremoloMix=0.25 -n fdnSeed=0.5 %"},
-                    Case{"notes", "--note 60,64,67 --velocity 1 --length 0.3 -P Glass"},
-                    Case{"builtInPhrase", "-P Crash"}, Case{"allNotesOff", "%", "allnotesoff.mid"},
-                    Case{"crowdedTick", "%", "crowded.mid"}),
-  [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, Lv2Render, ::testing::ValuesIn(faceCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Lv2RenderState, AStateSavedOnOneFaceLoadsOnTheOther)
 {

@@ -3,6 +3,9 @@
 #if VANTREL_RENDER_LV2
   #include "lv2player.hpp"
 #endif
+#if VANTREL_RENDER_CLAP
+  #include "clapplayer.hpp"
+#endif
 
 #include "host/presetfile.hpp"
 #include "source/parametertable.hpp"
@@ -140,6 +143,16 @@ std::unique_ptr<Player> openPlayer(const std::string &plugin)
   }
 #else
   if (isLv2(plugin)) fail("this build of the tool plays no LV2 bundle", 2);
+#endif
+#if VANTREL_RENDER_CLAP
+  if (isClap(plugin)) {
+    std::string error;
+    auto player = ClapPlayer::open(plugin, error);
+    if (!player) fail(error);
+    return player;
+  }
+#else
+  if (endsWith(plugin, ".clap")) fail("this build of the tool plays no CLAP plug-in", 2);
 #endif
   return openVst3Player(plugin);
 }

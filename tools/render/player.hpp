@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What vantrel-render plays through (the VST 3 module or the LV2 bundle), the state files both
-// faces load, and the one way the tool fails: a Failure thrown to its main.
+// What vantrel-render plays through (the VST 3 module, the LV2 bundle or the CLAP file), the
+// state files the faces load, and the one way the tool fails: a Failure thrown to its main.
 #pragma once
 
 #include "files/fileio.hpp"
@@ -32,8 +32,8 @@ bool endsWith(const std::string &s, const std::string &suffix);
 
 // What the render plays through: the plug-in as a host of its format drives it. Notes and the
 // MIDI controllers go as that host sends them: to the VST 3 face as note events and, through
-// its MIDI mapping, parameter changes; to the LV2 face as MIDI bytes. The state is the blob
-// both faces share.
+// its MIDI mapping, parameter changes; to the LV2 face as MIDI bytes; to the CLAP face as note
+// events and MIDI. The state is the blob the faces share.
 class Player {
 public:
   virtual ~Player() = default;
@@ -56,11 +56,12 @@ public:
 
 // Whether `plugin` names an LV2 bundle (a folder ending in .lv2).
 bool isLv2(const std::string &plugin);
-// The player for `plugin`: the LV2 face for a .lv2 bundle, else the VST 3 module.
+// The player for `plugin`: the LV2 face for a .lv2 bundle, the CLAP face for a .clap file,
+// else the VST 3 module.
 std::unique_ptr<Player> openPlayer(const std::string &plugin);
 std::unique_ptr<Player> openVst3Player(const std::string &plugin);
 
-// A blob, or a .vstpreset's component state: what both faces load. A raw blob is taken only
+// A blob, or a .vstpreset's component state: what every face loads. A raw blob is taken only
 // when it is one: exactly a whole state, no file of another kind, every value in range.
 std::vector<char> stateFileBlob(const Steinberg::FUID &classId, const std::string &path);
 // A .vstpreset of the blob, as a VST 3 host saves one: the component state alone.

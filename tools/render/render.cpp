@@ -145,8 +145,8 @@ Options parseOptions(int argc, char **argv)
     ->type_name("N")
     ->capture_default_str()
     ->check(CLI::Range(1, 8192));
-  CommandLine::addPluginOption(app, o.plugin,
-                               "Vantrel.vst3 bundle or its module, or the Vantrel.lv2 bundle");
+  CommandLine::addPluginOption(
+    app, o.plugin, "Vantrel.vst3 bundle or its module, the Vantrel.lv2 bundle, or Vantrel.clap");
   auto *setOption =
     app
       .add_option("-s,--set", set,
@@ -185,8 +185,10 @@ Options parseOptions(int argc, char **argv)
     ->type_name("NAME");
   app.add_flag("--list-presets", o.listPresets, "print the presets found there and exit");
   app
-    .add_option("-w,--save-state", o.saveState,
-                "save the state after rendering (.vstpreset, an LV2 state .ttl, or a raw blob)")
+    .add_option(
+      "-w,--save-state", o.saveState,
+      "save the state after rendering (.vstpreset, an LV2 state .ttl, or a raw blob, which "
+      "is what a CLAP host saves)")
     ->type_name("FILE");
   app.add_option("-t,--tail", o.tailSecond, "time rendered after the last event")
     ->type_name("SECONDS")
