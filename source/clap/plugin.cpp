@@ -386,18 +386,20 @@ void Plugin::noteOff(int64_t frame, int32_t noteId, int16_t key, int16_t channel
   else Block::noteOff(dsp, frame, -1, key); // a note this list forgot
 }
 
-// Every held note of the channel (-1: all). Once the engine releases everything anyway, the
-// rest would only spend the block.
+// Every held note of the channel (-1: all), key by key from the lowest and the oldest first
+// on a key, the order in which the other faces end them, so that the voice hands itself back
+// alike. Once the engine releases everything anyway, the rest would only spend the block.
 void Plugin::releaseAll(int64_t frame, int16_t channel) noexcept
 {
   HeldNotes::Note note{};
-  while (held.takeOldest(-1, channel, note)) {
-    if (dsp.releasesAllAtBlockEnd()) {
-      held.clear();
-      return;
+  for (int16_t key = 0; key < 128; ++key)
+    while (held.takeOldest(key, channel, note)) {
+      if (dsp.releasesAllAtBlockEnd()) {
+        held.clear();
+        return;
+      }
+      Block::noteOff(dsp, frame, note.engineId, note.key);
     }
-    Block::noteOff(dsp, frame, note.engineId, note.key);
-  }
 }
 
 // The engine holds a frame outside the block to its nearest end and takes the events of one
