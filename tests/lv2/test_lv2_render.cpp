@@ -106,6 +106,10 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
   // Nesting deep enough to overflow a reader that recurses.
   writeBytes(dir / "deep.ttl",
              full.substr(0, property) + "\tstate:state " + std::string(400000, '(') + " .\n");
+  // The same behind a string left open at its line, which a reader ends there.
+  writeBytes(dir / "deep-after-open-string.ttl",
+             full.substr(0, property) + "\tlv2:port [\n\t\tlv2:symbol \"open\n\t] , "
+               + std::string(400000, '(') + " .\n");
   // The empty relative URI, which lilv resolves to nothing and then reads.
   writeBytes(dir / "empty-uri.ttl",
              "<u:> a rdf:. <> a pset:Preset; lv2:appliesTo <urn:mirelo:vantrel>.");
@@ -141,6 +145,7 @@ TEST(Lv2RenderState, WhatAFaceCannotReadIsRefusedWithOneLine)
     {lv2 + " -l " + in(dir, "other-plugin.ttl"), "a state of another plug-in (urn:other:plugin)"},
     {lv2 + " -l " + in(dir, "nul.ttl"), "a NUL byte at byte 100"},
     {lv2 + " -l " + in(dir, "deep.ttl"), "nested more than 32 deep at byte "},
+    {lv2 + " -l " + in(dir, "deep-after-open-string.ttl"), "nested more than 32 deep at byte "},
     {lv2 + " -l " + in(dir, "empty-uri.ttl"), "a relative URI <> (the state's text has no base)"},
     {lv2 + " -l " + in(dir, "bad-prefix.ttl"),
      "a relative URI <htt$://lv2plug.in/ns/ext/state#state>"},

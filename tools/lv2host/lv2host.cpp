@@ -125,9 +125,11 @@ size_t tooDeep(const std::string &turtle)
     if (c == '#') {
       while (i < n && turtle[i] != '\n' && turtle[i] != '\r') ++i;
     } else if (c == '<') {
-      while (++i < n && turtle[i] != '>')
-        if (turtle[i] == '\\') ++i;
+      // An IRI ends at its '>' or, left open, at the first character none may hold.
       ++i;
+      while (i < n && turtle[i] != '>' && !std::strchr(" \t\r\n<\"{}|^`", turtle[i]))
+        i += turtle[i] == '\\' ? 2 : 1;
+      if (i < n && turtle[i] == '>') ++i;
     } else if (c == '"' || c == '\'') {
       const bool triple = i + 2 < n && turtle[i + 1] == c && turtle[i + 2] == c;
       i += triple ? 3 : 1;
@@ -138,6 +140,8 @@ size_t tooDeep(const std::string &turtle)
                    && (!triple || (i + 2 < n && turtle[i + 1] == c && turtle[i + 2] == c))) {
           i += triple ? 3 : 1;
           break;
+        } else if (!triple && (turtle[i] == '\n' || turtle[i] == '\r')) {
+          break; // a short string ends at its line, closed or not, as a reader takes it
         } else {
           ++i;
         }
