@@ -29,17 +29,7 @@ TEST_P(Lv2Render, WritesTheFileTheVst3FaceWrites)
   // The sounds do not depend on the build: the sanitizers see the LV2 path in one case.
   if (std::string(GetParam().name) != "midiFile") GTEST_SKIP() << "the plain build renders it";
 #endif
-  const fs::path dir = scratch() / GetParam().name;
-  fs::create_directories(dir);
-  writeFaceMidiFiles(dir);
-  const std::string args = faceArguments(GetParam(), dir);
-  const VantrelTest::Run reference = render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir);
-  ASSERT_EQ(reference.exitCode, 0) << reference.errorText;
-  const VantrelTest::Run run = render(lv2 + " " + args + " -o " + in(dir, "lv2.wav"), dir);
-  ASSERT_EQ(run.exitCode, 0) << run.errorText;
-  const Audio a = readAudio(dir / "vst3.wav");
-  ASSERT_GT(a.peak(), 1e-4) << "the render is silent";
-  EXPECT_TRUE(sameSamples(a, readAudio(dir / "lv2.wav")));
+  expectTheVst3FacesSamples(vst3, lv2, GetParam(), scratch() / GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, Lv2Render, ::testing::ValuesIn(faceCases()),

@@ -6,6 +6,8 @@
 #include "midibytes.hpp"
 #include "renderrun.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -143,6 +145,24 @@ inline std::string faceArguments(const FaceCase &c, const fs::path &dir)
   std::string args = c.arguments + " -q -t 1 -b 256";
   if (const auto at = args.find('%'); at != std::string::npos) args.replace(at, 1, in(dir, c.midi));
   return args;
+}
+
+// A case rendered in `dir` through the VST 3 bundle and through `face` (each a --plugin
+// argument): the same samples, or the frame where they part.
+inline void expectTheVst3FacesSamples(const std::string &vst3, const std::string &face,
+                                      const FaceCase &c, const fs::path &dir)
+{
+  fs::create_directories(dir);
+  writeFaceMidiFiles(dir);
+  const std::string args = faceArguments(c, dir);
+  const Run reference = render(vst3 + " " + args + " -o " + in(dir, "vst3.wav"), dir);
+  ASSERT_EQ(reference.exitCode, 0) << reference.errorText;
+  const Run run = render(face + " " + args + " -o " + in(dir, "face.wav"), dir);
+  ASSERT_EQ(run.exitCode, 0) << run.errorText;
+  const Audio a = readAudio(dir / "vst3.wav");
+  ASSERT_GT(a.peak(), 1e-4) << "the render is silent";
+  const Audio b = readAudio(dir / "face.wav");
+  EXPECT_TRUE(sameSamples(a, b)) << "they part at frame " << firstDifferentFrame(a, b);
 }
 
 } // namespace VantrelTest
