@@ -11,6 +11,7 @@
 #include "host/pluginmodule.hpp"
 #include "source/parametertable.hpp"
 #include "tests/support/allocationcounter.hpp"
+#include "tests/support/blocklevels.hpp"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -231,10 +232,7 @@ TEST_F(ClapVantrel, AutomationAndNotesPlayTheVst3FacesSamples)
 }
 
 // The Linux render's block energies and one sample per block; the Windows file plays them too.
-struct Excerpt {
-  double rms;
-  double sample;
-};
+using Excerpt = BlockLevel;
 #include "clapautomation.inc" // const Excerpt linuxExcerpt[blockCount]
 
 TEST_F(ClapVantrel, TheRenderIsTheStoredLinuxRender)
@@ -250,24 +248,13 @@ TEST_F(ClapVantrel, TheRenderIsTheStoredLinuxRender)
       {std::sqrt(energy / blockSize), double(clap.left[b * blockSize + sampleInBlock])});
   }
   if (const char *path = std::getenv("VANTREL_WRITE_CLAP_EXCERPT")) {
-    FILE *file = std::fopen(path, "w");
-    ASSERT_NE(file, nullptr) << path;
-    std::fprintf(file,
-                 "// Written by test_clap_host_vantrel with VANTREL_WRITE_CLAP_EXCERPT set.\n");
-    std::fprintf(file, "const Excerpt linuxExcerpt[blockCount] = {\n");
-    for (const auto &e : made) std::fprintf(file, "  {%.9e, %.9e},\n", e.rms, e.sample);
-    std::fprintf(file, "};\n");
-    std::fclose(file);
+    ASSERT_TRUE(writeBlockLevels(
+      path, "Written by test_clap_host_vantrel with VANTREL_WRITE_CLAP_EXCERPT set.",
+      "const Excerpt linuxExcerpt[blockCount]", made))
+      << path;
     GTEST_SKIP() << "excerpt written to " << path;
   }
-  double peakRms = 0;
-  for (const auto &e : linuxExcerpt) peakRms = std::fmax(peakRms, e.rms);
-  ASSERT_GT(peakRms, 1e-3);
-  for (uint32_t b = 0; b < blockCount; ++b) {
-    EXPECT_NEAR(made[b].rms, linuxExcerpt[b].rms, 1e-3 * linuxExcerpt[b].rms + 1e-6 * peakRms)
-      << "block " << b;
-    EXPECT_NEAR(made[b].sample, linuxExcerpt[b].sample, 1e-3 * peakRms) << "block " << b;
-  }
+  expectBlockLevels(made, linuxExcerpt, blockCount);
   if (HasFailure())
     std::printf("If the change of sound is intended, write the excerpt again with\n"
                 "  VANTREL_WRITE_CLAP_EXCERPT=tests/clap/clapautomation.inc "
