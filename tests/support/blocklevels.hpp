@@ -40,8 +40,7 @@ inline void expectBlockLevels(const std::vector<BlockLevel> &made, const BlockLe
   for (size_t b = 0; b < count; ++b) peakRms = std::fmax(peakRms, stored[b].rms);
   ASSERT_GT(peakRms, 1e-3);
   for (size_t b = 0; b < count && b < made.size(); ++b) {
-    EXPECT_NEAR(made[b].rms, stored[b].rms, 1e-3 * stored[b].rms + 1e-6 * peakRms)
-      << "block " << b;
+    EXPECT_NEAR(made[b].rms, stored[b].rms, 1e-3 * stored[b].rms + 1e-6 * peakRms) << "block " << b;
     EXPECT_NEAR(made[b].sample, stored[b].sample, 1e-3 * peakRms) << "block " << b;
   }
 }
